@@ -1,0 +1,1 @@
+# console side of the host layer

@@ -1,0 +1,1 @@
+# DOS side of the host layer

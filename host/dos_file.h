@@ -1,0 +1,45 @@
+// Files by handle (int 21h 3Ch-42h and friends). Binary and byte-exact.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+enum DosAccess : int { DOS_O_READ = 0, DOS_O_WRITE = 1, DOS_O_READWRITE = 2 };
+enum DosSeek : int { DOS_SEEK_SET = 0, DOS_SEEK_CUR = 1, DOS_SEEK_END = 2 };
+enum DosAttribute : uint8_t {
+  DOS_ATTR_READONLY = 0x01, DOS_ATTR_HIDDEN = 0x02, DOS_ATTR_SYSTEM = 0x04,
+  DOS_ATTR_VOLUME = 0x08, DOS_ATTR_DIRECTORY = 0x10, DOS_ATTR_ARCHIVE = 0x20,
+};
+
+// Handles are small numbers (0-4 are the standard streams, as in DOS).
+// All return -1 (or false) on failure with the error code set.
+int dos_open(const std::string& dos_path, int access);
+int dos_create(const std::string& dos_path, uint8_t attributes = 0);  // create or truncate
+int dos_create_new(const std::string& dos_path);  // exclusive: error 80 when it exists
+// Exclusive create readable by its owner only, never following a link.
+int dos_create_private(const std::string& dos_path);
+long dos_read(int handle, void* buffer, size_t count);
+long dos_write(int handle, const void* buffer, size_t count);
+long dos_seek(int handle, long offset, int whence);
+bool dos_close(int handle);
+bool dos_commit(int handle);
+long dos_file_length(int handle);
+
+bool dos_delete(const std::string& dos_path);
+bool dos_rename(const std::string& from, const std::string& to);  // error 5/80 when target exists
+int dos_get_attributes(const std::string& dos_path);  // -1 on failure
+bool dos_set_attributes(const std::string& dos_path, uint8_t attributes);
+bool dos_exists(const std::string& dos_path);
+bool dos_mkdir(const std::string& dos_path);
+bool dos_rmdir(const std::string& dos_path);
+// Same file by identity (device and inode), not only by name.
+bool dos_same_file(const std::string& a, const std::string& b);
+
+// Free bytes on a drive (0 = current, 1 = A: ...), clamped below 2^31.
+// -1 on failure.
+long dos_free_space(int drive_plus_one);
+struct DosDiskInfo { uint16_t sectors_per_cluster, bytes_per_sector, free_clusters, total_clusters; };
+bool dos_disk_info(int drive_plus_one, DosDiskInfo& info);
+
+// File date and time in DOS packed form.
+bool dos_get_file_time(int handle, uint16_t& date, uint16_t& time);

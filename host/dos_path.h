@@ -1,0 +1,47 @@
+// DOS paths over the drive map.
+//
+// Drives map to host directories (ZB_DRIVES="C=/srv/zb;A=/media/floppy").
+// With nothing set, C: is the directory the program was started in. Each
+// drive has a current directory (ZB_CWD_C=\ZB, ...). Names resolve
+// component by component, case-insensitively; new files keep the case given.
+#pragma once
+#include <optional>
+#include <string>
+
+constexpr int DOS_MAX_DIR = 64;    // directory part, as DOS limits it
+constexpr int DOS_MAX_PATH = 128;  // full path
+
+// Drive numbers: 0 = A:, 1 = B:, 2 = C: ...
+bool dos_drive_mapped(int drive);
+std::optional<std::string> dos_drive_root(int drive);  // host directory
+void dos_map_drive(int drive, const std::string& host_dir, bool read_only = false);
+void dos_unmap_drive(int drive);
+bool dos_drive_read_only(int drive);
+
+int dos_get_drive();                 // current drive
+bool dos_set_drive(int drive);       // false and error 15 when unmapped
+std::string dos_get_cwd(int drive);  // "ZB\UTILS" form, without drive and leading '\'
+bool dos_chdir(const std::string& dos_path);
+
+// "C:\ZB\UTILS\FILE.DAT": drive letter, upper-case, backslashes, no . or ..
+// Fails (error 3) when a limit is passed or the name is not a valid DOS name.
+std::optional<std::string> dos_full_path(const std::string& dos_path);
+
+// Host path of a DOS path. Existing components are matched without case;
+// a missing last component keeps the case given. Fails with 2/3/15 and the
+// error code set. `for_create` allows the last component to be missing.
+std::optional<std::string> dos_host_path(const std::string& dos_path, bool for_create = false);
+
+// Host path to DOS form, when it lies under a mapped drive.
+std::optional<std::string> dos_from_host_path(const std::string& host_path);
+
+// A name given on a program's command line: a Linux path (with '/', spaces,
+// long names) is used as it stands; a DOS-form name goes through the map.
+// Returns the name a program then passes to the dos_ calls.
+std::string dos_command_line_name(const std::string& arg);
+
+// 8.3 rules: base 1-8 and extension 0-3 characters of the DOS set.
+bool dos_valid_name(const std::string& component);
+// Splits "D:\DIR\NAME.EXT" into its parts (like _splitpath).
+struct DosPathParts { std::string drive, dir, name, ext; };
+DosPathParts dos_split_path(const std::string& dos_path);
