@@ -1,0 +1,80 @@
+#include "paldump.h"
+
+#include <algorithm>
+#include <string>
+
+#include "dos_path.h"
+#include "dos_stream.h"
+#include "dpi.h"
+#include "painting_console.h"
+
+namespace {
+
+struct PaldumpRun {
+  DosStream* console = nullptr;
+  DosStream* input = nullptr;
+  ColourTable colours;
+  int exit_code = 0;
+};
+
+// Exit code of the fatal exit; closes the painting.
+int fatal(PaldumpRun& run, int failure_class, const char* message) {
+  if (failure_class == 0) dos_fputs("USAGE: paldump file[.dpi] [file[.dpi]] ...\n", run.console);
+  if (failure_class == DPI_FAIL_HEADER)
+    dos_fputs("File format does not conform to .DPI spec.\n", run.console);
+  if (run.input != nullptr) dos_fclose(run.input);
+  run.input = nullptr;
+  if (message == nullptr) return 0;
+  dos_fprintf(run.console, "%s\n", message);
+  return -1;
+}
+
+DosStream* open_listed(const std::string& argument) {
+  DosStream* file = dos_fopen(dos_command_line_name(argument + ".dpi"), "rb");
+  if (file == nullptr) file = dos_fopen(dos_command_line_name(argument), "rb");
+  return file;
+}
+
+int list_painting(PaldumpRun& run, const std::string& argument) {
+  run.input = open_listed(argument);
+  if (run.input == nullptr) {
+    // Reported, and the run goes on; the exit code tells.
+    dos_fprintf(run.console, "Error reading input file: %s\n", argument.c_str());
+    run.exit_code = -1;
+    return 0;
+  }
+  BitmapHeader header;
+  DpiError error;
+  uint32_t cmap_length = 0;
+  if (dpi_read_bitmap_header(run.input, header, error) != 0 ||
+      dpi_read_colour_table(run.input, run.colours, cmap_length, error) != 0)
+    return fatal(run, DPI_FAIL_HEADER, error.message);
+  const uint32_t entries = std::min<uint32_t>(cmap_length / 3, DPI_COLOUR_ENTRIES);
+  for (uint32_t i = 0; i < entries; ++i) {
+    const uint8_t* rgb = run.colours.rgb + 3 * i;
+    dos_fprintf(run.console, "index %3d: R %3d  G %3d  B %3d\n", static_cast<int>(i), rgb[0], rgb[1],
+                rgb[2]);
+  }
+  dos_fclose(run.input);
+  run.input = nullptr;
+  return 0;
+}
+
+}  // namespace
+
+int paldump_main(int argc, char** argv) {
+  PaldumpRun run;
+  run.console = painting_console();
+  int exit_code = 0;
+  if (argc < 2) {
+    exit_code = fatal(run, 0, nullptr);
+  } else {
+    for (int i = 1; i < argc && exit_code == 0; ++i) {
+      if (argv[i][0] == '-') continue;
+      exit_code = list_painting(run, argv[i]);
+    }
+    if (exit_code == 0) exit_code = run.exit_code;
+  }
+  dos_fflush(run.console);
+  return exit_code;
+}

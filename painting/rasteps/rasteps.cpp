@@ -1,0 +1,512 @@
+#include "rasteps.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dos_file.h"
+#include "dos_path.h"
+#include "dos_process.h"
+#include "dos_stream.h"
+#include "dpi.h"
+#include "painting_console.h"
+
+namespace {
+
+constexpr const char* BANNER =
+    "ZEMBRIK PAINTING TO POSTSCRIPT FILE CONVERSION $Revision:   3.6  $$Date:   21 Apr 1993 "
+    "18:34:32  $\n";
+constexpr const char* NO_PAINTING = "\nYou must supply the name (or root) of at least one DPI file.\n";
+constexpr const char* USAGE_LINES[] = {
+    "Use -c   to create file for color printer.\n",
+    "Use -1   to create only black and white (no greyscale).\n",
+    "Use -8   to create full 256 shade greyscale.\n",
+    "Use -po  to select portrait mode.\n",
+    "Use -p S to use paper size S (e.g. -p A,-p A3, etc.).\n\n",
+    "Use -mb distance    to set bottom/top margins.\n",
+    "Use -ml distance    to set left/right margins.\n\n",
+    "Use -o P to print directly to P (e.g. LPT1, LPT2, COM1).\n",
+    "USAGE: rasteps [options] infile[.dpi] [infile[.dpi]] ... \n",
+};
+
+enum SwitchIndex : int {
+  SW_PAPER, SW_COLOUR, SW_MARGIN_BOTTOM, SW_MARGIN_LEFT, SW_PORTRAIT, SW_GREY, SW_MONO, SW_PORT,
+};
+
+constexpr SwitchEntry SWITCH_TABLE[RASTEPS_SWITCH_COUNT] = {
+    {"p", 0, -1}, {"c", 0, -1}, {"mb", 0, -1}, {"ml", 0, -1},
+    {"po", 0, -1}, {"8", 0, -1}, {"1", 0, -1}, {"o", 0, -1},
+};
+
+bool switch_takes_value(int index) {
+  return index == SW_PAPER || index == SW_MARGIN_BOTTOM || index == SW_MARGIN_LEFT ||
+         index == SW_PORT;
+}
+
+constexpr PaperSize PAPER_SIZES[RASTEPS_PAPER_COUNT] = {
+    {"A", 612, 792},      {"B", 792, 1224},     {"C", 1224, 1584},    {"D", 1584, 2448},
+    {"18x24", 1296, 1728}, {"24x36", 1728, 2592}, {"30x42", 2160, 3024}, {"36x48", 2592, 3456},
+    {"E", 2448, 3168},    {"A0", 2380, 3364},   {"A1", 1681, 2380},   {"A2", 1188, 1681},
+    {"A3", 840, 1188},    {"A4", 594, 840},
+};
+
+constexpr PaperLayout PAPER_LAYOUTS[RASTEPS_PAPER_COUNT] = {
+    {81, 54, 630, 504},          {72, 81, 1062, 648},         {72, 90, 1404, 1080},
+    {90, 72, 2304, 1404},        {72, 108, 1512, 1152},       {108, 72, 2448, 1512},
+    {72, 90, 2844, 2016},        {72, 90, 3276, 2448},        {72, 90, 2988, 2304},
+    {70.87f, 72.28f, 3228.7f, 2239.4f}, {72.28f, 70.87f, 2239.4f, 1542},
+    {70.87f, 70.87f, 1542, 1048.8f}, {70.87f, 70.87f, 1048.8f, 700.16f},
+    {70.87f, 70.87f, 700.16f, 453.5f},
+};
+
+struct PageState {
+  double width_inches = 8.5;
+  double height_inches = 11;
+  double a = 81, b = 54;
+  double long_extent = 630, short_extent = 504;
+  int rotation = 90;
+  bool colour = false;
+  bool grey = true;
+  int bits = 8;
+  bool has_port = false;
+  std::string port;
+};
+
+struct RastepsRun {
+  DosStream* console = nullptr;
+  bool quiet = false;
+  PageState page;
+  ColourTable colours;
+  DosStream* input = nullptr;
+  DosStream* output = nullptr;
+  std::string output_dos_name;
+  bool remove_output_on_failure = false;
+  bool write_failed = false;
+};
+
+void say(RastepsRun& run, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void say(RastepsRun& run, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  dos_vfprintf(run.console, format, args);
+  va_end(args);
+}
+
+void print_usage(RastepsRun& run) {
+  for (const char* line : USAGE_LINES) dos_fputs(line, run.console);
+}
+
+// Closes what is open; an EPS that cannot be finished is not left behind.
+void abandon_files(RastepsRun& run) {
+  if (run.input != nullptr) dos_fclose(run.input);
+  run.input = nullptr;
+  if (run.output != nullptr) {
+    dos_fclose(run.output);
+    run.output = nullptr;
+    if (run.remove_output_on_failure) dos_delete(run.output_dos_name);
+  }
+}
+
+int usage_exit(RastepsRun& run, int failure_class, const char* message) {
+  if (failure_class < 0 || failure_class > 6) return 0;
+  if (message == nullptr) {
+    print_usage(run);
+    return 0;
+  }
+  abandon_files(run);
+  say(run, "ERROR: %s\n", message);
+  return -1;
+}
+
+void eps_printf(RastepsRun& run, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void eps_printf(RastepsRun& run, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  if (dos_vfprintf(run.output, format, args) <= 0) run.write_failed = true;
+  va_end(args);
+}
+
+void eps_write(RastepsRun& run, const void* data, size_t count) {
+  if (count > 0 && dos_fwrite(data, 1, count, run.output) != count) run.write_failed = true;
+}
+
+bool names_equal_nocase(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b)
+    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+      return false;
+  return *a == *b;
+}
+
+int match_switches(RastepsRun& run, int argc, char** argv, SwitchEntry* table, int entries) {
+  int found = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] != '-') continue;
+    const char* text = argv[i] + 1;
+    int matched = -1;
+    for (int s = 0; s < entries && matched < 0; ++s) {
+      const bool same = table[s].case_sensitive != 0 ? std::strcmp(text, table[s].name) == 0
+                                                     : names_equal_nocase(text, table[s].name);
+      if (same) matched = s;
+    }
+    if (matched < 0) {
+      say(run, "Unknown command-line switch %s\n", text);
+      return -1;
+    }
+    table[matched].found_at = i;
+    ++found;
+  }
+  return found;
+}
+
+// Applies the switches in table order. Returns 1 to go on, else the exit
+// code with the program's messages printed.
+int apply_switches(RastepsRun& run, int argc, char** argv, const SwitchEntry* table, int& exit_code) {
+  PageState& page = run.page;
+  for (int s = 0; s < RASTEPS_SWITCH_COUNT; ++s) {
+    const int at = table[s].found_at;
+    if (at < 0) continue;
+    const char* value = nullptr;
+    if (switch_takes_value(s)) {
+      if (at + 1 >= argc) {
+        exit_code = usage_exit(run, 0, nullptr);
+        return 0;
+      }
+      value = argv[at + 1];
+    }
+    switch (s) {
+      case SW_PAPER: {
+        uint16_t width = 0, height = 0;
+        const int index = find_paper_size(width, height, value);
+        if (index < 0) {
+          say(run, "Unknown paper size %s\n", value);
+          exit_code = usage_exit(run, 0, nullptr);
+          return 0;
+        }
+        float a, b, l, sh;
+        get_paper_layout(index, a, b, l, sh);
+        page.width_inches = width / 72.0;
+        page.height_inches = height / 72.0;
+        page.a = a;
+        page.b = b;
+        page.long_extent = l;
+        page.short_extent = sh;
+        if (!run.quiet)
+          say(run, "Changing paper size to %3.3f wide by %3.3f tall.\n", page.width_inches,
+              page.height_inches);
+        break;
+      }
+      case SW_COLOUR:
+        page.colour = true;
+        page.bits = 8;
+        if (!run.quiet) say(run, "Creating color image file.\n");
+        break;
+      case SW_MARGIN_BOTTOM:
+        page.b = 2.83 * std::strtod(value, nullptr);
+        page.short_extent = 72 * page.width_inches - 2 * page.b;
+        if (!run.quiet) say(run, "Bottom margin: %s\n", value);
+        break;
+      case SW_MARGIN_LEFT:
+        page.a = 2.83 * std::strtod(value, nullptr);
+        page.long_extent = 72 * page.height_inches - 2 * page.a;
+        if (!run.quiet) say(run, "Left margin: %s\n", value);
+        break;
+      case SW_PORTRAIT:
+        page.rotation = 0;
+        std::swap(page.a, page.b);
+        page.long_extent = 72 * page.width_inches - 2 * page.a;
+        page.short_extent = 72 * page.height_inches - 2 * page.b;
+        if (!run.quiet) say(run, "Rotating drawing 0 degrees, for portrait mode.\n");
+        break;
+      case SW_GREY:
+        page.grey = true;
+        page.bits = 8;
+        if (!run.quiet) say(run, "Full greyscale.\n");
+        break;
+      case SW_MONO:
+        page.grey = false;
+        page.bits = 1;
+        if (!run.quiet) say(run, "Black and white image only.\n");
+        break;
+      case SW_PORT:
+        page.has_port = true;
+        page.port = value;
+        say(run, "outputPort is '%s'\n", page.port.c_str());
+        break;
+    }
+  }
+  return 1;
+}
+
+// "pic.x" and "pic" both give "pic.eps"; only the last name's dot counts.
+std::string eps_name_for(const std::string& painting) {
+  const size_t separator = painting.find_last_of("\\/:");
+  const size_t base = separator == std::string::npos ? 0 : separator + 1;
+  const size_t dot = painting.rfind('.');
+  if (dot == std::string::npos || dot < base) return painting + ".eps";
+  return painting.substr(0, dot) + ".eps";
+}
+
+constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
+
+struct HexTable {
+  char digits[256][2];
+};
+
+HexTable hex_of_levels(const uint8_t* levels) {
+  HexTable table;
+  for (int i = 0; i < 256; ++i) {
+    table.digits[i][0] = HEX_DIGITS[levels[i] >> 4];
+    table.digits[i][1] = HEX_DIGITS[levels[i] & 15];
+  }
+  return table;
+}
+
+char* put_hex_pixels(char* out, const uint8_t* indices, size_t count, const HexTable& hex) {
+  for (size_t x = 0; x < count; ++x) {
+    std::memcpy(out, hex.digits[indices[x]], 2);
+    out += 2;
+  }
+  return out;
+}
+
+// Returns the image bytes written, or -1 after the fatal exit's message.
+long write_eps_image(RastepsRun& run, const BitmapHeader& header, double along_width,
+                     double along_height, int& exit_code) {
+  const PageState& page = run.page;
+  PaintingRows rows;
+  painting_rows_start(rows, header);
+  const size_t w = rows.row_bytes * static_cast<size_t>(dpi_pixels_per_byte(header));
+  const int h = header.height;
+
+  uint8_t grey[256];
+  uint8_t ink[4][256];  // c, m, y, k
+  for (int i = 0; i < 256; ++i) {
+    const uint8_t* rgb = run.colours.rgb + 3 * i;
+    grey[i] = static_cast<uint8_t>((rgb[0] + rgb[1] + rgb[2]) / 3);
+    int c = 255 - rgb[0], m = 255 - rgb[1], y = 255 - rgb[2];
+    const int k = static_cast<int>(std::min({c, m, y}) * 0.5);
+    ink[0][i] = static_cast<uint8_t>(c - k);
+    ink[1][i] = static_cast<uint8_t>(m - k);
+    ink[2][i] = static_cast<uint8_t>(y - k);
+    ink[3][i] = static_cast<uint8_t>(k);
+  }
+
+  eps_printf(run, "%f %f scale\r\n", along_width, along_height);
+  if (page.colour) {
+    for (const char* name : {"cstr", "mstr", "ystr", "kstr"})
+      eps_printf(run, "/%s %zu string def\r\n", name, w);
+    eps_printf(run, "%zu %d 8 [%zu 0 0 -%d 0 %d]\r\n", w, h, w, h, h);
+    for (const char* name : {"cstr", "mstr", "ystr", "kstr"})
+      eps_printf(run, "{currentfile %s readhexstring pop}\r\n", name);
+    eps_printf(run, "true 4 colorimage\r\n");
+  } else {
+    const size_t string_bytes = page.grey ? rows.row_bytes : (w + 7) / 8;
+    eps_printf(run, "/kstr %zu string def\r\n", string_bytes);
+    eps_printf(run, "%zu %d %d [%zu 0 0 -%d 0 %d]\r\n", w, h, page.bits, w, h, h);
+    eps_printf(run, "{currentfile kstr readhexstring pop} image\r\n");
+  }
+
+  std::vector<uint8_t> indices(w);
+  std::vector<char> line(2 * w + 2);
+  HexTable hex[4];
+  if (page.colour)
+    for (int pass = 0; pass < 4; ++pass) hex[pass] = hex_of_levels(ink[pass]);
+  else
+    hex[0] = hex_of_levels(grey);
+
+  long image_bytes = 0;
+  for (int y = 0; y < h; ++y) {
+    const DpiRowResult result = painting_rows_read(rows, run.input);
+    if (result == DPI_ROW_BAD_RUN) {
+      exit_code = usage_exit(run, DPI_FAIL_BODY, "Bad run/dump count");
+      return -1;
+    }
+    if (result == DPI_ROW_SHORT) {
+      exit_code = usage_exit(run, DPI_FAIL_OPEN, "Error reading input file");
+      return -1;
+    }
+    painting_rows_indices(rows, indices.data());
+    const int passes = page.colour ? 4 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+      char* out = line.data();
+      if (page.colour || page.grey) {
+        out = put_hex_pixels(out, indices.data(), w, hex[pass]);
+        image_bytes += static_cast<long>(w);
+      } else {
+        // One bit a pixel, first pixel in the top bit; 1 is white, so only
+        // pure white leaves the paper blank.
+        for (size_t x = 0; x < w; x += 8) {
+          unsigned byte = 0;
+          for (size_t k = 0; k < 8; ++k)
+            if (x + k < w && grey[indices[x + k]] == 255) byte |= 0x80u >> k;
+          *out++ = HEX_DIGITS[byte >> 4];
+          *out++ = HEX_DIGITS[byte & 15];
+          ++image_bytes;
+        }
+      }
+      *out++ = '\r';
+      *out++ = '\n';
+      eps_write(run, line.data(), static_cast<size_t>(out - line.data()));
+      if (!run.quiet) dos_fputc('.', run.console);
+    }
+    if (run.write_failed) {
+      exit_code = usage_exit(run, 0, "disk full");
+      return -1;
+    }
+  }
+  return image_bytes;
+}
+
+int convert_painting(RastepsRun& run, const char* argument) {
+  DpiError error;
+  std::string input_dos_name;
+  run.input = open_painting(argument, nullptr, error, &input_dos_name);
+  if (run.input == nullptr) return usage_exit(run, error.failure_class, error.message);
+  BitmapHeader header;
+  if (read_painting_header(run.input, header, run.colours, error) != 0)
+    return usage_exit(run, error.failure_class, error.message);
+
+  const PageState& page = run.page;
+  const std::string output_name = page.has_port ? page.port : eps_name_for(argument);
+  if (!run.quiet) say(run, "Opening %s for PostScript output\n", output_name.c_str());
+  run.output_dos_name = dos_command_line_name(output_name);
+  // Never write over the painting being read.
+  if (dos_exists(run.output_dos_name) && dos_same_file(run.output_dos_name, input_dos_name))
+    return usage_exit(run, DPI_FAIL_OPEN, "Error opening output file");
+  run.output = dos_fopen(run.output_dos_name, "wb");
+  if (run.output == nullptr) return usage_exit(run, DPI_FAIL_OPEN, "Error opening output file");
+  run.remove_output_on_failure = !page.has_port;
+
+  const size_t w = dpi_row_bytes(header) * static_cast<size_t>(dpi_pixels_per_byte(header));
+  const EpsImageSize size =
+      eps_image_size(static_cast<int>(w), header.height, page.long_extent, page.short_extent);
+  const double page_width = 72 * page.width_inches;
+  const double page_height = 72 * page.height_inches;
+
+  eps_printf(run, "%%!PS-Adobe-2.0 EPSF-1.2\r\n");
+  eps_printf(run, "%%%%Creator:Zembrik MAKO\r\n");
+  eps_printf(run, "%%%%For:Anyone\r\n");
+  eps_printf(run, "%%%%Title:%s\r\n", output_name.c_str());
+  eps_printf(run, "%%%%CreationDate:today\r\n");
+  eps_printf(run, "%%%%DocumentProcSets:Zembrik MAKO\r\n");
+  eps_printf(run, "%%%%DocumentSuppliedProcSets:Zembrik MAKO\r\n");
+  eps_printf(run, "%%%%DocumentFonts:Courier\r\n");
+  if (page.rotation == 90)
+    eps_printf(run, "%%%%BoundingBox: %3.2f %3.2f %3.2f %3.2f\r\n", page.b, page.a,
+               page_width - page.b, page.a + size.along_width);
+  else
+    eps_printf(run, "%%%%BoundingBox: %3.2f %3.2f %3.2f %3.2f\r\n", page.a, page.b,
+               page.a + size.along_width, page_height - page.b);
+  eps_printf(run, "%%%%EndComments\r\n");
+  eps_printf(run, "%%%%BeginProcSet:Zembrik MAKO\r\n");
+  eps_printf(run, "%%%%EndProcSet\r\n");
+  eps_printf(run, "%%%%EndProlog\r\n");
+  if (page.rotation == 90) {
+    eps_printf(run, "%f %f translate\r\n", page_width - page.b, page.a);
+    eps_printf(run, "%f rotate\r\n", 90.0);
+  } else {
+    eps_printf(run, "%f %f translate\r\n", page.a, page.b);
+    eps_printf(run, "%f rotate\r\n", 0.0);
+  }
+
+  int exit_code = 0;
+  const long image_bytes = write_eps_image(run, header, size.along_width, size.along_height, exit_code);
+  if (image_bytes < 0) return exit_code;
+  dos_fclose(run.input);
+  run.input = nullptr;
+
+  if (!run.quiet) {
+    say(run, "\n");
+    say(run, "Output file is %ld bytes.\n", 2 * image_bytes);
+  }
+  eps_printf(run, "\r\n");
+  eps_printf(run, "%%%%Trailer\r\n");
+  eps_printf(run, "showpage\r\n");
+  eps_printf(run, "%%%%EOF\r\n");
+  if (dos_fputc(4, run.output) < 0) run.write_failed = true;
+  if (run.write_failed) return usage_exit(run, 0, "disk full");
+  DosStream* output = run.output;
+  run.output = nullptr;
+  if (dos_fclose(output) != 0) {
+    if (run.remove_output_on_failure) dos_delete(run.output_dos_name);
+    return usage_exit(run, 0, "error closing EPS file (disk full?).");
+  }
+  return 0;
+}
+
+}  // namespace
+
+int find_paper_size(uint16_t& width, uint16_t& height, const char* name) {
+  for (int i = 0; i < RASTEPS_PAPER_COUNT; ++i) {
+    if (std::strcmp(PAPER_SIZES[i].name, name) == 0) {
+      width = PAPER_SIZES[i].width;
+      height = PAPER_SIZES[i].height;
+      return i;
+    }
+  }
+  return -1;
+}
+
+int get_paper_layout(int index, float& a, float& b, float& long_extent, float& short_extent) {
+  if (index < 0 || index >= RASTEPS_PAPER_COUNT) return -1;
+  const PaperLayout& layout = PAPER_LAYOUTS[index];
+  a = layout.a;
+  b = layout.b;
+  long_extent = layout.long_extent;
+  short_extent = layout.short_extent;
+  return index;
+}
+
+EpsImageSize eps_image_size(int width, int height, double long_extent, double short_extent) {
+  if (width <= 0 || height <= 0) return {0, 0};
+  const double scale = std::min(long_extent / width, short_extent / height);
+  return {width * scale, height * scale};
+}
+
+bool quiet_mode() {
+  static const bool quiet = dos_getenv("ENTER") == "YES";
+  return quiet;
+}
+
+int rasteps_main(int argc, char** argv) {
+  RastepsRun run;
+  run.console = painting_console();
+  run.quiet = quiet_mode();
+  int exit_code = 0;
+  if (!run.quiet) say(run, "%s", BANNER);
+  if (argc < 2) {
+    if (!run.quiet) say(run, "%s", NO_PAINTING);
+    exit_code = usage_exit(run, 0, nullptr);
+  } else {
+    SwitchEntry table[RASTEPS_SWITCH_COUNT];
+    std::copy(std::begin(SWITCH_TABLE), std::end(SWITCH_TABLE), table);
+    if (match_switches(run, argc, argv, table, RASTEPS_SWITCH_COUNT) < 0) {
+      exit_code = usage_exit(run, 0, nullptr);
+    } else if (apply_switches(run, argc, argv, table, exit_code) != 0) {
+      // A painting is any argument that is neither a switch nor the value
+      // right after a valued switch, so a repeated switch shifts nothing.
+      std::vector<bool> is_value(static_cast<size_t>(argc), false);
+      for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] != '-') continue;
+        for (int s = 0; s < RASTEPS_SWITCH_COUNT; ++s)
+          if (switch_takes_value(s) && names_equal_nocase(argv[i] + 1, table[s].name) && i + 1 < argc)
+            is_value[static_cast<size_t>(i + 1)] = true;
+      }
+      int converted = 0;
+      for (int i = 1; i < argc && exit_code == 0; ++i) {
+        if (argv[i][0] == '-' || is_value[static_cast<size_t>(i)]) continue;
+        exit_code = convert_painting(run, argv[i]);
+        ++converted;
+      }
+      if (converted == 0) {
+        say(run, "%s", NO_PAINTING);
+        exit_code = usage_exit(run, 0, nullptr);
+      }
+    }
+  }
+  dos_fflush(run.console);
+  return exit_code;
+}
