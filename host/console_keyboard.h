@@ -58,8 +58,10 @@ uint16_t bios_read_key();
 // happening wait up to one tick, so a DOS-style polling loop costs no CPU.
 bool bios_peek_key(uint16_t* key);
 // 02h: shift flags. A terminal reports no key releases, so Shift, Ctrl and
-// Alt are those of the latest key or pointer report, held until the next one
-// (Alt is set while an Alt combination or an Alt+click is current).
+// Alt come with each key word and pointer report: while a key waits they are
+// those of the next key, else those of the last key read or pointer report
+// (whichever came later), and inside a hook those of the event in hand. So
+// Alt is set while an Alt combination or an Alt+click is current.
 uint8_t bios_shift_flags();
 
 // Puts a key word at the end of the buffer (int 16h 05h); false when full.

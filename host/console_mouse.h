@@ -97,7 +97,7 @@ struct PointerReport {
   int8_t wheel;         // -1 up, 1 down, 0 none
   uint32_t ticks;       // BIOS ticks when it arrived
 };
-// Latest report (all zero before the first).
+// Latest report (all zero before the first). Pumps like bios_peek_key.
 PointerReport pointer_latest();
 // Called by the pump for each report, after the int 33h emulation.
 using PointerListener = void (*)(const PointerReport& report);

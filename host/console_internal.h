@@ -1,0 +1,131 @@
+// Shared state of the console modules (not for programs).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "console.h"
+
+// --- video ----------------------------------------------------------------
+struct VideoState {
+  uint8_t memory[VIDEO_PAGE_COUNT * VIDEO_PAGE_BYTES];
+  uint8_t mode;
+  uint8_t active_page;
+  uint8_t cursor_row[VIDEO_PAGE_COUNT];
+  uint8_t cursor_column[VIDEO_PAGE_COUNT];
+  uint8_t cursor_start;
+  uint8_t cursor_end;
+  bool blink;
+};
+VideoState& video_state();
+
+// --- keyboard -------------------------------------------------------------
+// Stores a decoded key word with its modifiers (shift flags bits) as the
+// int 09h handler would.
+void keyboard_deliver(uint16_t key, uint8_t modifiers);
+// Ctrl-Break: empties the buffer, stores KEY_BREAK, flag, hook.
+void keyboard_deliver_break();
+// Modifiers of a pointer report also become the shift flags.
+void keyboard_note_modifiers(uint8_t modifiers);
+// While a hook runs for one event, the shift flags are that event's.
+void keyboard_begin_delivery(uint8_t modifiers);
+void keyboard_end_delivery();
+void keyboard_reset_for_tests();
+bool keyboard_has_key();   // without pumping
+
+// --- mouse ----------------------------------------------------------------
+void mouse_deliver(const PointerReport& report);
+// Cell under the shown pointer and the masks (false when hidden or absent).
+bool mouse_pointer_cell(int* column, int* row, uint16_t* screen_mask, uint16_t* cursor_mask);
+
+// --- speaker ------------------------------------------------------------
+// Records a tone (and rings the bell when set) without waiting.
+void speaker_record(uint16_t frequency, uint32_t duration_ms);
+
+// --- pump -----------------------------------------------------------------
+// An empty poll (peek without a key, same tick, unchanged mouse): after a few
+// in a row the caller waits in the pump until input or the next tick.
+void console_note_empty_poll();
+// Milliseconds until the next BIOS tick (1..55).
+int clock_ms_to_next_tick();
+// Set by every delivered key or pointer report.
+extern uint32_t console_input_serial;
+
+// --- terminal -------------------------------------------------------------
+void console_ring_bell();
+// -------------------------------------------------------------
+// SGR components of one displayed cell.
+struct TermAttribute {
+  uint8_t fg;         // 30..37, 90..97
+  uint8_t bg;         // 40..47, 100..107
+  bool blink;
+  bool underline;
+  bool operator==(const TermAttribute&) const = default;
+};
+TermAttribute term_translate_attribute(uint8_t attribute, bool monochrome, bool blink_enabled);
+
+// What the terminal shows, so each frame sends only the differences.
+struct TermScreen {
+  uint8_t shown[VIDEO_SCREEN_BYTES];
+  bool valid;                 // false: repaint everything
+  TermAttribute attribute;    // current SGR state
+  bool attribute_known;
+  int cursor_row, cursor_column;   // terminal cursor, -1 unknown
+  bool cursor_visible;
+  CursorKind cursor_shape;
+  bool cursor_state_known;
+};
+struct TermFrame {
+  const uint8_t* cells;       // VIDEO_SCREEN_BYTES, pointer already applied
+  bool monochrome;
+  bool blink;
+  int cursor_row, cursor_column;   // off-screen values hide it
+  CursorKind cursor_kind;
+};
+void term_screen_reset(TermScreen& screen);
+// Appends to `out` the bytes that turn what `screen` shows into `frame`.
+void term_render_frame(TermScreen& screen, const TermFrame& frame, std::string& out);
+
+// Terminal input decoder: raw bytes to key words and pointer reports.
+struct TermInputEvent {
+  bool is_pointer;
+  uint16_t key;
+  uint8_t modifiers;
+  PointerReport pointer;
+};
+using TermEventSink = void (*)(const TermInputEvent& event, void* context);
+struct InputDecoder {
+  uint8_t pending[64];
+  size_t length;
+  uint64_t pending_since_ms;
+  uint16_t buttons;           // buttons held, from SGR press and release
+  uint8_t utf8_needed;
+};
+void term_decoder_reset(InputDecoder& decoder);
+void term_decode(InputDecoder& decoder, const uint8_t* bytes, size_t count, uint64_t now_ms,
+                 TermEventSink sink, void* context);
+// A lone ESC (or ESC [ / ESC O) older than `timeout_ms` becomes a key;
+// returns true when something is still pending.
+bool term_decode_timeout(InputDecoder& decoder, uint64_t now_ms, int timeout_ms,
+                         TermEventSink sink, void* context);
+
+// The terminal device. All of it works on the descriptors given to
+// term_tty_open; term_tty_emergency_restore is async-signal-safe.
+bool term_tty_open(int input_fd, int output_fd);
+void term_tty_close();
+bool term_tty_enter();                 // raw mode, alternate screen, mouse on
+void term_tty_leave();                 // everything back as found
+bool term_tty_entered();
+void term_tty_emergency_restore();
+bool term_tty_size(int* columns, int* rows);
+bool term_tty_write(const char* bytes, size_t length);
+long term_tty_read(uint8_t* buffer, size_t size);   // -1 on end or error
+int term_tty_input_fd();
+uint64_t term_tty_bytes_written();
+
+// Signal plumbing: handlers note the signal and wake the pump through a
+// self-pipe; fatal ones restore the terminal first, then chain.
+int term_signals_install();            // the pipe's read end, -1 on failure
+void term_signals_remove();
+// Takes the signals noted since the last call (bit per signal number).
+uint64_t term_signals_take();
