@@ -23,6 +23,8 @@ long dos_write(int handle, const void* buffer, size_t count);
 long dos_seek(int handle, long offset, int whence);
 bool dos_close(int handle);
 bool dos_commit(int handle);
+// A second handle on the same open file (int 21h 45h); -1 on failure.
+int dos_duplicate_handle(int handle);
 long dos_file_length(int handle);
 
 bool dos_delete(const std::string& dos_path);
@@ -38,6 +40,9 @@ bool dos_same_file(const std::string& a, const std::string& b);
 // Free bytes on a drive (0 = current, 1 = A: ...), clamped below 2^31.
 // -1 on failure.
 long dos_free_space(int drive_plus_one);
+// Tests: the free bytes a drive (0 = A:) reports; -1 = the host's figure.
+// ZB_FREE_C=bytes does the same from the environment.
+void dos_set_free_space(int drive, long long bytes);
 struct DosDiskInfo { uint16_t sectors_per_cluster, bytes_per_sector, free_clusters, total_clusters; };
 bool dos_disk_info(int drive_plus_one, DosDiskInfo& info);
 

@@ -17,6 +17,11 @@ std::optional<std::string> dos_drive_root(int drive);  // host directory
 void dos_map_drive(int drive, const std::string& host_dir, bool read_only = false);
 void dos_unmap_drive(int drive);
 bool dos_drive_read_only(int drive);
+// Write protection of a mapped drive (tests; ZB_WRITE_PROTECT=AB at start).
+void dos_set_drive_read_only(int drive, bool read_only);
+// Reads the drive map again from the environment (ZB_DRIVES, ZB_DRIVE,
+// ZB_CWD_x, ZB_WRITE_PROTECT); dos_startup does this.
+void dos_init_drive_map();
 
 int dos_get_drive();                 // current drive
 bool dos_set_drive(int drive);       // false and error 15 when unmapped
@@ -42,6 +47,8 @@ std::string dos_command_line_name(const std::string& arg);
 
 // 8.3 rules: base 1-8 and extension 0-3 characters of the DOS set.
 bool dos_valid_name(const std::string& component);
+// The same with the wildcards '*' and '?' admitted.
+bool dos_valid_pattern(const std::string& component);
 // Splits "D:\DIR\NAME.EXT" into its parts (like _splitpath).
 struct DosPathParts { std::string drive, dir, name, ext; };
 DosPathParts dos_split_path(const std::string& dos_path);

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // BIOS printer status bits.
 enum PrinterStatus : uint8_t {
@@ -18,3 +19,11 @@ uint8_t bios_printer_status(int port);
 uint8_t bios_printer_write(int port, uint8_t byte);  // one byte, returns status
 bool printer_write(const void* data, size_t count);  // bulk, same sink
 bool printer_flush();
+// Flushes and closes the sink (a printer program is waited for); the next
+// output opens it again.
+void printer_close();
+// Tests and settings: "/path/file" or "|program args"; "" = ZB_LPT1 or the
+// default file.
+void printer_set_target(const std::string& target);
+// The sink in force, with a file name made absolute (handed to children).
+std::string printer_target();

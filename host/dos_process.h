@@ -36,7 +36,10 @@ DosTime dos_get_time();
 bool dos_set_date(const DosDate& d);
 bool dos_set_time(const DosTime& t);
 // Tests: a fixed clock (seconds since the epoch, local time), 0 = real clock.
+// ZB_CLOCK=seconds does the same from the environment.
 void dos_fix_clock(long long epoch_seconds);
+// This program's clock in milliseconds since the epoch (with its offset).
+long long dos_clock_ms();
 
 // Interrupt-vector table: empty unless something registers. A vector holds
 // an opaque pointer to the resident service (the DRAVIX emulation puts its

@@ -29,3 +29,13 @@ int dos_fflush(DosStream* stream);
 bool dos_feof(DosStream* stream);
 bool dos_ferror(DosStream* stream);
 int dos_fileno(DosStream* stream);
+void dos_clearerr(DosStream* stream);
+// Flushes every open stream (also done on every exit path).
+void dos_flush_all_streams();
+
+// The standard streams on handles 0, 1, 2 and 4 (PRN). stdin and stdprn are
+// in text mode; stdout and stderr pass bytes unchanged to the host terminal.
+DosStream* dos_stdin();
+DosStream* dos_stdout();
+DosStream* dos_stderr();
+DosStream* dos_stdprn();

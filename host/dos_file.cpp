@@ -1,0 +1,488 @@
+// Files by handle, attributes, directories and free space.
+#include "dos_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "dos_internal.h"
+#include "dos_path.h"
+#include "dos_printer.h"
+
+namespace {
+
+// DOS gives a program 20 handles; we are more generous but still bounded.
+constexpr int HANDLE_COUNT = 64;
+constexpr long long CLAMP_32 = 0x7FFFFFFFLL;
+// Hidden, system and archive bits live in an extended attribute; without
+// one a file shows the archive bit, as a freshly written DOS file does.
+constexpr const char* ATTR_XATTR = "user.dos.attrib";
+constexpr uint8_t STORED_BITS = DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_ARCHIVE;
+
+struct HandleEntry {
+  bool used = false;
+  DosDevice device = DOSDEV_NONE;
+  int fd = -1;
+  bool owns_fd = false;
+  int access = DOS_O_READ;
+  int drive = -1;
+};
+
+HandleEntry handles[HANDLE_COUNT];
+bool handles_ready = false;
+long long injected_free[26];
+bool injected_set[26];
+
+void init_handles() {
+  if (handles_ready) return;
+  handles_ready = true;
+  handles[0] = {true, DOSDEV_CON, 0, false, DOS_O_READ, -1};
+  handles[1] = {true, DOSDEV_CON, 1, false, DOS_O_WRITE, -1};
+  handles[2] = {true, DOSDEV_CON, 2, false, DOS_O_WRITE, -1};
+  handles[3] = {true, DOSDEV_AUX, -1, false, DOS_O_READWRITE, -1};
+  handles[4] = {true, DOSDEV_PRN, -1, false, DOS_O_WRITE, -1};
+}
+
+HandleEntry* entry_of(int handle) {
+  init_handles();
+  if (handle < 0 || handle >= HANDLE_COUNT || !handles[handle].used) {
+    dos_fail(DOSERR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return &handles[handle];
+}
+
+int new_handle(const HandleEntry& e) {
+  init_handles();
+  for (int h = 5; h < HANDLE_COUNT; ++h) {
+    if (!handles[h].used) {
+      handles[h] = e;
+      handles[h].used = true;
+      return h;
+    }
+  }
+  if (e.owns_fd) ::close(e.fd);
+  dos_fail(DOSERR_TOO_MANY_FILES);
+  return -1;
+}
+
+// A failed host call: device-type errors are reported to the hook (which
+// cannot make a host error go away, so there is no retry) and the call fails.
+bool fail_host(int err, int drive, bool writing) {
+  uint16_t code = dos_code_from_errno(err);
+  if (code == DOSERR_WRITE_PROTECT || code == DOSERR_GENERAL_FAILURE)
+    return dos_critical(code, drive, writing, 1 << 20);
+  return dos_fail(code);
+}
+
+int fail_errno(int err, int drive, bool writing) {
+  fail_host(err, drive, writing);
+  return -1;
+}
+
+bool host_read_only(const std::string& host) {
+  struct stat st;
+  return ::stat(host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+}
+
+int stored_bits(const std::string& host) {
+  unsigned char v = 0;
+  ssize_t n = ::getxattr(host.c_str(), ATTR_XATTR, &v, 1);
+  return n == 1 ? (v & STORED_BITS) : -1;
+}
+
+void store_bits(const std::string& host, uint8_t attributes) {
+  unsigned char v = attributes & STORED_BITS;
+  // Best effort: file systems without user attributes keep the defaults.
+  ::setxattr(host.c_str(), ATTR_XATTR, &v, 1, 0);
+}
+
+int device_handle(DosDevice device, int access) {
+  HandleEntry e;
+  e.device = device;
+  e.access = access;
+  if (device == DOSDEV_CON) e.fd = access == DOS_O_READ ? 0 : 1;
+  return new_handle(e);
+}
+
+int open_host(const DosResolved& r, int flags, mode_t mode, int access) {
+  int fd = ::open(r.host.c_str(), flags | O_CLOEXEC, mode);
+  if (fd < 0) return fail_errno(errno, r.drive, access != DOS_O_READ);
+  HandleEntry e;
+  e.fd = fd;
+  e.owns_fd = true;
+  e.access = access;
+  e.drive = r.drive;
+  return new_handle(e);
+}
+
+int create_common(const std::string& dos_path, int extra_flags, mode_t mode, uint8_t attributes) {
+  if (DosDevice dev = dos_device_of(dos_path)) return device_handle(dev, DOS_O_READWRITE);
+  DosResolved r;
+  if (!dos_resolve(dos_path, true, r)) return -1;
+  if (r.exists && (r.is_dir || host_read_only(r.host))) {
+    dos_fail((extra_flags & O_EXCL) ? DOSERR_FILE_EXISTS : DOSERR_ACCESS_DENIED);
+    return -1;
+  }
+  if (!dos_check_writable(r)) return -1;
+  int h = open_host(r, O_RDWR | O_CREAT | extra_flags, mode, DOS_O_READWRITE);
+  if (h >= 0 && (attributes & STORED_BITS)) store_bits(r.host, attributes);
+  return h;
+}
+
+}  // namespace
+
+int dos_handle_host_fd(int handle) {
+  HandleEntry* e = entry_of(handle);
+  return e ? e->fd : -1;
+}
+
+DosDevice dos_handle_device(int handle) {
+  HandleEntry* e = entry_of(handle);
+  return e ? e->device : DOSDEV_NONE;
+}
+
+int dos_open(const std::string& dos_path, int access) {
+  if (access < DOS_O_READ || access > DOS_O_READWRITE) {
+    dos_fail(DOSERR_INVALID_ACCESS);
+    return -1;
+  }
+  if (DosDevice dev = dos_device_of(dos_path)) return device_handle(dev, access);
+  DosResolved r;
+  if (!dos_resolve(dos_path, false, r)) return -1;
+  if (r.is_dir) {
+    dos_fail(DOSERR_ACCESS_DENIED);
+    return -1;
+  }
+  int flags = O_RDONLY;
+  if (access != DOS_O_READ) {
+    // The read-only attribute holds even for a host user who could write.
+    if (host_read_only(r.host)) {
+      dos_fail(DOSERR_ACCESS_DENIED);
+      return -1;
+    }
+    if (!dos_check_writable(r)) return -1;
+    flags = access == DOS_O_WRITE ? O_WRONLY : O_RDWR;
+  }
+  return open_host(r, flags, 0, access);
+}
+
+int dos_create(const std::string& dos_path, uint8_t attributes) {
+  mode_t mode = (attributes & DOS_ATTR_READONLY) ? 0444 : 0666;
+  return create_common(dos_path, O_TRUNC, mode, attributes);
+}
+
+int dos_create_new(const std::string& dos_path) {
+  if (dos_device_of(dos_path) != DOSDEV_NONE) {
+    dos_fail(DOSERR_FILE_EXISTS);
+    return -1;
+  }
+  return create_common(dos_path, O_EXCL, 0666, 0);
+}
+
+int dos_create_private(const std::string& dos_path) {
+  if (dos_device_of(dos_path) != DOSDEV_NONE) {
+    dos_fail(DOSERR_FILE_EXISTS);
+    return -1;
+  }
+  return create_common(dos_path, O_EXCL | O_NOFOLLOW, 0600, 0);
+}
+
+long dos_read(int handle, void* buffer, size_t count) {
+  HandleEntry* e = entry_of(handle);
+  if (!e) return -1;
+  if (e->access == DOS_O_WRITE && e->device == DOSDEV_NONE) {
+    dos_fail(DOSERR_ACCESS_DENIED);
+    return -1;
+  }
+  if (e->device == DOSDEV_NUL || e->device == DOSDEV_AUX || e->device == DOSDEV_PRN) return 0;
+  int fd = e->device == DOSDEV_CON ? 0 : e->fd;
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, count);
+    if (n >= 0) return static_cast<long>(n);
+    if (errno != EINTR) return fail_errno(errno, e->drive, false);
+  }
+}
+
+long dos_write(int handle, const void* buffer, size_t count) {
+  HandleEntry* e = entry_of(handle);
+  if (!e) return -1;
+  if (e->access == DOS_O_READ && e->device == DOSDEV_NONE) {
+    dos_fail(DOSERR_ACCESS_DENIED);
+    return -1;
+  }
+  switch (e->device) {
+    case DOSDEV_NUL: case DOSDEV_AUX: return static_cast<long>(count);
+    case DOSDEV_PRN:
+      if (!printer_sink_write(buffer, count)) return fail_errno(EIO, -1, true);
+      return static_cast<long>(count);
+    default: break;
+  }
+  int fd = e->fd;
+  if (count == 0 && e->device == DOSDEV_NONE) {
+    // A write of nothing sets the file's length to the current position.
+    off_t here = ::lseek(fd, 0, SEEK_CUR);
+    if (here < 0 || ::ftruncate(fd, here) != 0) return fail_errno(errno, e->drive, true);
+    return 0;
+  }
+  const char* p = static_cast<const char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::write(fd, p + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (done == 0) return fail_errno(n < 0 ? errno : ENOSPC, e->drive, true);
+      dos_fail(DOSERR_DISK_FULL);  // a short count, as DOS reports a full disk
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<long>(done);
+}
+
+long dos_seek(int handle, long offset, int whence) {
+  HandleEntry* e = entry_of(handle);
+  if (!e) return -1;
+  if (e->device != DOSDEV_NONE) return 0;
+  int w = whence == DOS_SEEK_CUR ? SEEK_CUR : whence == DOS_SEEK_END ? SEEK_END : SEEK_SET;
+  if (whence < DOS_SEEK_SET || whence > DOS_SEEK_END) {
+    dos_fail(DOSERR_INVALID_FUNCTION);
+    return -1;
+  }
+  off_t pos = ::lseek(e->fd, offset, w);
+  if (pos < 0) {
+    dos_fail(DOSERR_SEEK);
+    return -1;
+  }
+  return static_cast<long>(pos);
+}
+
+bool dos_close(int handle) {
+  HandleEntry* e = entry_of(handle);
+  if (!e) return false;
+  bool ok = true;
+  if (e->owns_fd && ::close(e->fd) != 0) ok = false;
+  *e = HandleEntry{};
+  if (!ok) return dos_fail(DOSERR_WRITE_FAULT);
+  return true;
+}
+
+bool dos_commit(int handle) {
+  HandleEntry* e = entry_of(handle);
+  if (!e) return false;
+  if (e->device == DOSDEV_PRN) return printer_flush();
+  if (e->device != DOSDEV_NONE) return true;
+  if (::fsync(e->fd) != 0 && errno != EINVAL) return dos_fail(dos_code_from_errno(errno));
+  return true;
+}
+
+long dos_file_length(int handle) {
+  HandleEntry* e = entry_of(handle);
+  if (!e) return -1;
+  if (e->device != DOSDEV_NONE) return 0;
+  struct stat st;
+  if (::fstat(e->fd, &st) != 0) return fail_errno(errno, e->drive, false);
+  return static_cast<long>(st.st_size);
+}
+
+int dos_duplicate_handle(int handle) {
+  HandleEntry* e = entry_of(handle);
+  if (!e) return -1;
+  HandleEntry copy = *e;
+  if (copy.owns_fd) {
+    copy.fd = ::fcntl(e->fd, F_DUPFD_CLOEXEC, 3);
+    if (copy.fd < 0) return fail_errno(errno, e->drive, false);
+  }
+  return new_handle(copy);
+}
+
+bool dos_delete(const std::string& dos_path) {
+  if (dos_device_of(dos_path) != DOSDEV_NONE) return dos_fail(DOSERR_ACCESS_DENIED);
+  DosResolved r;
+  if (!dos_resolve(dos_path, false, r)) return false;
+  if (r.is_dir || host_read_only(r.host)) return dos_fail(DOSERR_ACCESS_DENIED);
+  if (!dos_check_writable(r)) return false;
+  if (::unlink(r.host.c_str()) != 0) return fail_host(errno, r.drive, true);
+  return true;
+}
+
+bool dos_rename(const std::string& from, const std::string& to) {
+  DosResolved a, b;
+  if (!dos_resolve(from, false, a)) return false;
+  if (!dos_resolve(to, true, b)) return false;
+  if (a.drive != b.drive) return dos_fail(DOSERR_NOT_SAME_DEVICE);
+  if (b.exists) {
+    // Only a change of case of the same entry may "replace" itself.
+    if (!dos_same_file(from, to)) return dos_fail(DOSERR_ACCESS_DENIED);
+    auto slash = b.host.find_last_of('/');
+    auto given = to.find_last_of("\\/:");
+    b.host = b.host.substr(0, slash + 1) + (given == std::string::npos ? to : to.substr(given + 1));
+  }
+  if (!dos_check_writable(a)) return false;
+  if (::rename(a.host.c_str(), b.host.c_str()) != 0) return fail_host(errno, a.drive, true);
+  return true;
+}
+
+int dos_host_attributes(const std::string& host, const struct stat& st) {
+  int attr = 0;
+  if (S_ISDIR(st.st_mode)) attr |= DOS_ATTR_DIRECTORY;
+  else if ((st.st_mode & S_IWUSR) == 0) attr |= DOS_ATTR_READONLY;
+  int bits = stored_bits(host);
+  if (bits >= 0) attr |= bits;
+  else if (!S_ISDIR(st.st_mode)) attr |= DOS_ATTR_ARCHIVE;
+  return attr;
+}
+
+int dos_get_attributes(const std::string& dos_path) {
+  if (dos_device_of(dos_path) != DOSDEV_NONE) return 0;
+  DosResolved r;
+  if (!dos_resolve(dos_path, false, r)) return -1;
+  struct stat st;
+  if (::stat(r.host.c_str(), &st) != 0) return fail_errno(errno, r.drive, false);
+  return dos_host_attributes(r.host, st);
+}
+
+bool dos_set_attributes(const std::string& dos_path, uint8_t attributes) {
+  if (attributes & (DOS_ATTR_DIRECTORY | DOS_ATTR_VOLUME)) return dos_fail(DOSERR_ACCESS_DENIED);
+  DosResolved r;
+  if (!dos_resolve(dos_path, false, r)) return false;
+  if (!dos_check_writable(r)) return false;
+  struct stat st;
+  if (::stat(r.host.c_str(), &st) != 0) return fail_host(errno, r.drive, false);
+  if (!S_ISDIR(st.st_mode)) {
+    mode_t mode = st.st_mode & 07777;
+    if (attributes & DOS_ATTR_READONLY) mode &= ~(S_IWUSR | S_IWGRP | S_IWOTH);
+    else mode |= S_IWUSR;
+    if (::chmod(r.host.c_str(), mode) != 0) return fail_host(errno, r.drive, true);
+  }
+  store_bits(r.host, attributes);
+  return true;
+}
+
+bool dos_exists(const std::string& dos_path) {
+  if (dos_device_of(dos_path) != DOSDEV_NONE) return true;
+  DosResolved r;
+  return dos_resolve(dos_path, false, r) && r.exists;
+}
+
+bool dos_mkdir(const std::string& dos_path) {
+  DosResolved r;
+  if (!dos_resolve(dos_path, true, r)) return false;
+  if (r.exists) return dos_fail(DOSERR_ACCESS_DENIED);
+  auto full = dos_full_path(dos_path);
+  if (full && static_cast<int>(full->size()) - 3 >= DOS_MAX_DIR) return dos_fail(DOSERR_PATH_NOT_FOUND);
+  if (!dos_check_writable(r)) return false;
+  if (::mkdir(r.host.c_str(), 0777) != 0) return fail_host(errno, r.drive, true);
+  return true;
+}
+
+bool dos_rmdir(const std::string& dos_path) {
+  DosResolved r;
+  if (!dos_resolve(dos_path, false, r)) return false;
+  if (!r.is_dir) return dos_fail(DOSERR_PATH_NOT_FOUND);
+  auto full = dos_full_path(dos_path);
+  if (!full || full->size() <= 3) return dos_fail(DOSERR_ACCESS_DENIED);
+  if (r.drive >= 0) {
+    std::string cwd = dos_upper(dos_get_cwd(r.drive));
+    std::string target = full->substr(3);
+    if (cwd == target || cwd.rfind(target + "\\", 0) == 0) return dos_fail(DOSERR_CURRENT_DIRECTORY);
+  }
+  if (!dos_check_writable(r)) return false;
+  if (::rmdir(r.host.c_str()) != 0) return fail_host(errno, r.drive, true);
+  return true;
+}
+
+bool dos_same_file(const std::string& a, const std::string& b) {
+  DosResolved ra, rb;
+  if (!dos_resolve(a, false, ra) || !dos_resolve(b, false, rb)) return false;
+  struct stat sa, sb;
+  if (::stat(ra.host.c_str(), &sa) != 0 || ::stat(rb.host.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+void dos_set_free_space(int drive, long long bytes) {
+  if (drive < 0 || drive >= 26) return;
+  injected_set[drive] = bytes >= 0;
+  injected_free[drive] = bytes;
+}
+
+long long dos_injected_free_space(int drive) {
+  if (drive < 0 || drive >= 26 || !injected_set[drive]) return -1;
+  return injected_free[drive];
+}
+
+namespace {
+
+// Free and total bytes of a drive (0 = current, 1 = A:), unclamped.
+bool drive_space(int drive_plus_one, long long& free_bytes, long long& total_bytes) {
+  int drive = drive_plus_one == 0 ? dos_get_drive() : drive_plus_one - 1;
+  if (!dos_drive_mapped(drive)) return dos_fail(DOSERR_INVALID_DRIVE);
+  std::string root = *dos_drive_root(drive);
+  struct statvfs vfs;
+  for (int attempt = 0; ::statvfs(root.c_str(), &vfs) != 0; ++attempt)
+    if (!dos_critical(DOSERR_DRIVE_NOT_READY, drive, false, attempt)) return false;
+  free_bytes = static_cast<long long>(vfs.f_bavail) * static_cast<long long>(vfs.f_frsize);
+  total_bytes = static_cast<long long>(vfs.f_blocks) * static_cast<long long>(vfs.f_frsize);
+  if (injected_set[drive]) {
+    free_bytes = injected_free[drive];
+    if (total_bytes < free_bytes) total_bytes = free_bytes;
+  } else if (const char* env = std::getenv((std::string("ZB_FREE_") + char('A' + drive)).c_str())) {
+    free_bytes = std::atoll(env);
+    if (total_bytes < free_bytes) total_bytes = free_bytes;
+  }
+  return true;
+}
+
+}  // namespace
+
+long dos_free_space(int drive_plus_one) {
+  long long free_bytes = 0, total_bytes = 0;
+  if (!drive_space(drive_plus_one, free_bytes, total_bytes)) return -1;
+  return static_cast<long>(free_bytes > CLAMP_32 ? CLAMP_32 : free_bytes);
+}
+
+bool dos_disk_info(int drive_plus_one, DosDiskInfo& info) {
+  long long free_bytes = 0, total_bytes = 0;
+  if (!drive_space(drive_plus_one, free_bytes, total_bytes)) return false;
+  // Smallest cluster that keeps the cluster counts in 16 bits (as FAT16),
+  // and the product below 2^31.
+  info.bytes_per_sector = 512;
+  info.sectors_per_cluster = 1;
+  long long total = total_bytes > CLAMP_32 ? CLAMP_32 : total_bytes;
+  long long free_b = free_bytes > CLAMP_32 ? CLAMP_32 : free_bytes;
+  while (info.sectors_per_cluster < 64 && total / (512LL * info.sectors_per_cluster) > 65535)
+    info.sectors_per_cluster = static_cast<uint16_t>(info.sectors_per_cluster * 2);
+  long long cluster = 512LL * info.sectors_per_cluster;
+  long long tc = total / cluster, fc = free_b / cluster;
+  info.total_clusters = static_cast<uint16_t>(tc > 65535 ? 65535 : tc);
+  info.free_clusters = static_cast<uint16_t>(fc > 65535 ? 65535 : fc);
+  return true;
+}
+
+void dos_pack_time(long long epoch_seconds, uint16_t& date, uint16_t& time) {
+  time_t t = static_cast<time_t>(epoch_seconds);
+  struct tm tmv;
+  localtime_r(&t, &tmv);
+  int year = tmv.tm_year + 1900;
+  if (year < 1980) { year = 1980; tmv.tm_mon = 0; tmv.tm_mday = 1; tmv.tm_hour = tmv.tm_min = tmv.tm_sec = 0; }
+  if (year > 2107) year = 2107;
+  date = static_cast<uint16_t>(((year - 1980) << 9) | ((tmv.tm_mon + 1) << 5) | tmv.tm_mday);
+  time = static_cast<uint16_t>((tmv.tm_hour << 11) | (tmv.tm_min << 5) | (tmv.tm_sec / 2));
+}
+
+bool dos_get_file_time(int handle, uint16_t& date, uint16_t& time) {
+  HandleEntry* e = entry_of(handle);
+  if (!e) return false;
+  if (e->device != DOSDEV_NONE) return dos_fail(DOSERR_INVALID_HANDLE);
+  struct stat st;
+  if (::fstat(e->fd, &st) != 0) return fail_host(errno, e->drive, false);
+  dos_pack_time(st.st_mtime, date, time);
+  return true;
+}

@@ -1,0 +1,85 @@
+// Shared inside the DOS side of the host layer only; programs use dos.h.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dos_error.h"
+
+// Literal host path as dos_command_line_name hands it out for a Linux name
+// that has no DOS form: "\\?\" followed by the absolute host path.
+constexpr const char* DOS_HOST_PREFIX = "\\\\?\\";
+
+// Sets the last error and returns false (for `return dos_fail(..)`).
+bool dos_fail(uint16_t code);
+// Host errno to a DOS code; device-type errors go through the hook first.
+uint16_t dos_code_from_errno(int err);
+// Offers a device-type failure to the critical-error hook. True when the
+// caller should try again (`attempt` counts the tries made); false when the
+// call is to fail (error code set).
+bool dos_critical(uint16_t code, int drive, bool writing, int attempt);
+
+// Character devices known to DOS in every directory.
+enum DosDevice : int {
+  DOSDEV_NONE = 0, DOSDEV_NUL, DOSDEV_CON, DOSDEV_PRN, DOSDEV_AUX,
+};
+// The device a path names ("NUL", "C:\X\PRN.TXT", "LPT1" ...), or NONE.
+DosDevice dos_device_of(const std::string& dos_path);
+
+// A DOS path taken apart and normalised (no drive-map lookup yet).
+struct DosParsedPath {
+  int drive = -1;                       // 0 = A:
+  std::vector<std::string> components;  // from the root, as given (case kept)
+  bool host_literal = false;            // "\\?\" form
+  std::string host_path;                // for the literal form
+};
+// False with error 3 (or 15) on a bad name, ".." above the root, a limit passed.
+bool dos_parse_path(const std::string& dos_path, DosParsedPath& out, bool last_may_be_pattern = false);
+
+// Resolution on the host. `host` is the path found (existing components in
+// their stored case). Fails with 2/3/21 (critical) and the error code set.
+struct DosResolved {
+  std::string host;
+  int drive = -1;
+  bool exists = false;
+  bool is_dir = false;
+  bool read_only_drive = false;
+};
+bool dos_resolve(const std::string& dos_path, bool for_create, DosResolved& out);
+// Resolves an existing host directory for a list of DOS components.
+bool dos_resolve_components(int drive, const std::vector<std::string>& comps, size_t count,
+                            std::string& host_dir);
+// Finds an entry of `host_dir` matching `name` without case (8.3 names only).
+bool dos_match_entry(const std::string& host_dir, const std::string& name, std::string& stored);
+// Write access check on the drive: write-protected drives go to the hook.
+bool dos_check_writable(const DosResolved& r);
+
+std::string dos_upper(std::string s);
+bool dos_equal_nocase(const std::string& a, const std::string& b);
+
+// Environment handed to children: the host environment with the DOS world
+// (drive map, current directories, PATH, COMSPEC) written into ZB_ settings.
+std::vector<std::string> dos_child_environment();
+// Host directory of our built programs (ZB_BIN, else our own directory).
+std::string dos_program_bin_dir();
+
+// DOS packed date and time of a host time stamp (local time).
+void dos_pack_time(long long epoch_seconds, uint16_t& date, uint16_t& time);
+
+// Free space set by dos_set_free_space, -1 when none.
+long long dos_injected_free_space(int drive);
+
+// Printer sink, shared by the BIOS service, PRN/LPT1 handles and COPY.
+bool printer_sink_write(const void* data, size_t count);
+
+// DOS attribute byte of a host entry.
+struct stat;
+int dos_host_attributes(const std::string& host, const struct stat& st);
+
+// Host file descriptor behind a DOS handle (-1 for devices without one).
+int dos_handle_host_fd(int handle);
+DosDevice dos_handle_device(int handle);
+
+// The drive map and current directories, as read from the environment.
+void dos_init_drive_map();
+void dos_ensure_init();

@@ -1,0 +1,380 @@
+// Buffered streams with DOS text mode over DOS handles.
+#include "dos_stream.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "dos_file.h"
+#include "dos_internal.h"
+
+namespace {
+
+constexpr size_t BUFFER_SIZE = 4096;
+constexpr int CTRL_Z = 0x1A;
+
+}  // namespace
+
+struct DosStream {
+  int handle = -1;
+  bool owns_handle = true;
+  bool text = true;
+  bool can_read = false, can_write = false, append = false;
+  bool device = false;  // devices are written through at once
+  bool eof = false, error = false;
+  int pushback = -1;
+  // Reading: raw bytes of the file from position `base`.
+  char rbuf[BUFFER_SIZE];
+  size_t rpos = 0, rlen = 0;
+  long base = 0;
+  // Writing: raw bytes not yet written.
+  std::string wbuf;
+  DosStream* next_open = nullptr;
+};
+
+namespace {
+
+DosStream* open_streams = nullptr;
+
+void link_stream(DosStream* s) {
+  s->next_open = open_streams;
+  open_streams = s;
+}
+
+void unlink_stream(DosStream* s) {
+  for (DosStream** p = &open_streams; *p; p = &(*p)->next_open) {
+    if (*p == s) {
+      *p = s->next_open;
+      return;
+    }
+  }
+}
+
+bool flush_write(DosStream* s) {
+  if (s->wbuf.empty()) return true;
+  if (s->append && !s->device) dos_seek(s->handle, 0, DOS_SEEK_END);
+  long n = dos_write(s->handle, s->wbuf.data(), s->wbuf.size());
+  bool ok = n == static_cast<long>(s->wbuf.size());
+  s->wbuf.clear();
+  if (!ok) s->error = true;
+  return ok;
+}
+
+// Leaves reading: puts the handle's position back where the caller is.
+void drop_read(DosStream* s) {
+  if (s->rlen == 0 && s->pushback < 0) return;
+  long logical = s->base + static_cast<long>(s->rpos) - (s->pushback >= 0 ? 1 : 0);
+  if (!s->device) dos_seek(s->handle, logical, DOS_SEEK_SET);
+  s->base = logical;
+  s->rpos = s->rlen = 0;
+  s->pushback = -1;
+}
+
+bool fill(DosStream* s) {
+  if (!s->device) s->base += static_cast<long>(s->rlen);
+  s->rpos = s->rlen = 0;
+  long n = dos_read(s->handle, s->rbuf, sizeof s->rbuf);
+  if (n < 0) {
+    s->error = true;
+    return false;
+  }
+  s->rlen = static_cast<size_t>(n);
+  return n > 0;
+}
+
+bool start_reading(DosStream* s) {
+  if (!s->can_read) {
+    s->error = true;
+    dos_fail(DOSERR_ACCESS_DENIED);
+    return false;
+  }
+  if (!s->wbuf.empty() && !flush_write(s)) return false;
+  return true;
+}
+
+int raw_get(DosStream* s) {
+  if (s->rpos == s->rlen && !fill(s)) return -1;
+  return static_cast<unsigned char>(s->rbuf[s->rpos++]);
+}
+
+int raw_peek(DosStream* s) {
+  if (s->rpos == s->rlen && !fill(s)) return -1;
+  return static_cast<unsigned char>(s->rbuf[s->rpos]);
+}
+
+int get_char(DosStream* s) {
+  if (s->pushback >= 0) {
+    int c = s->pushback;
+    s->pushback = -1;
+    return c;
+  }
+  if (s->eof) return -1;
+  int c = raw_get(s);
+  if (c < 0) {
+    s->eof = true;
+    return -1;
+  }
+  if (!s->text) return c;
+  if (c == CTRL_Z) {
+    --s->rpos;  // stays at the mark: the file ends here
+    s->eof = true;
+    return -1;
+  }
+  if (c == '\r' && raw_peek(s) == '\n') {
+    ++s->rpos;
+    return '\n';
+  }
+  return c;
+}
+
+bool put_bytes(DosStream* s, const char* data, size_t count) {
+  if (!s->can_write) {
+    s->error = true;
+    dos_fail(DOSERR_ACCESS_DENIED);
+    return false;
+  }
+  drop_read(s);
+  for (size_t i = 0; i < count; ++i) {
+    if (s->text && data[i] == '\n') s->wbuf += '\r';
+    s->wbuf += data[i];
+  }
+  if (s->device || s->wbuf.size() >= BUFFER_SIZE) return flush_write(s);
+  return true;
+}
+
+DosStream* make_stream(int handle, const char* mode, bool owns) {
+  DosStream* s = new DosStream;
+  s->handle = handle;
+  s->owns_handle = owns;
+  char kind = mode[0];
+  bool plus = std::strchr(mode, '+') != nullptr;
+  s->text = std::strchr(mode, 'b') == nullptr;
+  s->can_read = kind == 'r' || plus;
+  s->can_write = kind != 'r' || plus;
+  s->append = kind == 'a';
+  s->device = dos_handle_device(handle) != DOSDEV_NONE;
+  if (!s->device) s->base = dos_seek(handle, 0, DOS_SEEK_CUR);
+  if (s->base < 0) s->base = 0;
+  link_stream(s);
+  return s;
+}
+
+bool valid_mode(const char* mode) {
+  return mode && (mode[0] == 'r' || mode[0] == 'w' || mode[0] == 'a');
+}
+
+// "a" in text mode drops a Ctrl-Z that ends the file, as the DOS run time does.
+void drop_trailing_ctrl_z(int handle) {
+  long len = dos_seek(handle, 0, DOS_SEEK_END);
+  if (len <= 0) return;
+  unsigned char last = 0;
+  if (dos_seek(handle, len - 1, DOS_SEEK_SET) == len - 1 && dos_read(handle, &last, 1) == 1 &&
+      last == CTRL_Z) {
+    dos_seek(handle, len - 1, DOS_SEEK_SET);
+    dos_write(handle, "", 0);
+  }
+  dos_seek(handle, 0, DOS_SEEK_END);
+}
+
+}  // namespace
+
+DosStream* dos_fopen(const std::string& dos_path, const char* mode) {
+  if (!valid_mode(mode)) {
+    dos_fail(DOSERR_INVALID_ACCESS);
+    return nullptr;
+  }
+  bool plus = std::strchr(mode, '+') != nullptr;
+  int handle = -1;
+  switch (mode[0]) {
+    case 'r': handle = dos_open(dos_path, plus ? DOS_O_READWRITE : DOS_O_READ); break;
+    case 'w': handle = dos_create(dos_path); break;
+    case 'a':
+      handle = dos_open(dos_path, DOS_O_READWRITE);
+      if (handle < 0 && dos_last_error_code() == DOSERR_FILE_NOT_FOUND) handle = dos_create(dos_path);
+      if (handle >= 0 && std::strchr(mode, 'b') == nullptr) drop_trailing_ctrl_z(handle);
+      break;
+  }
+  if (handle < 0) return nullptr;
+  return make_stream(handle, mode, true);
+}
+
+DosStream* dos_fdopen(int handle, const char* mode) {
+  if (!valid_mode(mode)) {
+    dos_fail(DOSERR_INVALID_ACCESS);
+    return nullptr;
+  }
+  if (dos_handle_host_fd(handle) < 0 && dos_handle_device(handle) == DOSDEV_NONE) return nullptr;
+  return make_stream(handle, mode, true);
+}
+
+DosStream* dos_stdin() {
+  static DosStream* s = make_stream(0, "r", false);
+  return s;
+}
+
+DosStream* dos_stdout() {
+  static DosStream* s = make_stream(1, "wb", false);
+  return s;
+}
+
+DosStream* dos_stderr() {
+  static DosStream* s = make_stream(2, "wb", false);
+  return s;
+}
+
+DosStream* dos_stdprn() {
+  static DosStream* s = make_stream(4, "w", false);
+  return s;
+}
+
+int dos_fclose(DosStream* stream) {
+  if (!stream) return EOF;
+  bool ok = flush_write(stream);
+  if (stream->owns_handle && !dos_close(stream->handle)) ok = false;
+  unlink_stream(stream);
+  delete stream;
+  return ok ? 0 : EOF;
+}
+
+void dos_flush_all_streams() {
+  for (DosStream* s = open_streams; s; s = s->next_open) flush_write(s);
+}
+
+size_t dos_fread(void* buffer, size_t size, size_t count, DosStream* stream) {
+  if (!stream || size == 0 || count == 0 || !start_reading(stream)) return 0;
+  char* out = static_cast<char*>(buffer);
+  size_t total = size * count, got = 0;
+  while (got < total) {
+    int c = get_char(stream);
+    if (c < 0) break;
+    out[got++] = static_cast<char>(c);
+  }
+  return got / size;
+}
+
+size_t dos_fwrite(const void* buffer, size_t size, size_t count, DosStream* stream) {
+  if (!stream || size == 0 || count == 0) return 0;
+  if (!put_bytes(stream, static_cast<const char*>(buffer), size * count)) return 0;
+  return count;
+}
+
+int dos_fgetc(DosStream* stream) {
+  if (!stream || !start_reading(stream)) return EOF;
+  return get_char(stream);
+}
+
+int dos_ungetc(int c, DosStream* stream) {
+  if (!stream || c < 0 || stream->pushback >= 0) return EOF;
+  stream->pushback = c & 0xFF;
+  stream->eof = false;
+  return c & 0xFF;
+}
+
+int dos_fputc(int c, DosStream* stream) {
+  char ch = static_cast<char>(c);
+  if (!stream || !put_bytes(stream, &ch, 1)) return EOF;
+  return c & 0xFF;
+}
+
+char* dos_fgets(char* buffer, int size, DosStream* stream) {
+  if (!stream || size <= 0 || !start_reading(stream)) return nullptr;
+  int n = 0;
+  while (n < size - 1) {
+    int c = get_char(stream);
+    if (c < 0) break;
+    buffer[n++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  if (n == 0 && size > 1) return nullptr;
+  buffer[n] = 0;
+  return buffer;
+}
+
+bool dos_getline(DosStream* stream, std::string& line) {
+  line.clear();
+  if (!stream || !start_reading(stream)) return false;
+  bool any = false;
+  for (;;) {
+    int c = get_char(stream);
+    if (c < 0) return any;
+    any = true;
+    if (c == '\n') return true;
+    line += static_cast<char>(c);
+  }
+}
+
+int dos_fputs(const char* text, DosStream* stream) {
+  if (!stream || !text) return EOF;
+  return put_bytes(stream, text, std::strlen(text)) ? 0 : EOF;
+}
+
+int dos_vfprintf(DosStream* stream, const char* format, va_list args) {
+  if (!stream) return -1;
+  va_list copy;
+  va_copy(copy, args);
+  char small[512];
+  int n = std::vsnprintf(small, sizeof small, format, copy);
+  va_end(copy);
+  if (n < 0) return -1;
+  if (static_cast<size_t>(n) < sizeof small) return put_bytes(stream, small, n) ? n : -1;
+  std::string big(static_cast<size_t>(n) + 1, '\0');
+  std::vsnprintf(big.data(), big.size(), format, args);
+  return put_bytes(stream, big.data(), static_cast<size_t>(n)) ? n : -1;
+}
+
+int dos_fprintf(DosStream* stream, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  int n = dos_vfprintf(stream, format, args);
+  va_end(args);
+  return n;
+}
+
+int dos_fseek(DosStream* stream, long offset, int whence) {
+  if (!stream) return -1;
+  long target = offset;
+  if (whence == DOS_SEEK_CUR) {
+    long here = dos_ftell(stream);
+    if (here < 0) return -1;
+    target = here + offset;
+    whence = DOS_SEEK_SET;
+  }
+  if (!flush_write(stream)) return -1;
+  stream->rpos = stream->rlen = 0;
+  stream->pushback = -1;
+  stream->eof = false;
+  long pos = dos_seek(stream->handle, target, whence);
+  if (pos < 0) return -1;
+  stream->base = pos;
+  return 0;
+}
+
+long dos_ftell(DosStream* stream) {
+  if (!stream) return -1;
+  if (stream->device) return 0;
+  if (!stream->wbuf.empty()) {
+    if (stream->append) return dos_file_length(stream->handle) + static_cast<long>(stream->wbuf.size());
+    long here = dos_seek(stream->handle, 0, DOS_SEEK_CUR);
+    return here < 0 ? -1 : here + static_cast<long>(stream->wbuf.size());
+  }
+  if (stream->rlen == 0 && stream->pushback < 0) return dos_seek(stream->handle, 0, DOS_SEEK_CUR);
+  return stream->base + static_cast<long>(stream->rpos) - (stream->pushback >= 0 ? 1 : 0);
+}
+
+int dos_fflush(DosStream* stream) {
+  if (!stream) {
+    dos_flush_all_streams();
+    return 0;
+  }
+  if (!flush_write(stream)) return EOF;
+  drop_read(stream);
+  return 0;
+}
+
+bool dos_feof(DosStream* stream) { return stream && stream->eof && stream->pushback < 0; }
+bool dos_ferror(DosStream* stream) { return stream && stream->error; }
+int dos_fileno(DosStream* stream) { return stream ? stream->handle : -1; }
+
+void dos_clearerr(DosStream* stream) {
+  if (stream) stream->eof = stream->error = false;
+}

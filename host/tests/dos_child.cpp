@@ -1,0 +1,36 @@
+// Child program of the command-processor tests: reports what it sees of
+// the DOS world, one fact a line, and exits with the code given by "-x N".
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "dos.h"
+
+int main(int argc, char** argv) {
+  dos_startup(argc, argv);
+  int code = 0;
+  bool read_stdin = false;
+  DosStream* out = dos_stdout();
+  dos_fprintf(out, "argv0=%s\n", argv[0]);
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-x") == 0 && i + 1 < argc) code = std::atoi(argv[++i]);
+    else if (std::strcmp(argv[i], "-i") == 0) read_stdin = true;
+    else dos_fprintf(out, "arg=%s\n", argv[i]);
+  }
+  int drive = dos_get_drive();
+  dos_fprintf(out, "drive=%c\n", 'A' + drive);
+  dos_fprintf(out, "cwd=%s\n", dos_get_cwd(drive).c_str());
+  dos_fprintf(out, "path=%s\n", dos_getenv("PATH").c_str());
+  if (dos_exists("CHILD.IN")) {
+    DosStream* in = dos_fopen("CHILD.IN", "r");
+    std::string line;
+    while (dos_getline(in, line)) dos_fprintf(out, "in=%s\n", line.c_str());
+    dos_fclose(in);
+  }
+  if (read_stdin) {
+    std::string line;
+    while (dos_getline(dos_stdin(), line)) dos_fprintf(out, "stdin=%s\n", line.c_str());
+  }
+  dos_fflush(out);
+  return code;
+}

@@ -1,0 +1,174 @@
+// DOS names over the drive map: validity, resolution, limits, hostile names.
+#include <filesystem>
+
+#include "dos.h"
+#include "dos_fixture.h"
+
+namespace {
+
+struct NameCase { const char* name; bool valid; };
+
+TEST(DosNames, EightDotThreeRules) {
+  const NameCase cases[] = {
+    {"FILE.DAT", true}, {"file.dat", true}, {"A", true}, {"ABCDEFGH.IJK", true},
+    {"$(X)", true}, {"{A}~1.@#!", true}, {"_-'`^%&.()", true},
+    {"ABCDEFGHI", false}, {"A.ABCD", false}, {"A.B.C", false}, {".A", false},
+    {"", false}, {".", false}, {"..", false}, {"A;B", false}, {"A B", false},
+    {"A*", false}, {"A?", false}, {"A\"B", false}, {"A|B", false}, {"A<B", false},
+    {"A+B", false}, {"A,B", false}, {"A=B", false}, {"A[B]", false}, {"NAME.", false},
+  };
+  for (const NameCase& c : cases) EXPECT_EQ(dos_valid_name(c.name), c.valid) << c.name;
+  EXPECT_TRUE(dos_valid_pattern("*.*"));
+  EXPECT_TRUE(dos_valid_pattern("A?C.D*"));
+  EXPECT_FALSE(dos_valid_pattern("A;*"));
+}
+
+TEST(DosNames, SplitPath) {
+  DosPathParts p = dos_split_path("C:\\ZB\\UTILS\\FILE.DAT");
+  EXPECT_EQ(p.drive, "C:");
+  EXPECT_EQ(p.dir, "\\ZB\\UTILS\\");
+  EXPECT_EQ(p.name, "FILE");
+  EXPECT_EQ(p.ext, ".DAT");
+  p = dos_split_path("NAME");
+  EXPECT_EQ(p.drive + p.dir + p.ext, "");
+  EXPECT_EQ(p.name, "NAME");
+  p = dos_split_path("A:X.Y.Z");
+  EXPECT_EQ(p.name, "X.Y");
+  EXPECT_EQ(p.ext, ".Z");
+}
+
+using DosPaths = DosWorld;
+
+TEST_F(DosPaths, FullPathNormalises) {
+  ASSERT_TRUE(dos_mkdir("C:\\SUB"));
+  ASSERT_TRUE(dos_chdir("sub"));
+  struct { const char* in; const char* out; } cases[] = {
+    {"file.dat", "C:\\SUB\\FILE.DAT"},
+    {"c:.\\x\\..\\file.dat", "C:\\SUB\\FILE.DAT"},
+    {"\\\\a//b\\", "C:\\A\\B"},
+    {"..", "C:\\"},
+    {"A:x", "A:\\X"},
+    {"c:/sub/name.", "C:\\SUB\\NAME"},
+  };
+  for (auto& c : cases) {
+    auto full = dos_full_path(c.in);
+    ASSERT_TRUE(full.has_value()) << c.in;
+    EXPECT_EQ(*full, c.out) << c.in;
+  }
+  EXPECT_FALSE(dos_full_path("Q:\\X").has_value());
+  EXPECT_EQ(dos_last_error_code(), DOSERR_INVALID_DRIVE);
+}
+
+TEST_F(DosPaths, ResolvesWithoutCaseAndNeverMakesTwins) {
+  write_host("c/Sub/ReadMe.Txt", "x");
+  auto h = dos_host_path("C:\\SUB\\README.TXT");
+  ASSERT_TRUE(h.has_value());
+  EXPECT_EQ(*h, host("c/Sub/ReadMe.Txt"));
+  int fd = dos_create("c:\\sub\\README.TXT");
+  ASSERT_GE(fd, 0);
+  dos_close(fd);
+  int count = 0;
+  for (auto& e : std::filesystem::directory_iterator(host("c/Sub"))) (void)e, ++count;
+  EXPECT_EQ(count, 1);
+  fd = dos_create("C:\\SUB\\NewFile.Dat");
+  ASSERT_GE(fd, 0);
+  dos_close(fd);
+  EXPECT_TRUE(host_exists("c/Sub/NewFile.Dat"));
+}
+
+TEST_F(DosPaths, HostileNamesStayNames) {
+  struct { const char* name; bool ok; uint16_t error; } cases[] = {
+    {"a;b", false, DOSERR_PATH_NOT_FOUND},
+    {"..\\..\\etc\\passwd", false, DOSERR_PATH_NOT_FOUND},
+    {"..", false, DOSERR_PATH_NOT_FOUND},
+    {"a b", false, DOSERR_PATH_NOT_FOUND},
+    {"x|y", false, DOSERR_PATH_NOT_FOUND},
+    {"$(x)", true, 0},
+    {"`id`", true, 0},
+  };
+  for (auto& c : cases) {
+    dos_clear_error();
+    int fd = dos_create(std::string("C:\\") + c.name);
+    EXPECT_EQ(fd >= 0, c.ok) << c.name;
+    if (fd >= 0) dos_close(fd);
+    else EXPECT_EQ(dos_last_error_code(), c.error) << c.name;
+  }
+  EXPECT_TRUE(host_exists("c/$(x)"));
+  EXPECT_TRUE(host_exists("c/`id`"));
+  // A root-relative DOS path stays on its drive, never the host's root.
+  EXPECT_FALSE(dos_exists("/etc/passwd"));
+  EXPECT_FALSE(host_exists("etc"));
+}
+
+TEST_F(DosPaths, LimitsAreErrorsNotCuts) {
+  std::string dir = "C:";
+  for (int i = 0; i < 7; ++i) dir += "\\DIRNAME" + std::to_string(i);  // 63 characters
+  EXPECT_TRUE(dos_full_path(dir).has_value());
+  EXPECT_FALSE(dos_full_path(dir + "\\X\\FILE").has_value());
+  EXPECT_EQ(dos_last_error_code(), DOSERR_PATH_NOT_FOUND);
+  EXPECT_FALSE(dos_full_path("C:\\LONGFILENAME.TXT").has_value());
+}
+
+TEST_F(DosPaths, CurrentDirectoryPerDrive) {
+  ASSERT_TRUE(dos_mkdir("C:\\ZB"));
+  ASSERT_TRUE(dos_mkdir("C:\\ZB\\UTILS"));
+  ASSERT_TRUE(dos_mkdir("A:\\DISK"));
+  ASSERT_TRUE(dos_chdir("\\zb\\utils"));
+  ASSERT_TRUE(dos_chdir("A:DISK"));
+  EXPECT_EQ(dos_get_cwd(2), "ZB\\UTILS");
+  EXPECT_EQ(dos_get_cwd(0), "DISK");
+  EXPECT_EQ(dos_get_drive(), 2);
+  EXPECT_FALSE(dos_chdir("\\NOPE"));
+  EXPECT_EQ(dos_last_error_code(), DOSERR_PATH_NOT_FOUND);
+  EXPECT_FALSE(dos_set_drive(17));
+  EXPECT_EQ(dos_last_error_code(), DOSERR_INVALID_DRIVE);
+  ASSERT_TRUE(dos_set_drive(0));
+  EXPECT_EQ(*dos_full_path("X.Y"), "A:\\DISK\\X.Y");
+}
+
+int hook_calls = 0;
+DosCriticalError last_critical;
+DosCriticalAnswer count_and_fail(const DosCriticalError& e) {
+  ++hook_calls;
+  last_critical = e;
+  return DOSCRIT_FAIL;
+}
+
+TEST_F(DosPaths, MissingDriveIsNotReady) {
+  std::filesystem::remove_all(host("a"));
+  hook_calls = 0;
+  dos_set_critical_hook(count_and_fail);
+  EXPECT_LT(dos_open("A:\\FILE", DOS_O_READ), 0);
+  EXPECT_EQ(hook_calls, 1);
+  EXPECT_EQ(last_critical.code, DOSERR_DRIVE_NOT_READY);
+  EXPECT_EQ(last_critical.drive, 0);
+  EXPECT_EQ(dos_last_error_code(), DOSERR_DRIVE_NOT_READY);
+  dos_set_critical_hook(nullptr);
+  EXPECT_FALSE(dos_exists("B:\\FILE"));
+  EXPECT_EQ(dos_last_error_code(), DOSERR_DRIVE_NOT_READY);
+  DosExtendedError e = dos_last_error();
+  EXPECT_EQ(e.locus, 2);
+}
+
+TEST_F(DosPaths, CommandLineNames) {
+  write_host("c/work/pic.dpi", "x");
+  write_host("outside/My Picture.dpi", "y");
+  EXPECT_EQ(dos_command_line_name("PIC.DPI"), "PIC.DPI");
+  EXPECT_EQ(dos_command_line_name("C:\\WORK\\PIC.DPI"), "C:\\WORK\\PIC.DPI");
+  EXPECT_EQ(dos_command_line_name(host("c/work/pic.dpi")), "C:\\work\\pic.dpi");
+  std::string odd = dos_command_line_name(host("outside/My Picture.dpi"));
+  int fd = dos_open(odd, DOS_O_READ);
+  ASSERT_GE(fd, 0) << odd;
+  char c = 0;
+  EXPECT_EQ(dos_read(fd, &c, 1), 1);
+  EXPECT_EQ(c, 'y');
+  dos_close(fd);
+  // A long name without '/' is a Linux name in the host's directory.
+  std::string cwd = std::filesystem::current_path().string();
+  EXPECT_EQ(dos_command_line_name("a long name.txt").find(cwd), 4u);
+  auto from = dos_from_host_path(host("c/work"));
+  ASSERT_TRUE(from.has_value());
+  EXPECT_EQ(*from, "C:\\work");
+}
+
+}  // namespace
