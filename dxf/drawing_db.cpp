@@ -1,0 +1,461 @@
+#include "drawing_db.h"
+
+#include <cstring>
+
+#include "xlat_strings.h"
+
+DrawingDatabase drawing_db;
+
+namespace {
+
+int read_header(HeapHandle handle, DbRecord& header) {
+  return vh_read(handle, &header, sizeof header);
+}
+
+int write_header(HeapHandle handle, const DbRecord& header) {
+  return vh_write(handle, &header, sizeof header);
+}
+
+// Allocates the record, writes it with null links and appends it to `list`.
+template <class R>
+int store_record(R& record, DbRecordType type, HeapHandle list) {
+  drawing_db.last_record = HEAP_NULL;
+  HeapHandle handle = vh_alloc(sizeof record);
+  if (handle == HEAP_NULL) return 0;
+  record.header = DbRecord{HEAP_NULL, HEAP_NULL, type};
+  if (!db_put(handle, record) || !db_link_after(handle, list)) return 0;
+  drawing_db.last_record = handle;
+  return 1;
+}
+
+struct BareRecord {
+  DbRecord header;
+};
+
+int store_bare(DbRecordType type, HeapHandle list) {
+  BareRecord record{};
+  return store_record(record, type, list);
+}
+
+// Names are compared as they are stored, cut to their field.
+void stored_name(char out[DB_NAME_SIZE], const char* name) { copy_bounded(out, name, DB_NAME_SIZE); }
+
+}  // namespace
+
+int is_null_handle(HeapHandle handle) { return handle == HEAP_NULL ? 1 : 0; }
+
+uint32_t record_size_for_type(int type) {
+  switch (type) {
+    case DB_LIST_HEAD:
+    case DB_SEQEND:
+    case DB_HIDDEN_END:
+    case DB_END_BLOCK: return sizeof(DbRecord);
+    case DB_POINT: return sizeof(DbPoint);
+    case DB_VERTEX: return sizeof(DbVertex);
+    case DB_LINE: return sizeof(DbLine);
+    case DB_POLYLINE: return sizeof(DbPolyline);
+    case DB_HIDDEN_START: return sizeof(DbHiddenStart);
+    case DB_ARC: return sizeof(DbArc);
+    case DB_TEXT: return sizeof(DbText);
+    case DB_BLOCK: return sizeof(DbBlock);
+    case DB_INSERT: return sizeof(DbInsert);
+    case DB_DIMENSION: return sizeof(DbDimension);
+    case DB_LAYER: return sizeof(DbLayer);
+    case DB_BLOCK_ENTRY: return sizeof(DbBlockEntry);
+    default: return 0;
+  }
+}
+
+HeapHandle db_new_record(int type) {
+  uint32_t size = record_size_for_type(type);
+  if (size == 0) return HEAP_NULL;
+  HeapHandle handle = vh_alloc(size);  // zero-filled: links null
+  if (handle == HEAP_NULL) return HEAP_NULL;
+  DbRecord header{HEAP_NULL, HEAP_NULL, static_cast<int16_t>(type)};
+  return write_header(handle, header) ? handle : HEAP_NULL;
+}
+
+HeapHandle db_new_list() {
+  HeapHandle head = db_new_record(DB_LIST_HEAD);
+  if (head == HEAP_NULL) return HEAP_NULL;
+  DbRecord header{head, head, DB_LIST_HEAD};
+  return write_header(head, header) ? head : HEAP_NULL;
+}
+
+int db_link_after(HeapHandle record, HeapHandle position) {
+  DbRecord r, neighbour;
+  if (!read_header(record, r) || r.next != HEAP_NULL || r.prev != HEAP_NULL) return 0;
+  if (!read_header(position, neighbour)) return 0;
+  HeapHandle before = neighbour.prev;
+  r.next = position;
+  r.prev = before;
+  if (!write_header(record, r)) return 0;
+  if (!read_header(before, neighbour)) return 0;
+  neighbour.next = record;
+  if (!write_header(before, neighbour)) return 0;
+  if (!read_header(position, neighbour)) return 0;
+  neighbour.prev = record;
+  return write_header(position, neighbour);
+}
+
+int db_unlink(HeapHandle record) {
+  DbRecord r, neighbour;
+  if (!read_header(record, r)) return 0;
+  if (r.next == HEAP_NULL && r.prev == HEAP_NULL) return 1;
+  if (!read_header(r.prev, neighbour)) return 0;
+  neighbour.next = r.next;
+  if (!write_header(r.prev, neighbour)) return 0;
+  if (!read_header(r.next, neighbour)) return 0;
+  neighbour.prev = r.prev;
+  if (!write_header(r.next, neighbour)) return 0;
+  r.next = r.prev = HEAP_NULL;
+  return write_header(record, r);
+}
+
+int db_free_record(HeapHandle record) { return vh_free(record); }
+
+int db_is_empty(HeapHandle list) {
+  DbRecord head;
+  if (list == HEAP_NULL || !read_header(list, head)) return 1;
+  return head.next == list ? 1 : 0;
+}
+
+HeapHandle db_next(HeapHandle record) {
+  DbRecord r;
+  if (record == HEAP_NULL || !read_header(record, r)) return HEAP_NULL;
+  return r.next;
+}
+
+HeapHandle db_prev(HeapHandle record) {
+  DbRecord r;
+  if (record == HEAP_NULL || !read_header(record, r)) return HEAP_NULL;
+  return r.prev;
+}
+
+int db_record_type(HeapHandle record) {
+  DbRecord r;
+  if (record == HEAP_NULL || !read_header(record, r)) return -1;
+  return r.type;
+}
+
+int db_add_point(const Point3& position, int16_t pen, int16_t layer, HeapHandle list) {
+  DbPoint r{};
+  r.layer = layer;
+  r.position = position;
+  r.pen = pen;
+  return store_record(r, DB_POINT, list);
+}
+
+int db_add_vertex(const Point3& position, double bulge, int16_t vertex_kind, HeapHandle list) {
+  DbVertex r{};
+  r.position = position;
+  r.bulge = bulge;
+  r.vertex_kind = vertex_kind;
+  if (!store_record(r, DB_VERTEX, list)) return 0;
+  DbPolyline head;
+  if (drawing_db.current_polyline == HEAP_NULL || !db_get(drawing_db.current_polyline, head))
+    return 0;
+  if (vertex_kind != 0)
+    ++head.extra_count;
+  else
+    ++head.plain_count;
+  return db_put(drawing_db.current_polyline, head);
+}
+
+int db_add_line(const Point3& start, const Point3& end, int16_t pen, int16_t line_type,
+                int16_t layer, HeapHandle list) {
+  DbLine r{};
+  r.start = start;
+  r.end = end;
+  r.pen = pen;
+  r.line_type = line_type;
+  r.layer = layer;
+  return store_record(r, DB_LINE, list);
+}
+
+int db_add_polyline(int16_t kind, const Point3& extrusion, double thickness, int16_t closed,
+                    int16_t pen, int16_t line_type, int16_t layer, HeapHandle list) {
+  DbPolyline r{};
+  r.kind = kind;
+  r.extrusion = extrusion;
+  r.thickness = thickness;
+  r.closed_m = closed;
+  r.pen = pen;
+  r.line_type = line_type;
+  r.layer = layer;
+  if (!store_record(r, DB_POLYLINE, list)) return 0;
+  drawing_db.current_polyline = drawing_db.last_record;
+  return 1;
+}
+
+int db_add_mesh(int16_t kind, int16_t grid_m, int16_t grid_n, int16_t control_m,
+                int16_t control_n, int16_t closed_m, int16_t closed_n, int16_t pen,
+                int16_t line_type, int16_t layer, HeapHandle list) {
+  DbPolyline r{};
+  r.is_mesh = 1;
+  r.kind = kind;
+  r.grid_m = grid_m;
+  r.grid_n = grid_n;
+  r.control_m = control_m;
+  r.control_n = control_n;
+  r.closed_m = closed_m;
+  r.closed_n = closed_n;
+  r.pen = pen;
+  r.line_type = line_type;
+  r.layer = layer;
+  if (!store_record(r, DB_POLYLINE, list)) return 0;
+  drawing_db.current_polyline = drawing_db.last_record;
+  return 1;
+}
+
+int db_add_seqend(HeapHandle list) {
+  drawing_db.current_polyline = HEAP_NULL;
+  return store_bare(DB_SEQEND, list);
+}
+
+int db_add_arc(const Point3& centre, const Point3& normal, double thickness, double minor_radius,
+               double major_radius, const Point3& axis_point, double start_angle,
+               double end_angle, int16_t pen, int16_t line_type, int16_t layer, HeapHandle list) {
+  DbArc r{};
+  r.pen = pen;
+  r.line_type = line_type;
+  r.layer = layer;
+  r.centre = centre;
+  r.axis_point = axis_point;
+  r.normal = normal;
+  r.major_radius = major_radius;
+  r.minor_radius = minor_radius;
+  r.start_angle = start_angle;
+  r.end_angle = end_angle;
+  r.thickness = thickness;
+  return store_record(r, DB_ARC, list);
+}
+
+int db_add_text(const char* text, double height, double width, double third_size,
+                const Point3& start, const Point3& end, int16_t justification, int16_t pen,
+                int16_t line_type, int16_t layer, HeapHandle list) {
+  if (!has_visible_char(text)) {
+    drawing_db.last_record = HEAP_NULL;
+    return 1;
+  }
+  DbText r{};
+  r.pen = pen;
+  r.line_type = line_type;
+  r.layer = layer;
+  r.height = height;
+  r.width = width;
+  r.third_size = third_size;
+  r.start = start;
+  r.end = end;
+  copy_bounded(r.text, text, sizeof r.text);
+  r.justification = justification;
+  return store_record(r, DB_TEXT, list);
+}
+
+int db_add_block(const char* name, const Point3& base, int16_t pen, int16_t line_type,
+                 int16_t layer, HeapHandle list) {
+  DbBlock r{};
+  r.pen = pen;
+  r.line_type = line_type;
+  stored_name(r.name, name);
+  r.base = base;
+  r.extents_min = Point3{1e300, 1e300, 1e300};
+  r.extents_max = Point3{-1e300, -1e300, -1e300};
+  r.layer = layer;
+  if (!store_record(r, DB_BLOCK, list)) return 0;
+  HeapHandle block = drawing_db.last_record;
+  drawing_db.current_block = block;
+  if (drawing_db.block_cache_rows < DB_BLOCK_CACHE_ROWS) {
+    DbBlockCacheRow& row = drawing_db.block_cache[drawing_db.block_cache_rows++];
+    row.block = block;
+    stored_name(row.name, name);
+  }
+  DbBlockEntry entry{};
+  entry.block = block;
+  stored_name(entry.name, name);
+  int stored = store_record(entry, DB_BLOCK_ENTRY, drawing_db.block_table);
+  drawing_db.last_record = block;
+  return stored;
+}
+
+int db_end_block(HeapHandle list) {
+  drawing_db.current_block = HEAP_NULL;
+  return store_bare(DB_END_BLOCK, list);
+}
+
+int db_add_insert(const char* block_name, const Point3& position, double scale_x,
+                  double scale_y, double scale_z, double rotation, double further_1,
+                  double further_2, int16_t pen, int16_t line_type, int16_t layer,
+                  HeapHandle list) {
+  (void)further_1;  // always stored as 0
+  (void)further_2;
+  DbInsert r{};
+  r.pen = pen;
+  r.line_type = line_type;
+  r.layer = layer;
+  stored_name(r.block_name, block_name);
+  r.position = position;
+  r.scale_x = scale_x;
+  r.scale_y = scale_y;
+  r.scale_z = scale_z;
+  r.rotation = rotation;
+  return store_record(r, DB_INSERT, list);
+}
+
+int db_add_dimension(int16_t kind, const double points[14], double text_height, double angle,
+                     const char* text, int16_t pen, int16_t line_type, int16_t layer,
+                     HeapHandle list) {
+  DbDimension r{};
+  r.pen = pen;
+  r.line_type = line_type;
+  r.layer = layer;
+  r.kind = kind;
+  for (int i = 0; i < 14; ++i) r.points[i] = points[i];
+  copy_bounded(r.text, text, sizeof r.text);
+  r.text_height = text_height;
+  r.angle = angle;
+  return store_record(r, DB_DIMENSION, list);
+}
+
+int db_add_hidden_start(int16_t value_1, int16_t value_2, HeapHandle list) {
+  DbHiddenStart r{};
+  r.value_1 = value_1;
+  r.value_2 = value_2;
+  return store_record(r, DB_HIDDEN_START, list);
+}
+
+int db_add_hidden_end(HeapHandle list) { return store_bare(DB_HIDDEN_END, list); }
+
+int db_add_layer(const char* name, int16_t colour, int16_t line_type, int16_t visible) {
+  DbLayer r{};
+  stored_name(r.name, name);
+  r.number = static_cast<int16_t>(drawing_db.layer_count + 1);
+  r.colour = colour;
+  r.line_type = line_type;
+  r.visible = visible;
+  if (!store_record(r, DB_LAYER, drawing_db.layer_list)) return 0;
+  ++drawing_db.layer_count;
+  return 1;
+}
+
+HeapHandle db_find_layer(const char* name) {
+  char wanted[DB_NAME_SIZE];
+  stored_name(wanted, name);
+  HeapHandle head = drawing_db.layer_list;
+  for (HeapHandle h = db_next(head); h != head; h = db_next(h)) {
+    DbLayer layer;
+    if (h == HEAP_NULL || !db_get(h, layer)) return HEAP_NULL;
+    if (strings_equal(layer.name, wanted)) return h;
+  }
+  if (!db_add_layer(wanted, 7, 0, 1)) return HEAP_NULL;
+  return drawing_db.last_record;
+}
+
+int16_t db_layer_number(const char* name) {
+  DbLayer layer;
+  HeapHandle h = db_find_layer(name);
+  if (h == HEAP_NULL || !db_get(h, layer)) return 1;
+  return layer.number;
+}
+
+int db_layer_attributes(int16_t number, int16_t& colour_out, int16_t& line_type_out) {
+  HeapHandle head = drawing_db.layer_list;
+  for (HeapHandle h = db_next(head); h != head; h = db_next(h)) {
+    DbLayer layer;
+    if (h == HEAP_NULL || !db_get(h, layer)) return 0;
+    if (layer.number == number) {
+      colour_out = layer.colour;
+      line_type_out = layer.line_type;
+      return 1;
+    }
+  }
+  colour_out = 7;
+  line_type_out = 0;
+  return 1;
+}
+
+HeapHandle db_find_block(const char* name) {
+  if (name == nullptr || name[0] == '\0') return HEAP_NULL;
+  char wanted[DB_NAME_SIZE];
+  stored_name(wanted, name);
+  for (int i = 0; i < drawing_db.block_cache_rows; ++i)
+    if (strings_equal(drawing_db.block_cache[i].name, wanted)) return drawing_db.block_cache[i].block;
+  HeapHandle head = drawing_db.block_table;
+  for (HeapHandle h = db_next(head); h != head; h = db_next(h)) {
+    DbBlockEntry entry;
+    if (h == HEAP_NULL || !db_get(h, entry)) return HEAP_NULL;
+    if (!strings_equal(entry.name, wanted)) continue;
+    if (drawing_db.block_cache_rows > 0) {
+      DbBlockCacheRow& row = drawing_db.block_cache[drawing_db.block_cache_next];
+      row.block = entry.block;
+      stored_name(row.name, wanted);
+      drawing_db.block_cache_next = (drawing_db.block_cache_next + 1) % drawing_db.block_cache_rows;
+    }
+    return entry.block;
+  }
+  return HEAP_NULL;
+}
+
+int16_t db_layer_count() { return drawing_db.layer_count; }
+
+namespace {
+struct LinetypeName {
+  const char* name;
+  int16_t number;
+};
+constexpr LinetypeName LINETYPES_BY_NAME[] = {
+    {"CONTINUOUS", 0}, {"P_1", 0},    {"P_2", 1},     {"P_3", 2},      {"P_4", 3},
+    {"P_5", 4},        {"P_6", 5},    {"P_7", 6},     {"P_8", 7},      {"P_9", 8},
+    {"P_10", 9},       {"P_11", 10},  {"HIDDEN", 5},  {"DASHED", 6},   {"DASHDOT", 7},
+    {"PHANTOM", 7},    {"BORDER", 8}, {"DIVIDE", 8},  {"CENTER", 9},   {"DOT", 10},
+};
+constexpr const char* LINETYPE_NAMES[] = {"CONTINUOUS", "P_2", "P_3", "P_4", "P_5", "P_6",
+                                          "P_7",        "P_8", "P_9", "P_10", "P_11"};
+}  // namespace
+
+int16_t linetype_from_name(const char* name) {
+  for (const LinetypeName& entry : LINETYPES_BY_NAME)
+    if (strings_equal(entry.name, name)) return entry.number;
+  return 0;
+}
+
+void linetype_name(int number, char out[DB_NAME_SIZE]) {
+  const char* name = number >= 0 && number <= 10 ? LINETYPE_NAMES[number] : "CONTINUOUS";
+  copy_bounded(out, name, DB_NAME_SIZE);
+}
+
+int push_transform(HeapHandle& stack, HeapHandle return_to, const Matrix4& matrix) {
+  HeapHandle frame_handle = vh_alloc(sizeof(TransformFrame));
+  if (frame_handle == HEAP_NULL) return 0;
+  TransformFrame frame{stack, return_to, matrix};
+  if (!db_put(frame_handle, frame)) return 0;
+  stack = frame_handle;
+  return 1;
+}
+
+int pop_transform(HeapHandle& stack, HeapHandle& return_to_out, Matrix4& matrix_out) {
+  TransformFrame frame;
+  if (stack == HEAP_NULL || !db_get(stack, frame)) return 0;
+  return_to_out = frame.return_to;
+  matrix_out = frame.matrix;
+  vh_free(stack);
+  stack = frame.next;
+  return 1;
+}
+
+int db_reset() {
+  DrawingDatabase& db = drawing_db;
+  db.block_table = db_new_list();
+  db.block_list = db_new_list();
+  db.entity_list = db_new_list();
+  db.layer_list = db_new_list();
+  db.current_block = db.current_polyline = db.last_record = HEAP_NULL;
+  db.block_cache_rows = db.block_cache_next = 0;
+  db.layer_count = 0;
+  init_extents();
+  return db.block_table && db.block_list && db.entity_list && db.layer_list ? 1 : 0;
+}
+
+int db_start() { return vh_init() ? db_reset() : 0; }
+
+int db_clear() { return vh_reset() ? db_reset() : 0; }

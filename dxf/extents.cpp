@@ -1,0 +1,224 @@
+// Drawing extents: everything reachable from the entity list, with block
+// inserts expanded through their transforms.
+#include <cmath>
+
+#include "drawing_db.h"
+
+void init_extents() {
+  drawing_db.extents_min = Point3{1e300, 1e300, 1e300};
+  drawing_db.extents_max = Point3{-1e300, -1e300, -1e300};
+  drawing_db.extents_valid = 0;
+}
+
+void grow_extents(const Point3& point, Point3& max, Point3& min) {
+  if (point.x > max.x) max.x = point.x;
+  if (point.y > max.y) max.y = point.y;
+  if (point.z > max.z) max.z = point.z;
+  if (point.x < min.x) min.x = point.x;
+  if (point.y < min.y) min.y = point.y;
+  if (point.z < min.z) min.z = point.z;
+}
+
+int build_insert_transform(HeapHandle insert, Matrix4& matrix_out) {
+  DbInsert r;
+  if (!db_get(insert, r)) return 0;
+  Matrix4 step;
+  mat_translate(matrix_out, r.position.x, r.position.y, r.position.z);
+  mat_rotate_z(step, r.rotation);
+  mat_multiply(matrix_out, matrix_out, step);
+  mat_scale(step, r.scale_x, r.scale_y, r.scale_z);
+  mat_multiply(matrix_out, matrix_out, step);
+  return 1;
+}
+
+int block_base_offset(HeapHandle block, Matrix4& matrix_out) {
+  DbBlock r;
+  if (!db_get(block, r)) return 0;
+  mat_translate(matrix_out, -r.base.x, -r.base.y, -r.base.z);
+  return 1;
+}
+
+namespace {
+
+struct ExtentsWalk {
+  Matrix4 current;
+  Matrix4 insert_transform;
+  HeapHandle stack = HEAP_NULL;
+  int depth = 0;
+  bool entering_block = false;
+  double thickness = 0.0;
+  Point3 extrusion{0, 0, 0};
+};
+
+void grow_transformed(ExtentsWalk& walk, const Point3& point) {
+  Point3 p;
+  mat_apply(p, point, walk.current);
+  grow_extents(p, drawing_db.extents_max, drawing_db.extents_min);
+}
+
+// Brings the angles of an arc into a range where the sampling loop ends:
+// a start far out is taken modulo a turn and an end far below the start
+// is lifted in one step.
+void tame_arc_angles(double& start, double& end) {
+  if (!std::isfinite(start) || !std::isfinite(end)) start = end = 0.0;
+  if (std::fabs(start) > 360.0 * 1024) {
+    double span = end - start;
+    start = std::fmod(start, 360.0);
+    end = start + span;
+  }
+  if (start - end > 360.0 * 1024) end = start + (360.0 - std::fmod(start - end, 360.0));
+}
+
+void grow_arc(ExtentsWalk& walk, const DbArc& arc) {
+  double s = arc.start_angle, e = arc.end_angle;
+  tame_arc_angles(s, e);
+  if (e == s) e = s + 360.0;
+  while (s > e) e += 360.0;
+  double step = std::ceil((e - s) / 6.0);
+  if (step > 0.0) {
+    for (double a = s; e + step > a; a += step) {
+      Point3 p;
+      point_on_ellipse(p, arc.centre, arc.axis_point, arc.normal, arc.minor_radius,
+                       arc.major_radius, a);
+      grow_transformed(walk, p);
+      if (arc.thickness != 0.0) {
+        point_along(p, p, arc.normal, arc.thickness);
+        grow_transformed(walk, p);
+      }
+    }
+  }
+  grow_transformed(walk, arc.centre);
+}
+
+// One record of the walk; `record` becomes the record to go on from.
+int visit(ExtentsWalk& walk, HeapHandle& record) {
+  switch (db_record_type(record)) {
+    case -1: return 0;
+    case DB_LIST_HEAD:
+      return 0;  // a block list head inside a block: the block was never closed
+    case DB_POINT: {
+      DbPoint r;
+      if (!db_get(record, r)) return 0;
+      grow_transformed(walk, r.position);
+      return 1;
+    }
+    case DB_LINE: {
+      DbLine r;
+      if (!db_get(record, r)) return 0;
+      grow_transformed(walk, r.start);
+      grow_transformed(walk, r.end);
+      return 1;
+    }
+    case DB_POLYLINE: {
+      DbPolyline r;
+      if (!db_get(record, r)) return 0;
+      walk.thickness = r.thickness;
+      walk.extrusion = r.extrusion;
+      return 1;
+    }
+    case DB_VERTEX: {
+      DbVertex r;
+      if (!db_get(record, r)) return 0;
+      grow_transformed(walk, r.position);
+      if (walk.thickness != 0.0) {
+        Point3 raised;
+        point_along(raised, r.position, walk.extrusion, walk.thickness);
+        grow_transformed(walk, raised);
+      }
+      return 1;
+    }
+    case DB_SEQEND:
+      walk.thickness = 0.0;
+      walk.extrusion = Point3{0, 0, 0};
+      return 1;
+    case DB_ARC: {
+      DbArc r;
+      if (!db_get(record, r)) return 0;
+      grow_arc(walk, r);
+      return 1;
+    }
+    case DB_TEXT: {
+      DbText r;
+      if (!db_get(record, r)) return 0;
+      grow_transformed(walk, r.start);
+      if (r.end.x != 0.0 || r.end.y != 0.0 || r.end.z != 0.0) grow_transformed(walk, r.end);
+      return 1;
+    }
+    case DB_DIMENSION: {
+      DbDimension r;
+      if (!db_get(record, r)) return 0;
+      for (int i = 0; i < 7; ++i)
+        if (r.points[2 * i] != 0.0 || r.points[2 * i + 1] != 0.0)
+          grow_transformed(walk, Point3{r.points[2 * i], r.points[2 * i + 1], 0.0});
+      return 1;
+    }
+    case DB_INSERT: {
+      if (db_is_empty(drawing_db.block_list)) return 1;
+      DbInsert r;
+      if (!db_get(record, r) || !build_insert_transform(record, walk.insert_transform)) return 0;
+      if (walk.depth >= DB_MAX_INSERT_DEPTH) return 0;  // a block that inserts itself
+      if (!push_transform(walk.stack, record, walk.current)) return 0;
+      ++walk.depth;
+      HeapHandle block = db_find_block(r.block_name);
+      if (block == HEAP_NULL) return 0;
+      walk.entering_block = true;
+      record = block;
+      return visit(walk, record);
+    }
+    case DB_BLOCK: {
+      // Only reached through an insert; running into the next definition
+      // means the block before it was never closed.
+      if (!walk.entering_block) return 0;
+      walk.entering_block = false;
+      Matrix4 base;
+      if (!block_base_offset(record, base)) return 0;
+      mat_multiply(walk.current, walk.current, walk.insert_transform);
+      mat_multiply(walk.current, walk.current, base);
+      return 1;
+    }
+    case DB_END_BLOCK: {
+      HeapHandle insert;
+      if (!pop_transform(walk.stack, insert, walk.current)) return 0;
+      --walk.depth;
+      record = insert;
+      return 1;
+    }
+    default: return 1;
+  }
+}
+
+void drop_stack(ExtentsWalk& walk) {
+  HeapHandle ignored;
+  Matrix4 unused;
+  while (walk.stack != HEAP_NULL && pop_transform(walk.stack, ignored, unused)) {
+  }
+}
+
+}  // namespace
+
+int db_compute_extents() {
+  init_extents();
+  ExtentsWalk walk;
+  mat_identity(walk.current);
+  mat_identity(walk.insert_transform);
+  HeapHandle head = drawing_db.entity_list;
+  HeapHandle record = head;
+  for (;;) {
+    record = db_next(record);
+    if (record == head && walk.stack == HEAP_NULL) break;
+    if (record == HEAP_NULL || !visit(walk, record)) {
+      drop_stack(walk);
+      init_extents();
+      return 0;
+    }
+  }
+  drawing_db.extents_valid = 1;
+  return 1;
+}
+
+int db_extents(Point3& min_out, Point3& max_out) {
+  if (!drawing_db.extents_valid && !db_compute_extents()) return 0;
+  min_out = drawing_db.extents_min;
+  max_out = drawing_db.extents_max;
+  return 1;
+}
