@@ -1,0 +1,45 @@
+// Calls into the DRAVIX resident display and pointer driver. Until the
+// driver binding is in, the driver counts as absent: every attach answers
+// 0 and the programs run in BIOS text mode with the keyboard.
+#pragma once
+#include <cstdint>
+
+#include "menu/menu.h"
+
+constexpr uint8_t DRAVIX_DEFAULT_VECTOR = 0x7A;
+enum : int { DRAVIX_MODE_DIMMED = 0, DRAVIX_MODE_XOR = 1, DRAVIX_MODE_NORMAL = 4 };
+
+struct DravixParams {
+  uint16_t p[70];
+};
+struct DravixPointerParams {
+  int32_t q[10];
+};
+
+extern uint8_t dravix_vector;
+extern bool dravix_display_present, dravix_pointer_present;
+
+bool dravix_open(int slot);
+bool dravix_open_pointer(int slot);
+void dravix_query(int slot);
+void dravix_clear_screen(int colour, int slot = 0);
+void dravix_fill_rect(int x1, int y1, int x2, int y2, int slot = 0);
+void dravix_set_draw_mode(int mode, int slot = 0);
+void dravix_set_colour(int colour, int slot = 0);
+void dravix_set_fill_colour(int colour, int slot = 0);
+void dravix_set_line_pattern(uint16_t pattern, int slot = 0);
+void dravix_draw_line(int x1, int y1, int x2, int y2, int slot = 0);
+void dravix_send_op6(int value, int slot = 0);
+void dravix_send_op7(int value, int slot = 0);
+void dravix_send_op8(int value, int slot = 0);
+void dravix_set_palette(int first, int last, const MenuColour* table, int slot = 0);
+struct DravixRange {
+  int32_t min_x, min_y, max_x, max_y;
+};
+DravixRange dravix_get_pointer_range(int slot = 0);
+struct DravixPointer {
+  int32_t x, y, buttons;
+};
+DravixPointer dravix_read_pointer(int slot = 0);
+// Screen size of the last query (pixels).
+extern int dravix_screen_width, dravix_screen_height;

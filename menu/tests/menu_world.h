@@ -1,0 +1,20 @@
+// A temporary DOS world for the menu tests: C: is a fresh host directory,
+// the console is headless with a fake clock, the tables are ZB_MENU's.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+struct MenuWorld : ::testing::Test {
+  std::string root;
+  void SetUp() override;
+  void TearDown() override;
+  // Text files are given with "\n" line ends and stored with CR LF.
+  void write_text(const std::string& rel, const std::string& text) const;
+  void write_bytes(const std::string& rel, const std::string& bytes) const;
+  std::string read_bytes(const std::string& rel) const;
+  bool exists(const std::string& rel) const;
+  static std::string crlf(const std::string& text);
+  // Loads a menu file written from `text` under the name `rel`.
+  void load(const std::string& rel, const std::string& text);
+};
