@@ -381,10 +381,15 @@ int convert_painting(RastepsRun& run, const char* argument) {
   run.remove_output_on_failure = !page.has_port;
 
   const size_t w = dpi_row_bytes(header) * static_cast<size_t>(dpi_pixels_per_byte(header));
-  const EpsImageSize size =
-      eps_image_size(static_cast<int>(w), header.height, page.long_extent, page.short_extent);
   const double page_width = 72 * page.width_inches;
   const double page_height = 72 * page.height_inches;
+  // Several paper rows store extents wider than their margins leave; the
+  // image is kept between the margins, inside its bounding box.
+  const double long_room = page.rotation == 90 ? page_height - 2 * page.a : page_width - 2 * page.a;
+  const double short_room = page.rotation == 90 ? page_width - 2 * page.b : page_height - 2 * page.b;
+  const EpsImageSize size =
+      eps_image_size(static_cast<int>(w), header.height, std::min(page.long_extent, long_room),
+                     std::min(page.short_extent, short_room));
 
   eps_printf(run, "%%!PS-Adobe-2.0 EPSF-1.2\r\n");
   eps_printf(run, "%%%%Creator:Zembrik MAKO\r\n");

@@ -1,0 +1,491 @@
+// RASTEPS from its command line; every EPS is rendered by Ghostscript and
+// read back pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+#include "painting_fixture.h"
+
+namespace {
+
+const std::string RASTEPS = RASTEPS_PATH;
+const std::string GHOSTSCRIPT = "/usr/bin/gs";
+const char* BANNER =
+    "ZEMBRIK PAINTING TO POSTSCRIPT FILE CONVERSION $Revision:   3.6  $$Date:   21 Apr 1993 18:34:32  $\n";
+const char* USAGE =
+    "Use -c   to create file for color printer.\n"
+    "Use -1   to create only black and white (no greyscale).\n"
+    "Use -8   to create full 256 shade greyscale.\n"
+    "Use -po  to select portrait mode.\n"
+    "Use -p S to use paper size S (e.g. -p A,-p A3, etc.).\n\n"
+    "Use -mb distance    to set bottom/top margins.\n"
+    "Use -ml distance    to set left/right margins.\n\n"
+    "Use -o P to print directly to P (e.g. LPT1, LPT2, COM1).\n"
+    "USAGE: rasteps [options] infile[.dpi] [infile[.dpi]] ... \n";
+
+// The paper table as printed on the page: width, height, a, b, L, S.
+struct Paper {
+  const char* name;
+  double width, height, a, b, long_extent, short_extent;
+};
+const Paper PAPERS[] = {
+    {"A", 612, 792, 81, 54, 630, 504},         {"B", 792, 1224, 72, 81, 1062, 648},
+    {"C", 1224, 1584, 72, 90, 1404, 1080},     {"D", 1584, 2448, 90, 72, 2304, 1404},
+    {"18x24", 1296, 1728, 72, 108, 1512, 1152}, {"24x36", 1728, 2592, 108, 72, 2448, 1512},
+    {"30x42", 2160, 3024, 72, 90, 2844, 2016}, {"36x48", 2592, 3456, 72, 90, 3276, 2448},
+    {"E", 2448, 3168, 72, 90, 2988, 2304},     {"A0", 2380, 3364, 70.87, 72.28, 3228.7, 2239.4},
+    {"A1", 1681, 2380, 72.28, 70.87, 2239.4, 1542}, {"A2", 1188, 1681, 70.87, 70.87, 1542, 1048.8},
+    {"A3", 840, 1188, 70.87, 70.87, 1048.8, 700.16}, {"A4", 594, 840, 70.87, 70.87, 700.16, 453.5},
+};
+
+enum class Mode { Grey, Colour, Mono };
+
+// Where the image of a w x h painting must land, in points.
+struct Placement {
+  double page_width, page_height;
+  bool portrait;
+  double a, b, along_width, along_height;  // along_* are L' and S'
+  // Page point of the centre of painting pixel (x, y), y = 0 the top row.
+  void centre(int w, int h, int x, int y, double& px, double& py) const {
+    if (portrait) {
+      px = a + along_width * (x + 0.5) / w;
+      py = b + along_height * (h - y - 0.5) / h;
+    } else {
+      px = page_width - b - along_height * (h - y - 0.5) / h;
+      py = a + along_width * (x + 0.5) / w;
+    }
+  }
+  // Marked rectangle: x0, y0, x1, y1.
+  void rectangle(double r[4]) const {
+    if (portrait) {
+      r[0] = a, r[1] = b, r[2] = a + along_width, r[3] = b + along_height;
+    } else {
+      r[0] = page_width - b - along_height, r[1] = a, r[2] = page_width - b, r[3] = a + along_width;
+    }
+  }
+};
+
+Placement placement_for(const Paper& paper, bool portrait, int w, int h) {
+  Placement p{paper.width, paper.height, portrait, paper.a, paper.b, 0, 0};
+  // The stored extents, kept within the margins on the page.
+  double long_extent = std::min(paper.long_extent, paper.height - 2 * p.a);
+  double short_extent = std::min(paper.short_extent, paper.width - 2 * p.b);
+  if (portrait) {
+    std::swap(p.a, p.b);
+    long_extent = paper.width - 2 * p.a;
+    short_extent = paper.height - 2 * p.b;
+  }
+  const double scale = std::min(long_extent / w, short_extent / h);
+  p.along_width = w * scale;
+  p.along_height = h * scale;
+  return p;
+}
+
+struct Raster {
+  int width = 0, height = 0, depth = 0;
+  std::vector<uint8_t> samples;
+  const uint8_t* at(int x, int y) const { return &samples[(static_cast<size_t>(y) * width + x) * depth]; }
+};
+
+Raster read_netpbm(const std::string& path) {
+  const std::string data = read_file(path);
+  Raster r;
+  std::istringstream in(data);
+  std::string magic;
+  in >> magic;
+  if (magic == "P5") {
+    auto number = [&in] {
+      std::string token;
+      while (in >> token && token[0] == '#') in.ignore(1000, '\n');
+      return std::stoi(token);
+    };
+    r.width = number();
+    r.height = number();
+    number();  // maxval
+    r.depth = 1;
+  } else if (magic == "P7") {
+    std::string key;
+    while (in >> key && key != "ENDHDR") {
+      if (key == "WIDTH") in >> r.width;
+      else if (key == "HEIGHT") in >> r.height;
+      else if (key == "DEPTH") in >> r.depth;
+      else in.ignore(1000, '\n');
+    }
+  }
+  in.get();
+  const size_t start = static_cast<size_t>(in.tellg());
+  r.samples.assign(data.begin() + static_cast<long>(start), data.end());
+  EXPECT_EQ(r.samples.size(), static_cast<size_t>(r.width) * r.height * r.depth) << path;
+  return r;
+}
+
+Raster render(const std::string& eps, const Paper& paper, Mode mode, double resolution) {
+  const std::string out = eps + (mode == Mode::Colour ? ".pam" : ".pgm");
+  const int gw = static_cast<int>(std::lround(paper.width * resolution / 72));
+  const int gh = static_cast<int>(std::lround(paper.height * resolution / 72));
+  const ProgramResult gs = run_program(
+      GHOSTSCRIPT,
+      {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", mode == Mode::Colour ? "-sDEVICE=pamcmyk32" : "-sDEVICE=pgmraw",
+       "-r" + std::to_string(resolution), "-g" + std::to_string(gw) + "x" + std::to_string(gh),
+       "-sOutputFile=" + out, eps},
+      std::filesystem::path(eps).parent_path().string());
+  EXPECT_EQ(gs.exit_code, 0) << gs.output;
+  return read_netpbm(out);
+}
+
+// Ghostscript's measure of what the EPS marks, and what it declares.
+void bounding_boxes(const std::string& eps, double measured[4], double declared[4]) {
+  const ProgramResult gs = run_program(GHOSTSCRIPT, {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=bbox", eps},
+                                       std::filesystem::path(eps).parent_path().string());
+  ASSERT_EQ(gs.exit_code, 0) << gs.output;
+  const size_t at = gs.output.find("%%HiResBoundingBox:");
+  ASSERT_NE(at, std::string::npos) << gs.output;
+  ASSERT_EQ(std::sscanf(gs.output.c_str() + at, "%%%%HiResBoundingBox: %lf %lf %lf %lf", &measured[0],
+                        &measured[1], &measured[2], &measured[3]),
+            4);
+  const std::string text = read_file(eps);
+  const size_t box = text.find("%%BoundingBox:");
+  ASSERT_NE(box, std::string::npos);
+  ASSERT_EQ(std::sscanf(text.c_str() + box, "%%%%BoundingBox: %lf %lf %lf %lf", &declared[0], &declared[1],
+                        &declared[2], &declared[3]),
+            4);
+}
+
+struct Expected {
+  uint8_t samples[4];
+  int depth;
+};
+
+Expected expected_pixel(const FixturePainting& p, const FixtureDecoded& d, int x, int y, Mode mode) {
+  const uint8_t index = d.indices[static_cast<size_t>(y) * d.padded_width + x];
+  uint8_t rgb[3] = {0, 0, 0};
+  for (int c = 0; c < 3; ++c)
+    if (3u * index + c < p.cmap.size()) rgb[c] = p.cmap[3 * index + c];
+  const int grey = (rgb[0] + rgb[1] + rgb[2]) / 3;
+  Expected e{};
+  if (mode == Mode::Grey) {
+    e.depth = 1;
+    e.samples[0] = static_cast<uint8_t>(grey);
+  } else if (mode == Mode::Mono) {
+    e.depth = 1;
+    e.samples[0] = grey == 255 ? 255 : 0;  // anything not white is printed black
+  } else {
+    const int c = 255 - rgb[0], m = 255 - rgb[1], yy = 255 - rgb[2];
+    const int k = std::min({c, m, yy}) / 2;
+    e.depth = 4;
+    e.samples[0] = static_cast<uint8_t>(c - k);
+    e.samples[1] = static_cast<uint8_t>(m - k);
+    e.samples[2] = static_cast<uint8_t>(yy - k);
+    e.samples[3] = static_cast<uint8_t>(k);
+  }
+  return e;
+}
+
+struct TempDir {
+  std::string path = fresh_directory(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  ~TempDir() { std::filesystem::remove_all(path); }
+  std::string file(const std::string& name) const { return path + "/" + name; }
+};
+
+std::vector<std::string> mode_switches(Mode mode) {
+  if (mode == Mode::Colour) return {"-c"};
+  if (mode == Mode::Mono) return {"-1"};
+  return {};
+}
+
+// Converts, renders and compares every painting pixel at its centre.
+void check_rendered(const TempDir& dir, const FixturePainting& p, Mode mode, const Paper& paper, bool portrait,
+                    double resolution) {
+  const auto bytes = fixture_dpi_bytes(p);
+  fixture_write(dir.file("pic.dpi"), bytes);
+  std::vector<std::string> args = mode_switches(mode);
+  if (portrait) args.push_back("-po");
+  args.insert(args.end(), {"-p", paper.name, "pic"});
+  const ProgramResult run = run_program(RASTEPS, args, dir.path, {"ENTER=YES"});
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  const std::string eps = dir.file("pic.eps");
+  const Raster raster = render(eps, paper, mode, resolution);
+  const FixtureDecoded decoded = fixture_decode(bytes);
+  const Placement place = placement_for(paper, portrait, decoded.padded_width, p.height);
+  // The hexadecimal samples themselves, exactly.
+  const std::string text = read_file(eps);
+  size_t at = text.find("image\r\n") + 7;
+  const int passes = mode == Mode::Colour ? 4 : 1;
+  for (int y = 0; y < p.height; ++y)
+    for (int pass = 0; pass < passes; ++pass) {
+      const size_t end = text.find("\r\n", at);
+      const std::string row = text.substr(at, end - at);
+      at = end + 2;
+      const size_t w = static_cast<size_t>(decoded.padded_width);
+      ASSERT_EQ(row.size(), mode == Mode::Mono ? 2 * ((w + 7) / 8) : 2 * w) << y;
+      for (size_t x = 0; x < w; ++x) {
+        const Expected e = expected_pixel(p, decoded, static_cast<int>(x), y, mode);
+        if (mode == Mode::Mono) {
+          const int byte = std::stoi(row.substr(2 * (x / 8), 2), nullptr, 16);
+          ASSERT_EQ((byte >> (7 - x % 8)) & 1, e.samples[0] == 255 ? 1 : 0) << x << "," << y;
+        } else {
+          ASSERT_EQ(std::stoi(row.substr(2 * x, 2), nullptr, 16), e.samples[pass]) << x << "," << y;
+        }
+      }
+    }
+
+  int wrong = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < decoded.padded_width; ++x) {
+      double px, py;
+      place.centre(decoded.padded_width, p.height, x, y, px, py);
+      const int dx = static_cast<int>(px * resolution / 72);
+      const int dy = static_cast<int>((paper.height - py) * resolution / 72);
+      ASSERT_TRUE(dx >= 0 && dy >= 0 && dx < raster.width && dy < raster.height) << x << "," << y;
+      const Expected e = expected_pixel(p, decoded, x, y, mode);
+      ASSERT_EQ(raster.depth, e.depth);
+      const uint8_t* got = raster.at(dx, dy);
+      for (int s = 0; s < e.depth; ++s)
+        // Ghostscript carries samples as fractions: one level may be lost.
+        if (std::abs(got[s] - e.samples[s]) > 1 && ++wrong < 5)
+          ADD_FAILURE() << "pixel " << x << "," << y << " sample " << s << ": " << int(got[s]) << " not "
+                        << int(e.samples[s]);
+    }
+  EXPECT_EQ(wrong, 0);
+
+  double measured[4], declared[4], image[4];
+  bounding_boxes(eps, measured, declared);
+  place.rectangle(image);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(measured[i], image[i], 1.0) << "side " << i;
+  // The declared box holds the image and the image lies on the page.
+  EXPECT_LE(declared[0], measured[0] + 0.5);
+  EXPECT_LE(declared[1], measured[1] + 0.5);
+  EXPECT_GE(declared[2], measured[2] - 0.5);
+  EXPECT_GE(declared[3], measured[3] - 0.5);
+  EXPECT_GE(image[0], 0);
+  EXPECT_GE(image[1], 0);
+  EXPECT_LE(image[2], paper.width);
+  EXPECT_LE(image[3], paper.height);
+}
+
+TEST(RastepsRendering, EveryLayoutCompressionAndModeShowsThePaintingsColours) {
+  TempDir dir;
+  struct Layout {
+    int planes;
+    bool packed;
+  };
+  const Layout layouts[] = {{4, false}, {8, true}, {2, true}, {1, false}, {8, false}, {4, true}};
+  int n = 0;
+  for (const auto& layout : layouts)
+    for (int compression = 0; compression <= 2; ++compression) {
+      const Mode mode = n % 3 == 0 ? Mode::Grey : (n % 3 == 1 ? Mode::Colour : Mode::Mono);
+      ++n;
+      FixturePainting p = fixture_painting(13, 9, layout.planes, layout.packed, compression, 7 + n);
+      if (mode == Mode::Mono) {  // some pure white for the one-bit image
+        p.cmap[0] = p.cmap[1] = p.cmap[2] = 255;
+      }
+      SCOPED_TRACE(testing::Message() << "planes " << layout.planes << " packed " << layout.packed
+                                      << " compression " << compression << " mode " << int(mode));
+      check_rendered(dir, p, mode, PAPERS[0], n % 2 == 0, 36);
+    }
+}
+
+TEST(RastepsRendering, EveryModeOnAFinerRaster) {
+  TempDir dir;
+  for (Mode mode : {Mode::Grey, Mode::Colour, Mode::Mono}) {
+    FixturePainting p = fixture_painting(64, 40, 8, true, 2, 99);
+    for (size_t i = 0; i < p.cmap.size(); i += 9) p.cmap[i] = p.cmap[i + 1] = p.cmap[i + 2] = 255;
+    check_rendered(dir, p, mode, PAPERS[13], false, 72);
+  }
+}
+
+TEST(RastepsRendering, EveryPaperSizeInBothOrientations) {
+  TempDir dir;
+  const FixturePainting p = fixture_painting(8, 6, 4, false, 2, 3);
+  for (const Paper& paper : PAPERS)
+    for (bool portrait : {false, true}) {
+      SCOPED_TRACE(testing::Message() << paper.name << (portrait ? " portrait" : " landscape"));
+      check_rendered(dir, p, Mode::Grey, paper, portrait, 9);
+    }
+}
+
+TEST(RastepsRendering, SquareAndUprightPaintingsFitTheirPage) {
+  TempDir dir;
+  for (auto [w, h] : {std::pair{10, 10}, std::pair{6, 12}, std::pair{16, 15}, std::pair{3, 40}})
+    for (bool portrait : {false, true}) {
+      SCOPED_TRACE(testing::Message() << w << "x" << h << (portrait ? " portrait" : " landscape"));
+      check_rendered(dir, fixture_painting(w, h, 8, true, 0, 5), Mode::Grey, PAPERS[0], portrait, 18);
+    }
+}
+
+// Runs RASTEPS in a directory holding pic.dpi.
+struct Session {
+  TempDir dir;
+  Session() { fixture_write(dir.file("pic.dpi"), fixture_dpi_bytes(fixture_painting(16, 12, 4, false, 2))); }
+  ProgramResult run(const std::vector<std::string>& args, bool quiet = false) const {
+    return run_program(RASTEPS, args, dir.path, quiet ? std::vector<std::string>{"ENTER=YES"} : std::vector<std::string>{});
+  }
+  std::string eps(const std::string& name = "pic.eps") const { return read_file(dir.file(name)); }
+  bool exists(const std::string& name) const { return std::filesystem::exists(dir.file(name)); }
+};
+
+std::string line_starting(const std::string& text, const std::string& start) {
+  const size_t at = text.find(start);
+  if (at == std::string::npos) return "";
+  return text.substr(at, text.find('\r', at) - at);
+}
+
+TEST(RastepsCommandLine, BannerUsageAndExitCodes) {
+  Session s;
+  ProgramResult r = s.run({});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.output, std::string(BANNER) + "\nYou must supply the name (or root) of at least one DPI file.\n" + USAGE);
+  r = s.run({}, true);
+  EXPECT_EQ(r.output, USAGE);
+
+  r = s.run({"-c"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.output, std::string(BANNER) + "Creating color image file.\n" +
+                          "\nYou must supply the name (or root) of at least one DPI file.\n" + USAGE);
+  r = s.run({"-x", "pic"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.output, std::string(BANNER) + "Unknown command-line switch x\n" + USAGE);
+  EXPECT_FALSE(s.exists("pic.eps"));
+  r = s.run({"-p", "a4", "pic"}, true);  // paper names keep their case
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.output, std::string("Unknown paper size a4\n") + USAGE);
+  r = s.run({"pic", "-p"}, true);  // a value missing at the end
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.output, USAGE);
+}
+
+TEST(RastepsCommandLine, MessagesOfAConversionAndQuietMode) {
+  Session s;
+  ProgramResult r = s.run({"-p", "A4", "-mb", "10", "-ml", "12", "-PO", "-8", "-1", "pic"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.output, std::string(BANNER) + "Changing paper size to 8.250 wide by 11.667 tall.\n" +
+                          "Bottom margin: 10\nLeft margin: 12\n" +
+                          "Rotating drawing 0 degrees, for portrait mode.\n" + "Full greyscale.\n" +
+                          "Black and white image only.\n" + "Opening pic.eps for PostScript output\n" +
+                          std::string(12, '.') + "\nOutput file is 48 bytes.\n");
+  r = s.run({"-p", "A4", "-c", "-o", "out.ps", "pic"}, true);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.output, "outputPort is 'out.ps'\n");
+  EXPECT_TRUE(s.exists("out.ps"));
+  r = s.run({"pic"}, true);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.output, "");
+}
+
+TEST(RastepsCommandLine, PageTextOfTheDefaultPage) {
+  Session s;
+  fixture_write(s.dir.file("big.dpi"), fixture_dpi_bytes(fixture_painting(640, 480, 1, false, 0)));
+  ASSERT_EQ(s.run({"-1", "big"}, true).exit_code, 0);
+  const std::string eps = s.eps("big.eps");
+  EXPECT_EQ(eps.rfind("%!PS-Adobe-2.0 EPSF-1.2\r\n%%Creator:Zembrik MAKO\r\n%%For:Anyone\r\n%%Title:big.eps\r\n", 0), 0u);
+  EXPECT_EQ(line_starting(eps, "%%BoundingBox"), "%%BoundingBox: 54.00 81.00 558.00 711.00");
+  EXPECT_NE(eps.find("%%EndProlog\r\n558.000000 81.000000 translate\r\n90.000000 rotate\r\n"
+                     "630.000000 472.500000 scale\r\n/kstr 80 string def\r\n640 480 1 [640 0 0 -480 0 480]\r\n"
+                     "{currentfile kstr readhexstring pop} image\r\n"),
+            std::string::npos);
+  const size_t first_row = eps.find("image\r\n") + 7;
+  EXPECT_EQ(eps.find("\r\n", first_row) - first_row, 160u);
+  const std::string trailer = "0\r\n\r\n%%Trailer\r\nshowpage\r\n%%EOF\r\n\x04";
+  EXPECT_EQ(eps.substr(eps.size() - trailer.size()), trailer);
+}
+
+TEST(RastepsCommandLine, RoundedWidthsAndBitRows) {
+  Session s;
+  fixture_write(s.dir.file("w641.dpi"), fixture_dpi_bytes(fixture_painting(641, 2, 4, false, 1)));
+  fixture_write(s.dir.file("p10.dpi"), fixture_dpi_bytes(fixture_painting(10, 2, 4, true, 0)));
+  ASSERT_EQ(s.run({"w641", "p10.dpi"}, true).exit_code, 0);
+  EXPECT_NE(s.eps("w641.eps").find("\r\n648 2 8 [648 0 0 -2 0 2]\r\n"), std::string::npos);
+  ASSERT_EQ(s.run({"-1", "p10"}, true).exit_code, 0);
+  const std::string eps = s.eps("p10.eps");
+  const size_t row = eps.find("image\r\n") + 7;
+  EXPECT_EQ(eps.find("\r\n", row) - row, 4u);  // two bytes, the second holding 2 bits
+}
+
+TEST(RastepsCommandLine, PortraitAndPaperInEitherOrderGiveOnePage) {
+  Session s;
+  ASSERT_EQ(s.run({"-p", "A4", "-po", "pic"}, true).exit_code, 0);
+  const std::string first = s.eps();
+  ASSERT_EQ(s.run({"-po", "-p", "A4", "pic"}, true).exit_code, 0);
+  EXPECT_EQ(s.eps(), first);
+  // L = 594 - 2 x 70.87 along the width; the box's right edge is a + L'.
+  EXPECT_EQ(line_starting(first, "%%BoundingBox"), "%%BoundingBox: 70.87 70.87 523.13 769.13");
+}
+
+TEST(RastepsCommandLine, SwitchesTwiceAndAfterTheNamesShiftNothing) {
+  Session s;
+  ASSERT_EQ(s.run({"-p", "A4", "pic"}, true).exit_code, 0);
+  const std::string a4 = s.eps();
+  ProgramResult r = s.run({"-p", "A3", "-p", "A4", "pic"}, true);
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(s.eps(), a4);
+  r = s.run({"-c", "-c", "-o", "one.eps", "-o", "two.eps", "pic"}, true);
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_TRUE(s.exists("two.eps"));
+  EXPECT_FALSE(s.exists("one.eps"));
+  std::filesystem::remove(s.dir.file("pic.eps"));
+  r = s.run({"pic", "-c"}, true);
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(s.eps().find("colorimage"), std::string::npos);
+}
+
+TEST(RastepsCommandLine, OutputNames) {
+  Session s;
+  std::filesystem::copy_file(s.dir.file("pic.dpi"), s.dir.file("pic.x"));
+  ASSERT_EQ(s.run({"pic.x"}, true).exit_code, 0);
+  EXPECT_TRUE(s.exists("pic.eps"));
+  std::filesystem::create_directory(s.dir.file("sub.d"));
+  std::filesystem::copy_file(s.dir.file("pic.dpi"), s.dir.file("sub.d/pic.dpi"));
+  ASSERT_EQ(s.run({"sub.d/pic"}, true).exit_code, 0);
+  EXPECT_TRUE(s.exists("sub.d/pic.eps"));
+}
+
+TEST(RastepsFaults, TheInputIsNeverTheOutput) {
+  Session s;
+  std::filesystem::copy_file(s.dir.file("pic.dpi"), s.dir.file("art.eps"));
+  const std::string painting = s.eps("art.eps");
+  ProgramResult r = s.run({"art.eps"}, true);
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.output, "ERROR: Error opening output file\n");
+  EXPECT_EQ(s.eps("art.eps"), painting);
+  r = s.run({"-o", "pic.dpi", "pic"}, true);
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(s.eps("pic.dpi").substr(0, 4), "FORM");
+}
+
+TEST(RastepsFaults, ABadPaintingLeavesNoEps) {
+  Session s;
+  const std::string good = read_file(s.dir.file("pic.dpi"));
+  fixture_write(s.dir.file("nf.dpi"), {'F', 'O', 'R', 'X'});
+  ProgramResult r = s.run({"nf"}, true);
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.output, "ERROR: no FORM\n");
+  EXPECT_FALSE(s.exists("nf.eps"));
+
+  for (int compression = 0; compression <= 2; ++compression) {
+    auto bytes = fixture_dpi_bytes(fixture_painting(30, 20, 4, false, compression));
+    bytes.resize(bytes.size() - 5);
+    fixture_write(s.dir.file("cut.dpi"), bytes);
+    r = s.run({"pic", "cut", "pic.dpi"}, true);
+    EXPECT_EQ(r.exit_code, 255) << compression;
+    EXPECT_EQ(r.output, "ERROR: Error reading input file\n");
+    EXPECT_FALSE(s.exists("cut.eps"));
+    EXPECT_TRUE(s.exists("pic.eps"));
+  }
+  auto overrun = fixture_dpi_bytes(fixture_painting(8, 0, 8, true, 1));
+  overrun[22] = 1;  // one row, whose first literal is longer than the row
+  overrun.push_back(20);
+  overrun.insert(overrun.end(), 21, 1);
+  fixture_write(s.dir.file("run.dpi"), overrun);
+  r = s.run({"run"}, true);
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.output, "ERROR: Bad run/dump count\n");
+  EXPECT_FALSE(s.exists("run.eps"));
+  r = s.run({"none"}, true);
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.output, "ERROR: Error reading input file\n");
+}
+
+}  // namespace
