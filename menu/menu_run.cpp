@@ -133,12 +133,14 @@ void menu_init_screen() {
 }
 
 void menu_poll_input(int) {
+  uint16_t word = 0;
+  bool key_read = false;
+  bool key_ready = bios_peek_key(&word);
+  // a terminal's shift state is that of the latest key: read it after the peek
   uint8_t shift = bios_shift_flags();
   menu_shift_state = ((shift & (SHIFT_LEFT_SHIFT | SHIFT_RIGHT_SHIFT)) ? 1 : 0) |
                      ((shift & SHIFT_CTRL) ? 2 : 0) | ((shift & SHIFT_ALT) ? 4 : 0);
-  uint16_t word = 0;
-  bool key_read = false;
-  if (bios_peek_key(&word)) {
+  if (key_ready) {
     word = bios_read_key();
     int character = word & 0xFF;
     menu_key = static_cast<int16_t>(character ? character : (word >> 8) + 256);
