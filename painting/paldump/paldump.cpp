@@ -6,7 +6,6 @@
 #include "dos_path.h"
 #include "dos_stream.h"
 #include "dpi.h"
-#include "painting_console.h"
 
 namespace {
 
@@ -64,7 +63,7 @@ int list_painting(PaldumpRun& run, const std::string& argument) {
 
 int paldump_main(int argc, char** argv) {
   PaldumpRun run;
-  run.console = painting_console();
+  run.console = dos_stdout();
   int exit_code = 0;
   if (argc < 2) {
     exit_code = fatal(run, 0, nullptr);

@@ -12,7 +12,6 @@
 #include "dos_process.h"
 #include "dos_stream.h"
 #include "dpi.h"
-#include "painting_console.h"
 
 namespace {
 
@@ -478,7 +477,7 @@ bool quiet_mode() {
 
 int rasteps_main(int argc, char** argv) {
   RastepsRun run;
-  run.console = painting_console();
+  run.console = dos_stdout();
   run.quiet = quiet_mode();
   int exit_code = 0;
   if (!run.quiet) say(run, "%s", BANNER);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <random>
 
+#include "dos_path.h"
 #include "dos_stream.h"
 #include "dpi.h"
 #include "painting_fixture.h"
@@ -131,7 +132,7 @@ struct ReadBack {
 ReadBack read_back(const std::string& path, const ColourTable* before = nullptr) {
   ReadBack r;
   if (before) r.table = *before;
-  DosStream* file = dos_fopen(path, "rb");
+  DosStream* file = dos_fopen(dos_command_line_name(path), "rb");
   EXPECT_NE(file, nullptr);
   if (!file) return r;
   r.header_result = read_painting_header(file, r.header, r.table, r.error);
