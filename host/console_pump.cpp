@@ -201,6 +201,7 @@ ConsoleStatus console_open(ConsoleBackend backend) {
   if (backend == CONSOLE_HEADLESS) {
     the_console.open = true;
     the_console.headless = true;
+    term_decoder_reset(the_console.decoder);
     return CONSOLE_OK;
   }
   const bool standard = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);

@@ -114,8 +114,14 @@ void term_render_frame(TermScreen& screen, const TermFrame& frame, std::string& 
                          frame.cursor_row < VIDEO_ROWS && frame.cursor_column >= 0 &&
                          frame.cursor_column < VIDEO_COLUMNS;
   const bool full = !screen.valid;
-  // Hide the cursor while painting so it does not flicker across the screen.
-  bool hid_cursor = false;
+  // Hide the cursor while painting more than a row, so it does not flicker
+  // across the screen; a small change is not worth the bytes.
+  int dirty_rows = 0;
+  for (int row = 0; row < VIDEO_ROWS && dirty_rows < 2; ++row) {
+    const size_t offset = static_cast<size_t>(row) * VIDEO_COLUMNS * 2;
+    if (full || std::memcmp(frame.cells + offset, screen.shown + offset, VIDEO_COLUMNS * 2) != 0) ++dirty_rows;
+  }
+  bool hid_cursor = dirty_rows < 2;
   for (int row = 0; row < VIDEO_ROWS; ++row) {
     const uint8_t* line = frame.cells + row * VIDEO_COLUMNS * 2;
     uint8_t* shown = screen.shown + row * VIDEO_COLUMNS * 2;
