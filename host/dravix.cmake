@@ -1,1 +1,18 @@
 # emulated DRAVIX driver
+find_package(PNG REQUIRED)
+find_package(SDL2 REQUIRED)
+
+add_library(host_dravix STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/dravix_memory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dravix_screen.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dravix_driver.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dravix_settings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dravix_png.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dravix_window.cpp)
+# Callers include "host/dravix.h" or "dravix.h".
+target_include_directories(host_dravix PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/..)
+target_link_libraries(host_dravix PUBLIC host_dos host_console PRIVATE PNG::PNG SDL2::SDL2)
+
+if(TARGET GTest::gtest)
+  include(${CMAKE_CURRENT_LIST_DIR}/tests/dravix_tests.cmake)
+endif()

@@ -1,0 +1,492 @@
+// The DRAVIX resident driver stand-in: its memory block with the two entry
+// tables, the display and pointer entries, the call log and the back ends.
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "console_mouse.h"
+#include "dos_process.h"
+#include "dravix_internal.h"
+
+namespace {
+
+// Display operation codes.
+enum : uint16_t {
+  OP_OPEN = 0,
+  OP_QUERY = 1,
+  OP_CLEAR = 2,
+  OP_SET_WINDOW = 3,
+  OP_4 = 4,
+  OP_FILL_RECT = 5,
+  OP_6 = 6,
+  OP_7 = 7,
+  OP_8 = 8,
+  OP_SET_DRAW_MODE = 9,
+  OP_SET_COLOUR = 10,
+  OP_SET_LINE_PATTERN = 11,
+  OP_DRAW_POINT = 12,
+  OP_DRAW_LINE = 13,
+  OP_17 = 17,
+  OP_SET_FILL_COLOUR = 18,
+  OP_19 = 19,
+  OP_READ_ROW = 20,
+  OP_WRITE_ROW = 21,
+  OP_SET_PALETTE = 22,
+  OP_24 = 24,
+  DISPLAY_OP_COUNT = 25,
+};
+
+enum : uint16_t { POINTER_OPEN = 0, POINTER_RANGE = 1, POINTER_READ = 2 };
+
+struct DisplayOp {
+  const char* name;
+  uint8_t inputs;   // block words logged before the call
+};
+
+const DisplayOp DISPLAY_OPS[DISPLAY_OP_COUNT] = {
+    {"OPEN", 0},       {"QUERY", 0},         {"CLEAR", 1},       {"SET_WINDOW", 4},
+    {"OP_4", 1},       {"FILL_RECT", 4},     {"OP_6", 1},        {"OP_7", 1},
+    {"OP_8", 1},       {"SET_DRAW_MODE", 1}, {"SET_COLOUR", 1},  {"SET_LINE_PATTERN", 1},
+    {"DRAW_POINT", 2}, {"DRAW_LINE", 4},     {nullptr, 0},       {nullptr, 0},
+    {nullptr, 0},      {"OP_17", 3},         {"SET_FILL_COLOUR", 1}, {"OP_19", 2},
+    {"READ_ROW", 7},   {"WRITE_ROW", 7},     {"SET_PALETTE", 2}, {nullptr, 0},
+    {"OP_24", 1}};
+
+// Words of the query answer: screen and drawable size, bits a pixel, the
+// packed flag, planes a row transfer can address, bytes of a full row
+// buffer, the largest OP_6 value, pages, and in p15 bit 0 a settable palette.
+constexpr int QUERY_WORDS = 16;
+constexpr uint16_t OP_6_LIMIT = 1;
+
+// Layout of the resident block the vector points at.
+constexpr size_t DRIVER_BLOCK_BYTES = 0x100;
+constexpr uint16_t DISPLAY_ENTRY = 0x10;
+constexpr uint16_t POINTER_ENTRY = 0x20;
+constexpr size_t LOG_MEMORY_LIMIT = 8u << 20;
+
+struct Driver {
+  bool loaded = false;
+  DravixEmuSettings settings;
+  uint8_t memory[DRIVER_BLOCK_BYTES] = {};
+  FarPointer base = FAR_NULL;
+  DravixScreen screen;
+  DravixPen pen;
+  FarPointer display_block = FAR_NULL;
+  FarPointer pointer_block = FAR_NULL;
+
+  std::FILE* log_file = nullptr;
+  bool logging = false;
+  std::string log_memory;
+
+  uint32_t snapshot_generation = 0;
+  unsigned snapshot_number = 0;
+
+  bool scripted = false;
+  DravixPointerState script{};
+  DravixPointerState last_real{};
+};
+
+Driver the_driver;
+bool environment_done = false;
+bool exit_hook_set = false;
+
+void log_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void log_line(const char* format, ...) {
+  if (!the_driver.logging) return;
+  char line[4096];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  if (the_driver.log_file != nullptr) {
+    std::fputs(line, the_driver.log_file);
+    std::fputc('\n', the_driver.log_file);
+    std::fflush(the_driver.log_file);
+  }
+  if (the_driver.log_memory.size() < LOG_MEMORY_LIMIT) {
+    the_driver.log_memory += line;
+    the_driver.log_memory += '\n';
+  }
+}
+
+// " p0=.. p1=.." for `count` words from `first`, or q slots of the pointer.
+std::string block_fields(FarPointer block, char letter, int first, int count, int width) {
+  std::string text;
+  char field[32];
+  for (int i = first; i < first + count; ++i) {
+    FarPointer at = far_add(block, static_cast<uint16_t>(i * width));
+    uint32_t value = width == 2 ? far_peek_word(at) : far_peek_dword(at);
+    std::snprintf(field, sizeof field, " %c%d=%u", letter, i, value);
+    text += field;
+  }
+  return text;
+}
+
+uint16_t word(int index) {
+  return far_peek_word(far_add(the_driver.display_block, static_cast<uint16_t>(2 * index)));
+}
+int coordinate(int index) { return static_cast<int16_t>(word(index)); }
+void set_word(int index, uint16_t value) {
+  far_poke_word(far_add(the_driver.display_block, static_cast<uint16_t>(2 * index)), value);
+}
+
+void do_query() {
+  const DravixScreen& s = the_driver.screen;
+  uint16_t answer[QUERY_WORDS] = {};
+  answer[0] = answer[2] = s.width;
+  answer[1] = answer[3] = s.height;
+  answer[4] = s.bits_per_pixel;
+  answer[6] = s.packed ? 1 : 0;
+  answer[7] = s.packed ? 1 : s.bits_per_pixel;
+  // Whole words, as callers size their row buffers.
+  unsigned per_word = s.packed ? 16u / s.bits_per_pixel : 16u;
+  answer[8] = static_cast<uint16_t>(2 * ((s.width + per_word - 1) / per_word));
+  answer[9] = OP_6_LIMIT;
+  answer[10] = 1;
+  answer[15] = 1;
+  for (int i = 0; i < QUERY_WORDS; ++i) set_word(i, answer[i]);
+}
+
+void do_row(bool write) {
+  FarPointer buffer{word(4), word(5)};
+  size_t available = 0;
+  uint8_t* host = far_host_span(buffer, &available);
+  if (host == nullptr) return;   // not memory of the caller: nothing to move
+  int x1 = coordinate(0), y = coordinate(1), x2 = coordinate(2);
+  unsigned plane = word(6);
+  if (write)
+    dravix_write_row(&the_driver.screen, x1, x2, y, plane, host, available);
+  else
+    dravix_read_row(the_driver.screen, x1, x2, y, plane, host, available);
+}
+
+void do_palette() {
+  unsigned first = word(0), count = word(1);
+  unsigned colours = 1u << the_driver.screen.bits_per_pixel;
+  for (unsigned i = 0; i < count && first + i < colours; ++i) {
+    FarPointer rgb = far_add(the_driver.display_block, static_cast<uint16_t>(2 * (2 + 3 * i)));
+    size_t available = 0;
+    // Entries past the end of the caller's block are not invented.
+    if (far_host_span(rgb, &available) == nullptr || available < 6) break;
+    for (int c = 0; c < 3; ++c)
+      the_driver.screen.palette[first + i][c] = static_cast<uint8_t>(
+          far_peek_word(far_add(rgb, static_cast<uint16_t>(2 * c))) >> 8);
+  }
+  ++the_driver.screen.generation;
+}
+
+void run_display_op(uint16_t code) {
+  DravixScreen& s = the_driver.screen;
+  DravixPen& pen = the_driver.pen;
+  uint8_t mask = dravix_colour_mask(s);
+  switch (code) {
+    case OP_QUERY: do_query(); break;
+    case OP_CLEAR: dravix_clear(&s, static_cast<uint8_t>(word(0))); break;
+    case OP_SET_WINDOW:
+      pen.window_x1 = std::max(0, std::min(coordinate(0), coordinate(2)));
+      pen.window_y1 = std::max(0, std::min(coordinate(1), coordinate(3)));
+      pen.window_x2 = std::min(s.width - 1, std::max(coordinate(0), coordinate(2)));
+      pen.window_y2 = std::min(s.height - 1, std::max(coordinate(1), coordinate(3)));
+      break;
+    case OP_FILL_RECT:
+      dravix_fill(&s, pen, coordinate(0), coordinate(1), coordinate(2), coordinate(3));
+      break;
+    case OP_SET_DRAW_MODE: {
+      uint16_t mode = word(0);
+      pen.draw_mode = mode == DRAVIX_MODE_XOR || mode == DRAVIX_MODE_DIMMED ? mode
+                                                                            : DRAVIX_MODE_NORMAL;
+      break;
+    }
+    case OP_SET_COLOUR: pen.colour = static_cast<uint8_t>(word(0) & mask); break;
+    case OP_SET_LINE_PATTERN: pen.line_pattern = word(0); break;
+    case OP_DRAW_POINT: dravix_plot(&s, pen, coordinate(0), coordinate(1), pen.colour); break;
+    case OP_DRAW_LINE:
+      dravix_line(&s, pen, coordinate(0), coordinate(1), coordinate(2), coordinate(3));
+      break;
+    case OP_SET_FILL_COLOUR: pen.fill_colour = static_cast<uint8_t>(word(0) & mask); break;
+    case OP_READ_ROW: do_row(false); break;
+    case OP_WRITE_ROW: do_row(true); break;
+    case OP_SET_PALETTE: do_palette(); break;
+    default: break;   // OP_4, _6, _7, _8, _17, _19, _24 and unknown codes: accepted
+  }
+}
+
+uint16_t display_entry(void*, uint16_t ax, uint16_t bx, uint16_t cx) {
+  if (ax == OP_OPEN) {
+    the_driver.display_block = FarPointer{bx, cx};
+    dravix_pen_init(&the_driver.pen, the_driver.screen);
+    log_line("display 0 OPEN block=%04X:%04X", cx, bx);
+    return 0;
+  }
+  const char* name = ax < DISPLAY_OP_COUNT ? DISPLAY_OPS[ax].name : nullptr;
+  if (far_is_null(the_driver.display_block)) {
+    log_line("display %u %s (not open)", ax, name != nullptr ? name : "?");
+    return 0;
+  }
+  FarPointer block = the_driver.display_block;
+  int inputs = name != nullptr ? DISPLAY_OPS[ax].inputs : 0;
+  if (ax == OP_SET_PALETTE) inputs = 2 + 3 * std::min<int>(word(1), 256);
+  if (ax == OP_QUERY || ax == OP_SET_PALETTE || ax == OP_READ_ROW || ax == OP_WRITE_ROW ||
+      the_driver.logging) {
+    std::string fields = the_driver.logging ? block_fields(block, 'p', 0, inputs, 2) : "";
+    run_display_op(ax);
+    if (ax == OP_QUERY && the_driver.logging) fields += " ->" + block_fields(block, 'p', 0, QUERY_WORDS, 2);
+    log_line("display %u %s%s", ax, name != nullptr ? name : "?", fields.c_str());
+  } else {
+    run_display_op(ax);
+  }
+  return 0;
+}
+
+DravixPointerState terminal_pointer() {
+  const DravixScreen& s = the_driver.screen;
+  PointerReport report = pointer_latest();
+  int column = std::clamp<int>(report.column, 0, 79);
+  int row = std::clamp<int>(report.row, 0, 24);
+  // The middle of the cell, rows counted from the bottom.
+  return DravixPointerState{column * s.width / 80 + s.width / 160,
+                            (24 - row) * s.height / 25 + s.height / 50, report.buttons};
+}
+
+// The window's mouse or the terminal's latest report; all 0 before the
+// mouse was first seen in the window.
+DravixPointerState real_pointer() {
+  DravixPointerState real{};
+  if (!the_driver.settings.window) return terminal_pointer();
+  dravix_window_pointer(the_driver.screen, &real);
+  return real;
+}
+
+// A scripted position holds until the real source reports something new.
+DravixPointerState read_pointer_source() {
+  DravixPointerState real = real_pointer();
+  if (!the_driver.scripted) return real;
+  const DravixPointerState& seen = the_driver.last_real;
+  if (real.x == seen.x && real.y == seen.y && real.buttons == seen.buttons)
+    return the_driver.script;
+  the_driver.scripted = false;
+  return real;
+}
+
+uint16_t pointer_entry(void*, uint16_t ax, uint16_t bx, uint16_t cx) {
+  if (ax == POINTER_OPEN) {
+    the_driver.pointer_block = FarPointer{bx, cx};
+    log_line("pointer 0 OPEN block=%04X:%04X", cx, bx);
+    return 0;
+  }
+  FarPointer block = the_driver.pointer_block;
+  if (far_is_null(block)) {
+    log_line("pointer %u (not open)", ax);
+    return 0;
+  }
+  auto q = [block](int slot) { return far_add(block, static_cast<uint16_t>(4 * slot)); };
+  const DravixScreen& s = the_driver.screen;
+  uint16_t unit = the_driver.settings.pointer_unit;
+  if (ax == POINTER_RANGE) {
+    far_poke_dword(q(0), 0);
+    far_poke_dword(q(1), 0);
+    far_poke_dword(q(2), unit != 0 ? 11u * unit : s.width - 1u);
+    far_poke_dword(q(3), unit != 0 ? 11u * unit : s.height - 1u);
+    far_poke_dword(q(6), unit);
+    far_poke_dword(q(8), unit != 0 ? 1 : 0);
+    log_line("pointer 1 RANGE ->%s%s", block_fields(block, 'q', 0, 4, 4).c_str(),
+             block_fields(block, 'q', 6, 3, 4).c_str());
+  } else if (ax == POINTER_READ) {
+    dravix_emu_wait_hook();
+    DravixPointerState state = read_pointer_source();
+    int x = std::clamp(state.x, 0, s.width - 1), y = std::clamp(state.y, 0, s.height - 1);
+    if (unit != 0) {
+      // A square grid of 11 units a side over the whole screen.
+      x = x * 11 * unit / std::max(1, s.width - 1);
+      y = y * 11 * unit / std::max(1, s.height - 1);
+    }
+    far_poke_dword(q(0), static_cast<uint32_t>(x));
+    far_poke_dword(q(1), static_cast<uint32_t>(y));
+    far_poke_dword(q(2), 0);
+    far_poke_dword(q(3), state.buttons);
+    log_line("pointer 2 READ -> q0=%d q1=%d q3=%u", x, y, state.buttons);
+  } else {
+    log_line("pointer %u ?", ax);
+  }
+  return 0;
+}
+
+void put_far_pointer(size_t at, FarPointer value) {
+  the_driver.memory[at] = static_cast<uint8_t>(value.offset);
+  the_driver.memory[at + 1] = static_cast<uint8_t>(value.offset >> 8);
+  the_driver.memory[at + 2] = static_cast<uint8_t>(value.segment);
+  the_driver.memory[at + 3] = static_cast<uint8_t>(value.segment >> 8);
+}
+
+// Snapshots go on from the highest number already in the directory, so
+// programs run one after another add to one sequence.
+unsigned next_snapshot_number(const std::string& dir) {
+  unsigned highest = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    std::string name = entry.path().filename().string();
+    unsigned n = 0;
+    char tail = 0;
+    if (std::sscanf(name.c_str(), "screen-%u.pn%c", &n, &tail) == 2 && tail == 'g')
+      highest = std::max(highest, n);
+  }
+  return highest;
+}
+
+bool set_error(std::string* error, const std::string& text) {
+  if (error != nullptr) *error = text;
+  return false;
+}
+
+bool valid_settings(const DravixEmuSettings& s) {
+  bool bits_ok = s.bits_per_pixel == 1 || s.bits_per_pixel == 2 || s.bits_per_pixel == 4 ||
+                 s.bits_per_pixel == 8;
+  return bits_ok && s.width >= 16 && s.width <= 4096 && s.height >= 16 && s.height <= 4096 &&
+         s.window_scale >= 1 && s.window_scale <= 4 && (s.display || s.pointer) &&
+         s.pointer_unit <= 5000;
+}
+
+void close_log() {
+  if (the_driver.log_file != nullptr) std::fclose(the_driver.log_file);
+  the_driver.log_file = nullptr;
+  the_driver.logging = false;
+}
+
+}  // namespace
+
+bool dravix_emu_load(const DravixEmuSettings& settings, std::string* error) {
+  dravix_emu_unload();
+  if (!valid_settings(settings)) return set_error(error, "DRAVIX: unusable screen settings");
+  Driver& d = the_driver;
+  d.settings = settings;
+  d.settings.window = settings.window && settings.display;
+  dravix_screen_init(&d.screen, settings.width, settings.height, settings.bits_per_pixel,
+                     settings.packed);
+  dravix_pen_init(&d.pen, d.screen);
+  d.display_block = d.pointer_block = FAR_NULL;
+  d.log_memory.clear();
+  d.scripted = false;
+
+  if (!settings.log_path.empty()) {
+    if (settings.log_path != "-") {
+      d.log_file = std::fopen(settings.log_path.c_str(), "w");
+      if (d.log_file == nullptr)
+        return set_error(error, "DRAVIX: cannot write the call log " + settings.log_path);
+    }
+    d.logging = true;
+  }
+  if (!settings.png_dir.empty() && settings.display) {
+    std::error_code ec;
+    std::filesystem::create_directories(settings.png_dir, ec);
+    if (!std::filesystem::is_directory(settings.png_dir, ec)) {
+      close_log();
+      return set_error(error, "DRAVIX: no snapshot directory " + settings.png_dir);
+    }
+    d.snapshot_number = next_snapshot_number(settings.png_dir);
+    d.snapshot_generation = d.screen.generation;
+  }
+  if (d.settings.window) {
+    std::string reason;
+    if (!dravix_window_open(d.screen, settings.window_scale, &reason)) {
+      close_log();
+      return set_error(error, "DRAVIX: no window: " + reason);
+    }
+  }
+
+  std::memset(d.memory, 0, sizeof d.memory);
+  std::memcpy(d.memory, "DRAVIX emulation", 16);
+  d.base = far_register(d.memory, sizeof d.memory);
+  if (far_is_null(d.base)) {
+    if (d.settings.window) dravix_window_close();
+    close_log();
+    return set_error(error, "DRAVIX: no emulated memory left");
+  }
+  if (settings.display) {
+    FarPointer entry = far_add(d.base, DISPLAY_ENTRY);
+    far_set_code(entry, display_entry, nullptr);
+    put_far_pointer(DRAVIX_DISPLAY_TABLE, entry);
+  }
+  if (settings.pointer) {
+    FarPointer entry = far_add(d.base, POINTER_ENTRY);
+    far_set_code(entry, pointer_entry, nullptr);
+    put_far_pointer(DRAVIX_POINTER_TABLE, entry);
+  }
+  dos_set_vector(settings.vector, d.memory);
+  d.loaded = true;
+  if (!exit_hook_set) {
+    exit_hook_set = true;
+    dos_at_exit(dravix_emu_unload);
+  }
+  return true;
+}
+
+void dravix_emu_load_from_environment() {
+  if (environment_done) return;
+  environment_done = true;
+  DravixEmuSettings settings;
+  std::string error;
+  if (!dravix_emu_read_settings(&settings, &error)) {
+    if (!error.empty()) std::fprintf(stderr, "DRAVIX: %s; the driver is not loaded\n", error.c_str());
+    return;
+  }
+  if (!dravix_emu_load(settings, &error))
+    std::fprintf(stderr, "%s; the driver is not loaded\n", error.c_str());
+}
+
+void dravix_emu_unload() {
+  Driver& d = the_driver;
+  if (!d.loaded) return;
+  // The last picture of a run is kept too.
+  if (!d.settings.png_dir.empty() && d.settings.display) dravix_emu_wait_hook();
+  if (dos_get_vector(d.settings.vector) == d.memory) dos_set_vector(d.settings.vector, nullptr);
+  far_release(d.memory);   // drops the entries' code with it
+  if (d.settings.window) dravix_window_close();
+  close_log();
+  d.loaded = false;
+  d.display_block = d.pointer_block = FAR_NULL;
+}
+
+bool dravix_emu_loaded() { return the_driver.loaded; }
+
+void dravix_emu_wait_hook() {
+  Driver& d = the_driver;
+  if (!d.loaded || !d.settings.display) return;
+  if (d.settings.window) dravix_window_update(d.screen);
+  if (!d.settings.png_dir.empty() && d.screen.generation != d.snapshot_generation) {
+    d.snapshot_generation = d.screen.generation;
+    char name[32];
+    std::snprintf(name, sizeof name, "screen-%04u.png", ++d.snapshot_number);
+    std::string error;
+    if (!dravix_png_write(d.screen, d.settings.png_dir + "/" + name, &error))
+      log_line("snapshot failed: %s", error.c_str());
+  }
+}
+
+bool dravix_emu_snapshot(const std::string& path) {
+  if (!the_driver.loaded || !the_driver.settings.display) return false;
+  std::string error;
+  return dravix_png_write(the_driver.screen, path, &error);
+}
+
+uint8_t dravix_emu_pixel(int x, int y) {
+  const DravixScreen& s = the_driver.screen;
+  if (!the_driver.loaded || x < 0 || y < 0 || x >= s.width || y >= s.height) return 0;
+  return s.pixels[static_cast<size_t>(y) * s.width + x];
+}
+
+void dravix_emu_palette_entry(int index, uint8_t rgb[3]) {
+  std::memcpy(rgb, the_driver.screen.palette[index & 0xFF], 3);
+}
+
+uint16_t dravix_emu_width() { return the_driver.loaded ? the_driver.screen.width : 0; }
+uint16_t dravix_emu_height() { return the_driver.loaded ? the_driver.screen.height : 0; }
+const std::string& dravix_emu_log() { return the_driver.log_memory; }
+void dravix_emu_clear_log() { the_driver.log_memory.clear(); }
+
+void dravix_emu_set_pointer(int x, int y, uint16_t buttons) {
+  the_driver.scripted = true;
+  the_driver.script = DravixPointerState{x, y, buttons};
+  the_driver.last_real = real_pointer();
+}

@@ -1,0 +1,185 @@
+// The window back end: the framebuffer in an SDL window, its mouse as the
+// DRAVIX pointer, and keys typed into it passed on to the BIOS keyboard.
+#include <SDL.h>
+
+#include <cstring>
+
+#include "console_keyboard.h"
+#include "dravix_internal.h"
+
+namespace {
+
+struct Window {
+  SDL_Window* window = nullptr;
+  SDL_Surface* frame = nullptr;   // 8-bit indexed copy, top row first
+  uint8_t scale = 1;
+  uint32_t shown_generation = 0;
+  bool must_redraw = true;
+  bool mouse_seen = false;
+  int mouse_x = 0, mouse_y = 0;   // window coordinates
+  uint16_t buttons = 0;
+};
+
+Window the_window;
+
+// US layout scan codes of the printable characters 32..126.
+const uint8_t SCAN_OF_CHAR[95] = {
+    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34,
+    0x35, 0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D,
+    0x34, 0x35, 0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26,
+    0x32, 0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A,
+    0x2B, 0x1B, 0x07, 0x0C, 0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24,
+    0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15,
+    0x2C, 0x1A, 0x2B, 0x1B, 0x29};
+
+uint16_t key_of_char(char c) {
+  auto code = static_cast<uint8_t>(c);
+  if (code < 32 || code > 126) return 0;
+  return static_cast<uint16_t>(SCAN_OF_CHAR[code - 32] << 8 | code);
+}
+
+uint16_t special_key(const SDL_Keysym& key) {
+  switch (key.sym) {
+    case SDLK_ESCAPE: return KEY_ESC;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return KEY_ENTER;
+    case SDLK_BACKSPACE: return KEY_BACKSPACE;
+    case SDLK_TAB: return (key.mod & KMOD_SHIFT) ? KEY_SHIFT_TAB : KEY_TAB;
+    case SDLK_UP: return KEY_UP;
+    case SDLK_DOWN: return KEY_DOWN;
+    case SDLK_LEFT: return KEY_LEFT;
+    case SDLK_RIGHT: return KEY_RIGHT;
+    case SDLK_HOME: return KEY_HOME;
+    case SDLK_END: return KEY_END;
+    case SDLK_PAGEUP: return KEY_PGUP;
+    case SDLK_PAGEDOWN: return KEY_PGDN;
+    case SDLK_INSERT: return KEY_INS;
+    case SDLK_DELETE: return KEY_DEL;
+    default: break;
+  }
+  if (key.sym >= SDLK_F1 && key.sym <= SDLK_F12) return key_f(key.sym - SDLK_F1 + 1);
+  if (key.sym >= SDLK_a && key.sym <= SDLK_z) {
+    uint16_t scan = key_of_char(static_cast<char>(key.sym)) & 0xFF00;
+    if (key.mod & KMOD_ALT) return scan;
+    if (key.mod & KMOD_CTRL) return static_cast<uint16_t>(scan | (key.sym - SDLK_a + 1));
+  }
+  return 0;   // a plain character: it comes as text input
+}
+
+void take_event(const SDL_Event& event) {
+  Window& w = the_window;
+  switch (event.type) {
+    case SDL_QUIT:
+      // Closing the window asks the program to leave, as Esc would.
+      bios_stuff_key(KEY_ESC);
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        w.must_redraw = true;
+      break;
+    case SDL_MOUSEMOTION:
+      w.mouse_seen = true;
+      w.mouse_x = event.motion.x;
+      w.mouse_y = event.motion.y;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      uint16_t bit = event.button.button == SDL_BUTTON_LEFT    ? 1
+                     : event.button.button == SDL_BUTTON_RIGHT ? 2
+                     : event.button.button == SDL_BUTTON_MIDDLE ? 4
+                                                                : 0;
+      w.mouse_seen = true;
+      w.mouse_x = event.button.x;
+      w.mouse_y = event.button.y;
+      if (event.type == SDL_MOUSEBUTTONDOWN)
+        w.buttons = static_cast<uint16_t>(w.buttons | bit);
+      else
+        w.buttons = static_cast<uint16_t>(w.buttons & ~bit);
+      break;
+    }
+    case SDL_KEYDOWN:
+      if (uint16_t key = special_key(event.key.keysym); key != 0) bios_stuff_key(key);
+      break;
+    case SDL_TEXTINPUT:
+      for (const char* c = event.text.text; *c != '\0'; ++c)
+        if (uint16_t key = key_of_char(*c); key != 0) bios_stuff_key(key);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+bool dravix_window_open(const DravixScreen& screen, uint8_t scale, std::string* error) {
+  Window& w = the_window;
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");   // Ctrl-Break belongs to the console
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    *error = SDL_GetError();
+    return false;
+  }
+  w = Window{};
+  w.scale = scale;
+  w.window = SDL_CreateWindow("DRAVIX display", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                              screen.width * scale, screen.height * scale, SDL_WINDOW_SHOWN);
+  if (w.window != nullptr)
+    w.frame = SDL_CreateRGBSurfaceWithFormat(0, screen.width, screen.height, 8,
+                                             SDL_PIXELFORMAT_INDEX8);
+  if (w.window == nullptr || w.frame == nullptr) {
+    *error = SDL_GetError();
+    dravix_window_close();
+    return false;
+  }
+  dravix_window_update(screen);
+  return true;
+}
+
+void dravix_window_close() {
+  Window& w = the_window;
+  if (w.frame != nullptr) SDL_FreeSurface(w.frame);
+  if (w.window != nullptr) SDL_DestroyWindow(w.window);
+  w.frame = nullptr;
+  w.window = nullptr;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_Quit();
+}
+
+void dravix_window_update(const DravixScreen& screen) {
+  Window& w = the_window;
+  if (w.window == nullptr) return;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) take_event(event);
+  if (!w.must_redraw && w.shown_generation == screen.generation) return;
+  w.must_redraw = false;
+  w.shown_generation = screen.generation;
+
+  SDL_Color colours[256];
+  for (int i = 0; i < 256; ++i)
+    colours[i] = SDL_Color{screen.palette[i][0], screen.palette[i][1], screen.palette[i][2], 255};
+  SDL_SetPaletteColors(w.frame->format->palette, colours, 0, 256);
+  SDL_LockSurface(w.frame);
+  auto* rows = static_cast<uint8_t*>(w.frame->pixels);
+  for (int y = 0; y < screen.height; ++y)
+    std::memcpy(rows + static_cast<size_t>(y) * w.frame->pitch,
+                &screen.pixels[static_cast<size_t>(screen.height - 1 - y) * screen.width],
+                screen.width);
+  SDL_UnlockSurface(w.frame);
+  SDL_Surface* target = SDL_GetWindowSurface(w.window);
+  if (target == nullptr) return;
+  SDL_BlitScaled(w.frame, nullptr, target, nullptr);
+  SDL_UpdateWindowSurface(w.window);
+}
+
+bool dravix_window_pointer(const DravixScreen& screen, DravixPointerState* state) {
+  const Window& w = the_window;
+  if (w.window == nullptr || !w.mouse_seen) return false;
+  int window_width = 0, window_height = 0;
+  SDL_GetWindowSize(w.window, &window_width, &window_height);
+  if (window_width <= 0 || window_height <= 0) return false;
+  // The window may have been resized: map its size onto the screen's.
+  state->x = w.mouse_x * screen.width / window_width;
+  state->y = screen.height - 1 - w.mouse_y * screen.height / window_height;
+  state->buttons = w.buttons;
+  return true;
+}

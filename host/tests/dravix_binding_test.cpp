@@ -1,0 +1,235 @@
+// The calling form: emulated memory, vectors, empty slots, the pointer,
+// and the call log a binding test reads.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "console.h"
+#include "dos_process.h"
+#include "dravix_caller.h"
+
+namespace {
+
+TEST(FarMemory, BuffersGetTheirOwnParagraphsAndReadBackLittleEndian) {
+  uint8_t a[20] = {}, b[3] = {};
+  FarPointer pa = far_register(a, sizeof a);
+  FarPointer pb = far_register(b, sizeof b);
+  ASSERT_NE(pa.segment, 0);
+  EXPECT_EQ(pa.offset, 0);
+  EXPECT_GE(pb.segment, pa.segment + 2);   // 20 bytes take two paragraphs
+  EXPECT_EQ(far_register(a, sizeof a).segment, pa.segment);
+
+  far_poke_word(pa, 0x1234);
+  far_poke_dword(far_add(pa, 4), 0xA1B2C3D4);
+  EXPECT_EQ(a[0], 0x34);
+  EXPECT_EQ(a[1], 0x12);
+  EXPECT_EQ(a[4], 0xD4);
+  EXPECT_EQ(a[7], 0xA1);
+  EXPECT_EQ(far_peek_dword(far_add(pa, 4)), 0xA1B2C3D4u);
+  // The same byte through another segment:offset spelling.
+  FarPointer same{16, static_cast<uint16_t>(pa.segment - 1)};
+  EXPECT_EQ(far_peek_word(same), 0x1234);
+
+  // Past the end of a buffer is no one's memory.
+  far_poke_byte(far_add(pb, 3), 0x55);
+  EXPECT_EQ(far_peek_byte(far_add(pb, 3)), 0);
+  EXPECT_EQ(far_peek_word(far_add(pb, 2)), 0);   // b[2] is 0, the next byte unmapped
+
+  far_release(a);
+  EXPECT_EQ(far_peek_word(pa), 0);
+  far_release(b);
+}
+
+TEST(FarMemory, RefusesWhatDoesNotFitAndReusesFreedSpace) {
+  static uint8_t big[0xFFF0];
+  EXPECT_TRUE(far_is_null(far_register(big, 0)));
+  EXPECT_TRUE(far_is_null(far_register(big, 0xFFF1)));
+  static uint8_t blocks[12][0xFFF0];
+  int placed = 0;
+  for (auto& block : blocks) placed += !far_is_null(far_register(block, sizeof block));
+  EXPECT_LT(placed, 12);   // 576 KB of conventional memory holds nine
+  EXPECT_GE(placed, 8);
+  far_release(blocks[2]);
+  EXPECT_FALSE(far_is_null(far_register(big, sizeof big)));
+  for (auto& block : blocks) far_release(block);
+  far_release(big);
+}
+
+uint16_t add_one(void* context, uint16_t ax, uint16_t bx, uint16_t cx) {
+  *static_cast<int*>(context) += 1;
+  return static_cast<uint16_t>(ax + bx + cx);
+}
+
+TEST(FarMemory, FarCallsReachCodeOnlyWhereItWasPut) {
+  uint8_t resident[64] = {};
+  FarPointer base = far_register(resident, sizeof resident);
+  int calls = 0;
+  ASSERT_TRUE(far_set_code(far_add(base, 8), add_one, &calls));
+  EXPECT_EQ(far_call(far_add(base, 8), 1, 2, 3), 6);
+  EXPECT_EQ(far_call(far_add(base, 9), 7, 2, 3), 7);   // no code: AX unchanged
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(far_set_code(FarPointer{0, 0x0100}, add_one, &calls));   // not memory
+  far_release(resident);   // takes the code with it
+  EXPECT_EQ(far_call(far_add(base, 8), 1, 2, 3), 1);
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(FarMemory, VectorsWithoutADriverOrWithForeignTargets) {
+  EXPECT_EQ(far_get_vector(0x7C).segment, 0);
+  static int something_else = 0;
+  dos_set_vector(0x7C, &something_else);
+  FarPointer target = far_get_vector(0x7C);
+  EXPECT_NE(target.segment, 0);
+  // Whatever is there is no DRAVIX: every slot reads as empty.
+  EXPECT_TRUE(far_is_null(DravixCaller::entry_of(0x7C, DRAVIX_DISPLAY_TABLE, 0)));
+  EXPECT_TRUE(far_is_null(DravixCaller::entry_of(0x7C, DRAVIX_POINTER_TABLE, 0)));
+  dos_set_vector(0x7C, nullptr);
+}
+
+TEST_F(DravixTest, VectorIsSettableAndOnlyThatOneHoldsTheDriver) {
+  DravixEmuSettings s;
+  s.vector = 0x7B;
+  load(s);
+  EXPECT_FALSE(caller.attach_display(0x7A));
+  EXPECT_TRUE(caller.attach_display(0x7B));
+  dravix_emu_unload();
+  EXPECT_EQ(dos_get_vector(0x7B), nullptr);
+}
+
+TEST_F(DravixTest, UnloadLeavesAVectorThatSomeoneElseTookOver) {
+  load();
+  static int other = 0;
+  dos_set_vector(0x7A, &other);
+  dravix_emu_unload();
+  EXPECT_EQ(dos_get_vector(0x7A), &other);
+  dos_set_vector(0x7A, nullptr);
+}
+
+TEST_F(DravixTest, PointerWithoutDisplayHasAnEmptyDisplaySlot) {
+  DravixEmuSettings s;
+  s.display = false;
+  load(s);
+  EXPECT_FALSE(caller.attach_display());
+  EXPECT_TRUE(caller.attach_pointer());
+}
+
+TEST_F(DravixTest, DisplayWithoutPointerHasAnEmptyPointerSlot) {
+  DravixEmuSettings s;
+  s.pointer = false;
+  load(s);
+  EXPECT_TRUE(caller.attach_display());
+  EXPECT_FALSE(caller.attach_pointer());
+}
+
+TEST_F(DravixTest, PointerRangeAndReads) {
+  load();
+  ASSERT_TRUE(caller.attach_pointer());
+  for (uint32_t& slot : caller.q) slot = 0xDEADBEEF;
+  caller.call_pointer(1);
+  EXPECT_EQ(caller.q[0], 0u);
+  EXPECT_EQ(caller.q[1], 0u);
+  EXPECT_EQ(caller.q[2], 639u);
+  EXPECT_EQ(caller.q[3], 479u);
+  EXPECT_EQ(caller.q[8], 0u);   // the maxima stand as given
+
+  dravix_emu_set_pointer(123, 45, 1);
+  caller.call_pointer(2);
+  EXPECT_EQ(caller.q[0], 123u);
+  EXPECT_EQ(caller.q[1], 45u);
+  EXPECT_NE(caller.q[3], 0u);
+  dravix_emu_set_pointer(5000, -3, 0);   // limited to the screen
+  caller.call_pointer(2);
+  EXPECT_EQ(caller.q[0], 639u);
+  EXPECT_EQ(caller.q[1], 0u);
+  EXPECT_EQ(caller.q[3], 0u);
+}
+
+TEST_F(DravixTest, PointerUnitGivesTheQ8FormOfTheRange) {
+  DravixEmuSettings s;
+  s.pointer_unit = 100;
+  load(s);
+  ASSERT_TRUE(caller.attach_pointer());
+  caller.call_pointer(1);
+  ASSERT_EQ(caller.q[8], 1u);
+  uint32_t max_x = caller.q[0] + 11 * caller.q[6], max_y = caller.q[1] + 11 * caller.q[6];
+  EXPECT_EQ(max_x, 1100u);
+  dravix_emu_set_pointer(639, 479, 0);
+  caller.call_pointer(2);
+  EXPECT_EQ(caller.q[0], max_x);
+  EXPECT_EQ(caller.q[1], max_y);
+  dravix_emu_set_pointer(0, 0, 0);
+  caller.call_pointer(2);
+  EXPECT_EQ(caller.q[0], 0u);
+}
+
+TEST_F(DravixTest, TerminalMouseReportsMoveThePointer) {
+  load();
+  ASSERT_TRUE(caller.attach_pointer());
+  console_script_pointer(40, 0, MOUSE_LEFT);
+  console_pump(0);
+  caller.call_pointer(2);
+  // The middle of cell 40 of the top row, y counted upward.
+  EXPECT_EQ(caller.q[0], 40u * 8 + 4);
+  EXPECT_EQ(caller.q[1], 24u * 480 / 25 + 9);
+  EXPECT_EQ(caller.q[3], MOUSE_LEFT);
+  console_script_pointer(0, 24, 0);
+  console_pump(0);
+  caller.call_pointer(2);
+  EXPECT_EQ(caller.q[0], 4u);
+  EXPECT_EQ(caller.q[1], 9u);
+  EXPECT_EQ(caller.q[3], 0u);
+}
+
+TEST_F(DravixTest, CallLogHasOneLinePerCallWithTheBlockFields) {
+  std::string path = ::testing::TempDir() + "dravix_calls_" + std::to_string(getpid()) + ".log";
+  DravixEmuSettings s;
+  s.log_path = path;
+  load(s);
+  ASSERT_TRUE(caller.attach_display());
+  ASSERT_TRUE(caller.attach_pointer());
+  caller.call(T_PATTERN, {0xFFFF});
+  caller.call(T_FILL_RECT, {1, 2, 3, 4});
+  caller.call(T_PALETTE, {0, 1, 0x1100, 0x2200, 0x3300});
+  caller.call(T_QUERY);
+  caller.call(99, {0});
+  dravix_emu_set_pointer(10, 20, 1);
+  caller.call_pointer(2);
+  dravix_emu_unload();
+
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[0].rfind("display 0 OPEN block=", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind("pointer 0 OPEN block=", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2], "display 11 SET_LINE_PATTERN p0=65535");
+  EXPECT_EQ(lines[3], "display 5 FILL_RECT p0=1 p1=2 p2=3 p3=4");
+  EXPECT_EQ(lines[4], "display 22 SET_PALETTE p0=0 p1=1 p2=4352 p3=8704 p4=13056");
+  EXPECT_EQ(lines[5].rfind("display 1 QUERY -> p0=640 p1=480 p2=640 p3=480 p4=8 ", 0), 0u)
+      << lines[5];
+  EXPECT_EQ(lines[6], "display 99 ?");
+  EXPECT_EQ(lines[7], "pointer 2 READ -> q0=10 q1=20 q3=1");
+  // The same lines are kept in memory.
+  std::ostringstream joined;
+  for (const auto& l : lines) joined << l << '\n';
+  EXPECT_EQ(dravix_emu_log(), joined.str());
+  std::filesystem::remove(path);
+}
+
+TEST_F(DravixTest, LoadFailsCleanlyWhenABackEndCannotStart) {
+  DravixEmuSettings s;
+  s.log_path = "/nonexistent-dir/x/calls.log";
+  std::string error;
+  EXPECT_FALSE(dravix_emu_load(s, &error));
+  EXPECT_NE(error.find("call log"), std::string::npos);
+  EXPECT_FALSE(dravix_emu_loaded());
+  EXPECT_EQ(far_get_vector(0x7A).segment, 0);
+  s = DravixEmuSettings{};
+  s.bits_per_pixel = 3;
+  EXPECT_FALSE(dravix_emu_load(s, &error));
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+// Run under an X server by the window test: loads the driver with the
+// window back end, draws a known picture, has xwd take the window into
+// argv[1], then moves the mouse over the window and writes what the
+// driver's pointer reports into argv[2].
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "dravix.h"
+
+namespace {
+
+uint16_t block[64];
+uint32_t slots[16];
+
+void call(FarPointer entry, uint16_t code, std::initializer_list<int> words) {
+  int i = 0;
+  for (int w : words) block[i++] = static_cast<uint16_t>(w);
+  far_call(entry, code, 0, 0);
+}
+
+void pump_for(int ms) {
+  for (int waited = 0; waited < ms; waited += 20) {
+    dravix_emu_wait_hook();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return 2;
+  DravixEmuSettings settings;
+  settings.window = true;
+  std::string error;
+  if (!dravix_emu_load(settings, &error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 3;
+  }
+  FarPointer target = far_get_vector(DRAVIX_DEFAULT_VECTOR);
+  FarPointer display = far_peek_pointer(far_add(target, DRAVIX_DISPLAY_TABLE));
+  FarPointer pointer = far_peek_pointer(far_add(target, DRAVIX_POINTER_TABLE));
+  FarPointer at = far_register(block, sizeof block);
+  far_call(display, 0, at.offset, at.segment);
+  at = far_register(slots, sizeof slots);
+  far_call(pointer, 0, at.offset, at.segment);
+
+  // Four quadrants in colours 1..4 and one white pixel.
+  call(display, 22, {1, 4, 0xFF00, 0, 0, 0, 0xFF00, 0, 0, 0, 0xFF00, 0xFF00, 0xFF00, 0});
+  call(display, 10, {1});
+  call(display, 5, {0, 0, 319, 239});
+  call(display, 10, {2});
+  call(display, 5, {320, 0, 639, 239});
+  call(display, 10, {3});
+  call(display, 5, {0, 240, 319, 479});
+  call(display, 10, {4});
+  call(display, 5, {320, 240, 639, 479});
+  call(display, 10, {15});
+  call(display, 12, {400, 100});
+  pump_for(700);
+
+  std::string command = std::string("xwd -silent -name 'DRAVIX display' -out '") + argv[1] + "'";
+  if (std::system(command.c_str()) != 0) return 4;
+
+  SDL_Window* window = SDL_GetWindowFromID(1);
+  if (window == nullptr) return 5;
+  SDL_WarpMouseInWindow(window, 100, 50);
+  pump_for(300);
+  slots[3] = 0xFFFF;
+  far_call(pointer, 2, 0, 0);
+  std::FILE* out = std::fopen(argv[2], "w");
+  if (out == nullptr) return 6;
+  std::fprintf(out, "%u %u %u\n", slots[0], slots[1], slots[3]);
+  std::fclose(out);
+  dravix_emu_unload();
+  return 0;
+}
