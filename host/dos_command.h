@@ -22,3 +22,6 @@ std::vector<std::string> dos_split_command_line(const std::string& line);
 // Called around a child so the console can hand the terminal over and
 // repaint afterwards.
 void dos_set_child_hooks(void (*before)(), void (*after)());
+
+// Exit code of the last program the processor ran (IF ERRORLEVEL).
+int dos_errorlevel();

@@ -111,7 +111,9 @@ bool write_out() {
 }  // namespace
 
 bool printer_sink_write(const void* data, size_t count) {
-  if (sink.opened && sink.failed) return false;
+  // Opened at the first byte, so that a sink that cannot open is reported
+  // by the write that meets it.
+  if (!open_sink()) return false;
   sink.buffer.append(static_cast<const char*>(data), count);
   if (sink.buffer.size() >= SINK_BUFFER) return write_out();
   return true;

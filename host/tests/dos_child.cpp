@@ -15,12 +15,22 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "-x") == 0 && i + 1 < argc) code = std::atoi(argv[++i]);
     else if (std::strcmp(argv[i], "-i") == 0) read_stdin = true;
+    else if (std::strcmp(argv[i], "-p") == 0 && i + 1 < argc) {
+      // To the printer a byte at a time, left for the exit path to flush.
+      for (const char* p = argv[++i]; *p; ++p) bios_printer_write(0, static_cast<uint8_t>(*p));
+    }
     else dos_fprintf(out, "arg=%s\n", argv[i]);
   }
   int drive = dos_get_drive();
   dos_fprintf(out, "drive=%c\n", 'A' + drive);
   dos_fprintf(out, "cwd=%s\n", dos_get_cwd(drive).c_str());
   dos_fprintf(out, "path=%s\n", dos_getenv("PATH").c_str());
+  dos_fprintf(out, "self=%s dir=%s\n", dos_program_path().c_str(), dos_program_dir().c_str());
+  DosVersion v = dos_version();
+  dos_fprintf(out, "ver=%d.%02d country=%d\n", v.major, v.minor, dos_country_code());
+  DosDate d = dos_get_date();
+  dos_fprintf(out, "date=%04d-%02d-%02d\n", d.year, d.month, d.day);
+  dos_fprintf(out, "readonly_a=%d\n", dos_drive_read_only(0) ? 1 : 0);
   if (dos_exists("CHILD.IN")) {
     DosStream* in = dos_fopen("CHILD.IN", "r");
     std::string line;
