@@ -66,9 +66,9 @@ bool far_set_code(FarPointer at, FarCode code, void* context);
 
 // --- The emulated driver ---------------------------------------------------
 
-constexpr uint8_t DRAVIX_DEFAULT_VECTOR = 0x7A;
-constexpr uint16_t DRAVIX_DISPLAY_TABLE = 0x80;   // entry tables, bytes after the target
-constexpr uint16_t DRAVIX_POINTER_TABLE = 0xA8;
+constexpr uint8_t DRAVIX_EMU_DEFAULT_VECTOR = 0x7A;
+constexpr uint16_t DRAVIX_EMU_DISPLAY_TABLE = 0x80;   // entry tables, bytes after the target
+constexpr uint16_t DRAVIX_EMU_POINTER_TABLE = 0xA8;
 
 struct DravixEmuSettings {
   bool display = true;          // a display on display slot 0
@@ -76,7 +76,7 @@ struct DravixEmuSettings {
   bool window = false;          // SDL window; its mouse is the pointer
   std::string png_dir;          // snapshots at each wait for input ("" none)
   std::string log_path;         // call log file ("-": kept in memory only)
-  uint8_t vector = DRAVIX_DEFAULT_VECTOR;
+  uint8_t vector = DRAVIX_EMU_DEFAULT_VECTOR;
   uint16_t width = 640;
   uint16_t height = 480;
   uint8_t bits_per_pixel = 8;   // 1, 2, 4 or 8

@@ -92,16 +92,10 @@ Driver the_driver;
 bool environment_done = false;
 bool exit_hook_set = false;
 
-void log_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void log_line(const char* format, ...) {
+void log_text(const std::string& line) {
   if (!the_driver.logging) return;
-  char line[4096];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
   if (the_driver.log_file != nullptr) {
-    std::fputs(line, the_driver.log_file);
+    std::fputs(line.c_str(), the_driver.log_file);
     std::fputc('\n', the_driver.log_file);
     std::fflush(the_driver.log_file);
   }
@@ -109,6 +103,18 @@ void log_line(const char* format, ...) {
     the_driver.log_memory += line;
     the_driver.log_memory += '\n';
   }
+}
+
+// A short line from a format, then `tail` (block fields, any length).
+void log_line(const std::string& tail, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void log_line(const std::string& tail, const char* format, ...) {
+  if (!the_driver.logging) return;
+  char head[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(head, sizeof head, format, args);
+  va_end(args);
+  log_text(head + tail);
 }
 
 // " p0=.. p1=.." for `count` words from `first`, or q slots of the pointer.
@@ -217,26 +223,26 @@ uint16_t display_entry(void*, uint16_t ax, uint16_t bx, uint16_t cx) {
   if (ax == OP_OPEN) {
     the_driver.display_block = FarPointer{bx, cx};
     dravix_pen_init(&the_driver.pen, the_driver.screen);
-    log_line("display 0 OPEN block=%04X:%04X", cx, bx);
+    log_line("", "display 0 OPEN block=%04X:%04X", cx, bx);
     return 0;
   }
   const char* name = ax < DISPLAY_OP_COUNT ? DISPLAY_OPS[ax].name : nullptr;
   if (far_is_null(the_driver.display_block)) {
-    log_line("display %u %s (not open)", ax, name != nullptr ? name : "?");
+    log_line("", "display %u %s (not open)", ax, name != nullptr ? name : "?");
     return 0;
   }
   FarPointer block = the_driver.display_block;
+  if (!the_driver.logging) {
+    run_display_op(ax);
+    return 0;
+  }
+  // Inputs are logged as they were before the call, answers after it.
   int inputs = name != nullptr ? DISPLAY_OPS[ax].inputs : 0;
   if (ax == OP_SET_PALETTE) inputs = 2 + 3 * std::min<int>(word(1), 256);
-  if (ax == OP_QUERY || ax == OP_SET_PALETTE || ax == OP_READ_ROW || ax == OP_WRITE_ROW ||
-      the_driver.logging) {
-    std::string fields = the_driver.logging ? block_fields(block, 'p', 0, inputs, 2) : "";
-    run_display_op(ax);
-    if (ax == OP_QUERY && the_driver.logging) fields += " ->" + block_fields(block, 'p', 0, QUERY_WORDS, 2);
-    log_line("display %u %s%s", ax, name != nullptr ? name : "?", fields.c_str());
-  } else {
-    run_display_op(ax);
-  }
+  std::string fields = block_fields(block, 'p', 0, inputs, 2);
+  run_display_op(ax);
+  if (ax == OP_QUERY) fields += " ->" + block_fields(block, 'p', 0, QUERY_WORDS, 2);
+  log_line(fields, "display %u %s", ax, name != nullptr ? name : "?");
   return 0;
 }
 
@@ -273,12 +279,12 @@ DravixPointerState read_pointer_source() {
 uint16_t pointer_entry(void*, uint16_t ax, uint16_t bx, uint16_t cx) {
   if (ax == POINTER_OPEN) {
     the_driver.pointer_block = FarPointer{bx, cx};
-    log_line("pointer 0 OPEN block=%04X:%04X", cx, bx);
+    log_line("", "pointer 0 OPEN block=%04X:%04X", cx, bx);
     return 0;
   }
   FarPointer block = the_driver.pointer_block;
   if (far_is_null(block)) {
-    log_line("pointer %u (not open)", ax);
+    log_line("", "pointer %u (not open)", ax);
     return 0;
   }
   auto q = [block](int slot) { return far_add(block, static_cast<uint16_t>(4 * slot)); };
@@ -291,8 +297,8 @@ uint16_t pointer_entry(void*, uint16_t ax, uint16_t bx, uint16_t cx) {
     far_poke_dword(q(3), unit != 0 ? 11u * unit : s.height - 1u);
     far_poke_dword(q(6), unit);
     far_poke_dword(q(8), unit != 0 ? 1 : 0);
-    log_line("pointer 1 RANGE ->%s%s", block_fields(block, 'q', 0, 4, 4).c_str(),
-             block_fields(block, 'q', 6, 3, 4).c_str());
+    log_line(block_fields(block, 'q', 0, 4, 4) + block_fields(block, 'q', 6, 3, 4),
+             "pointer 1 RANGE ->");
   } else if (ax == POINTER_READ) {
     dravix_emu_wait_hook();
     DravixPointerState state = read_pointer_source();
@@ -306,9 +312,9 @@ uint16_t pointer_entry(void*, uint16_t ax, uint16_t bx, uint16_t cx) {
     far_poke_dword(q(1), static_cast<uint32_t>(y));
     far_poke_dword(q(2), 0);
     far_poke_dword(q(3), state.buttons);
-    log_line("pointer 2 READ -> q0=%d q1=%d q3=%u", x, y, state.buttons);
+    log_line("", "pointer 2 READ -> q0=%d q1=%d q3=%u", x, y, state.buttons);
   } else {
-    log_line("pointer %u ?", ax);
+    log_line("", "pointer %u ?", ax);
   }
   return 0;
 }
@@ -406,12 +412,12 @@ bool dravix_emu_load(const DravixEmuSettings& settings, std::string* error) {
   if (settings.display) {
     FarPointer entry = far_add(d.base, DISPLAY_ENTRY);
     far_set_code(entry, display_entry, nullptr);
-    put_far_pointer(DRAVIX_DISPLAY_TABLE, entry);
+    put_far_pointer(DRAVIX_EMU_DISPLAY_TABLE, entry);
   }
   if (settings.pointer) {
     FarPointer entry = far_add(d.base, POINTER_ENTRY);
     far_set_code(entry, pointer_entry, nullptr);
-    put_far_pointer(DRAVIX_POINTER_TABLE, entry);
+    put_far_pointer(DRAVIX_EMU_POINTER_TABLE, entry);
   }
   dos_set_vector(settings.vector, d.memory);
   d.loaded = true;
@@ -460,7 +466,7 @@ void dravix_emu_wait_hook() {
     std::snprintf(name, sizeof name, "screen-%04u.png", ++d.snapshot_number);
     std::string error;
     if (!dravix_png_write(d.screen, d.settings.png_dir + "/" + name, &error))
-      log_line("snapshot failed: %s", error.c_str());
+      log_line("", "snapshot failed: %s", error.c_str());
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -84,8 +85,8 @@ TEST(FarMemory, VectorsWithoutADriverOrWithForeignTargets) {
   FarPointer target = far_get_vector(0x7C);
   EXPECT_NE(target.segment, 0);
   // Whatever is there is no DRAVIX: every slot reads as empty.
-  EXPECT_TRUE(far_is_null(DravixCaller::entry_of(0x7C, DRAVIX_DISPLAY_TABLE, 0)));
-  EXPECT_TRUE(far_is_null(DravixCaller::entry_of(0x7C, DRAVIX_POINTER_TABLE, 0)));
+  EXPECT_TRUE(far_is_null(DravixCaller::entry_of(0x7C, DRAVIX_EMU_DISPLAY_TABLE, 0)));
+  EXPECT_TRUE(far_is_null(DravixCaller::entry_of(0x7C, DRAVIX_EMU_POINTER_TABLE, 0)));
   dos_set_vector(0x7C, nullptr);
 }
 
@@ -217,6 +218,22 @@ TEST_F(DravixTest, CallLogHasOneLinePerCallWithTheBlockFields) {
   for (const auto& l : lines) joined << l << '\n';
   EXPECT_EQ(dravix_emu_log(), joined.str());
   std::filesystem::remove(path);
+}
+
+TEST_F(DravixTest, LogLinesOfAnyLengthAreWhole) {
+  DravixEmuSettings s;
+  s.log_path = "-";
+  load(s);
+  ASSERT_TRUE(caller.attach_display());
+  dravix_emu_clear_log();
+  caller.p[0] = 0;
+  caller.p[1] = 256;
+  for (int i = 0; i < 768; ++i) caller.p[2 + i] = static_cast<uint16_t>(i * 256 + 255);
+  caller.call(T_PALETTE);
+  const std::string& log = dravix_emu_log();
+  ASSERT_EQ(log.rfind("display 22 SET_PALETTE p0=0 p1=256 p2=255 ", 0), 0u);
+  EXPECT_NE(log.find(" p769=" + std::to_string(static_cast<uint16_t>(767 * 256 + 255)) + "\n"), std::string::npos);
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
 }
 
 TEST_F(DravixTest, LoadFailsCleanlyWhenABackEndCannotStart) {

@@ -30,16 +30,16 @@ struct DravixCaller {
     return entry.offset == 0 ? FAR_NULL : entry;
   }
 
-  bool attach_display(uint8_t vector = DRAVIX_DEFAULT_VECTOR, int slot = 0) {
-    display = entry_of(vector, DRAVIX_DISPLAY_TABLE, slot);
+  bool attach_display(uint8_t vector = DRAVIX_EMU_DEFAULT_VECTOR, int slot = 0) {
+    display = entry_of(vector, DRAVIX_EMU_DISPLAY_TABLE, slot);
     if (far_is_null(display)) return false;
     FarPointer block = far_register(p, sizeof p);
     far_call(display, 0, block.offset, block.segment);
     return true;
   }
 
-  bool attach_pointer(uint8_t vector = DRAVIX_DEFAULT_VECTOR, int slot = 0) {
-    pointer = entry_of(vector, DRAVIX_POINTER_TABLE, slot);
+  bool attach_pointer(uint8_t vector = DRAVIX_EMU_DEFAULT_VECTOR, int slot = 0) {
+    pointer = entry_of(vector, DRAVIX_EMU_POINTER_TABLE, slot);
     if (far_is_null(pointer)) return false;
     FarPointer block = far_register(q, sizeof q);
     far_call(pointer, 0, block.offset, block.segment);

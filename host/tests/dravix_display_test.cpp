@@ -28,11 +28,11 @@ class DravixDisplayTest : public DravixTest {
 };
 
 TEST_F(DravixDisplayTest, FindsDisplayOnSlotZeroOnlyAndNothingOnOtherVectors) {
-  EXPECT_FALSE(far_is_null(DravixCaller::entry_of(0x7A, DRAVIX_DISPLAY_TABLE, 0)));
-  EXPECT_FALSE(far_is_null(DravixCaller::entry_of(0x7A, DRAVIX_POINTER_TABLE, 0)));
+  EXPECT_FALSE(far_is_null(DravixCaller::entry_of(0x7A, DRAVIX_EMU_DISPLAY_TABLE, 0)));
+  EXPECT_FALSE(far_is_null(DravixCaller::entry_of(0x7A, DRAVIX_EMU_POINTER_TABLE, 0)));
   for (int slot = 1; slot < 10; ++slot) {
-    EXPECT_TRUE(far_is_null(DravixCaller::entry_of(0x7A, DRAVIX_DISPLAY_TABLE, slot))) << slot;
-    EXPECT_TRUE(far_is_null(DravixCaller::entry_of(0x7A, DRAVIX_POINTER_TABLE, slot))) << slot;
+    EXPECT_TRUE(far_is_null(DravixCaller::entry_of(0x7A, DRAVIX_EMU_DISPLAY_TABLE, slot))) << slot;
+    EXPECT_TRUE(far_is_null(DravixCaller::entry_of(0x7A, DRAVIX_EMU_POINTER_TABLE, slot))) << slot;
   }
   EXPECT_EQ(far_get_vector(0x7B).segment, 0);
   dravix_emu_unload();
@@ -273,7 +273,7 @@ TEST_F(DravixDisplayTest, PaletteStopsAtTheColourCountAndTheBlockEnd) {
   dravix_emu_palette_entry(1, second);
   // A block that ends after two entries while its count says 16.
   uint16_t small[2 + 6] = {14, 16, 0x0100, 0x0200, 0x0300, 0x0400, 0x0500, 0x0600};
-  FarPointer entry = DravixCaller::entry_of(0x7A, DRAVIX_DISPLAY_TABLE, 0);
+  FarPointer entry = DravixCaller::entry_of(0x7A, DRAVIX_EMU_DISPLAY_TABLE, 0);
   FarPointer block = far_register(small, sizeof small);
   far_call(entry, T_OPEN, block.offset, block.segment);
   far_call(entry, T_PALETTE, 0, 0);

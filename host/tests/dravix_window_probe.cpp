@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "console_keyboard.h"
 #include "dravix.h"
 
 namespace {
@@ -41,9 +42,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 3;
   }
-  FarPointer target = far_get_vector(DRAVIX_DEFAULT_VECTOR);
-  FarPointer display = far_peek_pointer(far_add(target, DRAVIX_DISPLAY_TABLE));
-  FarPointer pointer = far_peek_pointer(far_add(target, DRAVIX_POINTER_TABLE));
+  FarPointer target = far_get_vector(DRAVIX_EMU_DEFAULT_VECTOR);
+  FarPointer display = far_peek_pointer(far_add(target, DRAVIX_EMU_DISPLAY_TABLE));
+  FarPointer pointer = far_peek_pointer(far_add(target, DRAVIX_EMU_POINTER_TABLE));
   FarPointer at = far_register(block, sizeof block);
   far_call(display, 0, at.offset, at.segment);
   at = far_register(slots, sizeof slots);
@@ -72,9 +73,24 @@ int main(int argc, char** argv) {
   pump_for(300);
   slots[3] = 0xFFFF;
   far_call(pointer, 2, 0, 0);
+  // Keys typed into the window: a character, a function key, Alt+X.
+  SDL_Event event{};
+  event.type = SDL_TEXTINPUT;
+  std::snprintf(event.text.text, sizeof event.text.text, "A");
+  SDL_PushEvent(&event);
+  event = SDL_Event{};
+  event.type = SDL_KEYDOWN;
+  event.key.keysym.sym = SDLK_F1;
+  SDL_PushEvent(&event);
+  event.key.keysym.sym = SDLK_x;
+  event.key.keysym.mod = KMOD_LALT;
+  SDL_PushEvent(&event);
+  dravix_emu_wait_hook();
   std::FILE* out = std::fopen(argv[2], "w");
   if (out == nullptr) return 6;
   std::fprintf(out, "%u %u %u\n", slots[0], slots[1], slots[3]);
+  uint16_t key = 0;
+  while (bios_peek_key(&key)) std::fprintf(out, "%04X\n", bios_read_key());
   std::fclose(out);
   dravix_emu_unload();
   return 0;

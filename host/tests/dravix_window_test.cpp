@@ -105,6 +105,9 @@ TEST(DravixWindow, XvfbScreenshotShowsTheFramebufferAndTheMouseIsThePointer) {
   EXPECT_EQ(x, 100u);
   EXPECT_EQ(y, 479u - 50);
   EXPECT_EQ(buttons, 0u);
+  std::vector<std::string> keys;
+  for (std::string key; in >> key;) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"1E41", "3B00", "2D00"}));
   std::filesystem::remove_all(dir);
 }
 
