@@ -119,6 +119,10 @@ void menu_configure(const MenuConfig& config);
 
 // --- Menu file ------------------------------------------------------------
 
+// A message line where DOS would print it: on the text screen while the
+// console is up, else on standard output.
+void menu_print_line(const char* text);
+
 // Reads the file into the tables; ends the program (exit code 0) when it
 // does not open.
 void menu_read_file(const char* name);

@@ -16,9 +16,6 @@ int scan_nonblank(MenuScanner& s);
 bool scan_token(MenuScanner& s, char* token, int size);
 bool scan_int(MenuScanner& s, long& value);
 
-// A message line on standard output, as the DOS run time's puts.
-void menu_print_line(const char* text);
-
 // Draws the buttons of menu `menu_index` that carry BTN_REDRAW (or all),
 // clearing the flag.
 void menu_draw_menu_buttons(int menu_index, bool all);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/console.h"
+#include "host/dos.h"
 #include "menu/menu.h"
 #include "menu/menu_dravix.h"
 #include "menu/menu_internal.h"
@@ -116,6 +117,13 @@ void menu_draw_menu_buttons(int menu_index, bool all) {
 // --- Screen and input --------------------------------------------------------
 
 void menu_init_screen() {
+  if (!console_is_open()) {
+    ConsoleStatus status = console_open(CONSOLE_AUTO);
+    if (status != CONSOLE_OK) {
+      menu_print_line(console_status_text(status));
+      dos_exit(1);
+    }
+  }
   dravix_open(0);
   dravix_open_pointer(0);
   if (!dravix_display_present) {
