@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "console_demo.h"
+#include "dos_process.h"
 
 int main(int argc, char** argv) {
+  dos_startup(argc, argv);
   ConsoleDemoOptions options;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "-mono") == 0) options.monochrome = true;

@@ -15,7 +15,7 @@ target_include_directories(host_console PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE
 
 zb_add_program(NAME consdemo
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/consdemo.cpp ${CMAKE_CURRENT_LIST_DIR}/console_demo.cpp
-  LIBS host_console)
+  LIBS host_console host_dos)
 
 if(TARGET GTest::gtest)
   include(${CMAKE_CURRENT_LIST_DIR}/tests/console_tests.cmake)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "console.h"
+#include "dos_command.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ void draw_screen() {
   video_fill(79, LOG_BOTTOM + 1, 79, LOG_BOTTOM + 1, 0xD9, LOG_ATTRIBUTE);
   put(2, LOG_TOP - 1, " Input ", LOG_ATTRIBUTE);
   put(1, CURSOR_ROW, "Cursor:", LOG_ATTRIBUTE);
-  put(20, CURSOR_ROW, "c: cursor shape  b: blink  m: mono/colour", LOG_ATTRIBUTE);
+  put(20, CURSOR_ROW, "c: cursor  b: blink  m: mono  x: hand over  v: ver", LOG_ATTRIBUTE);
   video_set_cursor(0, CURSOR_ROW, CURSOR_COLUMN);
   show_status();
 }
@@ -107,16 +108,32 @@ int console_demo_run(const ConsoleDemoOptions& options) {
   log_line(have_mouse ? "mouse driver present, 3 buttons" : "no mouse");
   for (;;) {
     show_status();
+    // The flags belong to the key about to be read, so take them first.
+    console_wait_key(-1);
+    const uint8_t shift = bios_shift_flags();
     const uint16_t key = bios_read_key();
     char text[80];
     const uint8_t character = static_cast<uint8_t>(key & 0xFF);
     std::snprintf(text, sizeof text, "key %04X scan %02X char %02X shift %02X%s", key, key >> 8, character,
-                  bios_shift_flags(), key == KEY_BREAK ? " Ctrl-Break" : "");
+                  shift, key == KEY_BREAK ? " Ctrl-Break" : "");
     log_line(text);
     if (key == KEY_ESC) break;
     if (key == KEY_BREAK) bios_clear_break_flag();
     if (character == 'c') next_cursor_shape();
     if (character == 'b') video_set_blink(!video_blink());
+    if (character == 'x') {
+      // What a child program gets: the normal terminal, then a repaint.
+      console_suspend();
+      console_wait(1000);
+      console_resume();
+      log_line("terminal handed over and taken back");
+    }
+    if (character == 'v') {
+      // A command through the command processor: it writes to the normal screen.
+      const int result = dos_command("ver");
+      std::snprintf(text, sizeof text, "ver returned %d", result);
+      log_line(text);
+    }
     if (character == 'm') {
       video_set_mode(video_is_monochrome() ? VIDEO_MODE_COLOUR : VIDEO_MODE_MONO);
       draw_screen();

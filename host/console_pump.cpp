@@ -112,8 +112,8 @@ int64_t run_script(uint64_t now) {
 void show_too_small(int columns, int rows) {
   char message[200];
   const int length = std::snprintf(message, sizeof message,
-                                   "\x1b[0m\x1b[2J\x1b[H\x1b[?25lThe terminal is %d x %d; this program needs "
-                                   "80 x 25. Please enlarge it.",
+                                   "\x1b[0m\x1b[2J\x1b[H\x1b[?25lThe terminal is %d x %d.\x1b[2;1H"
+                                   "Please make it at least 80 x 25.",
                                    columns, rows);
   term_tty_write(message, static_cast<size_t>(length));
 }
@@ -320,7 +320,10 @@ bool console_pump(int timeout_ms) {
   const uint64_t deadline = timeout_ms < 0 ? UINT64_MAX : now + static_cast<uint64_t>(timeout_ms);
   for (;;) {
     const int64_t pause_left = run_script(now);
-    if (terminal_live() || the_console.signal_fd >= 0) handle_signals();
+    if (terminal_live() || the_console.signal_fd >= 0) {
+      handle_signals();
+      console_present();   // a resize or a continue repaints at once
+    }
     if (terminal_readable()) read_terminal(now);
     const bool escape_pending = term_decode_timeout(the_console.decoder, now, the_console.escape_timeout_ms,
                                                     deliver_event, nullptr);

@@ -7,4 +7,12 @@ zb_add_test(NAME console_tests
           ${CMAKE_CURRENT_LIST_DIR}/console_mouse_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/console_clock_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/console_display_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/console_demo_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../console_demo.cpp
+  LIBS host_console host_dos)
+
+zb_add_test(NAME console_tmux_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/console_tmux_test.cpp
   LIBS host_console)
+target_compile_definitions(console_tmux_tests PRIVATE CONSDEMO_PATH="$<TARGET_FILE:consdemo>")
+add_dependencies(console_tmux_tests consdemo)
