@@ -1,0 +1,110 @@
+// FNTBUILD: chars.txt in, the two stroke-font files out, compared with bytes
+// built here from the point formula.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "diskette_fixture.h"
+#include "fntbuild.h"
+#include "host/dos_stream.h"
+#include "typeface_world.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FntbuildTest : TypefaceWorld {
+  std::string screen;
+  int build(const std::string& chars_txt, const std::string& keys = std::string(20, '\n')) {
+    if (!chars_txt.empty() || !fs::exists(lib / "chars.txt"))
+      write_host_file(lib / "chars.txt", Bytes(chars_txt.begin(), chars_txt.end()));
+    write_host_file(lib / "KEYS.TXT", Bytes(keys.begin(), keys.end()));
+    DosStream* out = dos_fopen("C:\\SCREEN.TXT", "w");
+    DosStream* in = dos_fopen("C:\\KEYS.TXT", "r");
+    int status = build_stroke_font(out, in);
+    dos_fclose(out);
+    dos_fclose(in);
+    Bytes raw = read_host_file(lib / "SCREEN.TXT");
+    screen.clear();
+    for (uint8_t c : raw)
+      if (c != '\r') screen.push_back(static_cast<char>(c));
+    return status;
+  }
+  // Expected files from rows of points (code -> words).
+  static std::pair<Bytes, Bytes> expected(const std::map<int, std::vector<uint16_t>>& rows) {
+    Bytes data, index;
+    uint16_t total = 0;
+    for (int code = 0; code < 256; ++code) {
+      append16(index, total);
+      auto it = rows.find(code);
+      if (it == rows.end()) continue;
+      for (uint16_t w : it->second) append16(data, w);
+      total = static_cast<uint16_t>(total + it->second.size());
+    }
+    return {data, index};
+  }
+  void expect_files(const std::map<int, std::vector<uint16_t>>& rows) {
+    auto [data, index] = expected(rows);
+    EXPECT_EQ(read_host_file(lib / "CFNTDATA.DBN"), data);
+    EXPECT_EQ(read_host_file(lib / "CFNTINDX.DBN"), index);
+  }
+};
+
+TEST_F(FntbuildTest, PointsOfTheExampleLines) {
+  ASSERT_EQ(build("A 0,0 M10,20 5,7\r\n\r\n\\032 1,1\r\nz b3,-8 m255,55\r\n"), 0) << screen;
+  expect_files({{65, {0x8008, 0x029C, 0x814F}},
+                {32, {0x8049}},
+                {'z', {3 * 64 - 8 + 8, 255 * 64 + 55 + 8}}});
+  EXPECT_EQ(screen,
+            "A 0,0 M10,20 5,7\nBUILDING: A\n\\032 1,1\nBUILDING: 32\nz b3,-8 m255,55\nBUILDING: z\n");
+}
+
+TEST_F(FntbuildTest, ACharacterWithoutPointsGetsOneDrawnPointAndTwoMessages) {
+  ASSERT_EQ(build("B \n"), 0);
+  expect_files({{66, {0x8008}}});
+  EXPECT_EQ(screen, "B \nBUILDING: B\nCOULD NOT PARSE ASCII NUMBER 66.\nCOULD NOT PARSE ASCII NUMBER 66.\n");
+}
+
+TEST_F(FntbuildTest, TheLastLineOfACharacterCounts) {
+  ASSERT_EQ(build("C 1,1 2,2 3,3\nC 4,4\n"), 0);
+  expect_files({{67, {stroke_point(2, 4, 4)}}});
+}
+
+TEST_F(FntbuildTest, TooManyPointsOrABadCodeAreReportedAndSkipped) {
+  std::string many = "D";
+  for (int i = 0; i < 41; ++i) many += " " + std::to_string(i) + ",1";
+  ASSERT_EQ(build(many + "\nE 9,9\n\\300 1,1\nD 2,2\n\\999 5,5\n"), 0);
+  // D keeps only its later line; E is untouched by D's surplus points.
+  expect_files({{68, {stroke_point(2, 2, 2)}}, {69, {stroke_point(2, 9, 9)}}});
+  EXPECT_NE(screen.find("CHARACTER 68 HAS MORE THAN 40 POINTS, SKIPPED.\n"), std::string::npos);
+  EXPECT_NE(screen.find("CHARACTER CODE 300 ABOVE 255, LINE SKIPPED.\n"), std::string::npos);
+  EXPECT_NE(screen.find("CHARACTER CODE 999 ABOVE 255, LINE SKIPPED.\n"), std::string::npos);
+  // Exactly 40 points fit.
+  std::string forty = "F";
+  for (int i = 0; i < 40; ++i) forty += " " + std::to_string(i) + ",0";
+  ASSERT_EQ(build(forty + "\n"), 0);
+  std::vector<uint16_t> words;
+  for (int i = 0; i < 40; ++i) words.push_back(stroke_point(2, i, 0));
+  expect_files({{70, words}});
+}
+
+TEST_F(FntbuildTest, NoCharactersStillWritesTheWholeIndex) {
+  ASSERT_EQ(build("\n\n"), 0);
+  EXPECT_EQ(fs::file_size(lib / "CFNTDATA.DBN"), 0u);
+  EXPECT_EQ(read_host_file(lib / "CFNTINDX.DBN"), Bytes(512, 0));
+}
+
+TEST_F(FntbuildTest, FileErrorsGiveAMessageAndANonzeroStatus) {
+  fs::remove(lib / "chars.txt");
+  DosStream* out = dos_fopen("C:\\SCREEN.TXT", "w");
+  EXPECT_EQ(build_stroke_font(out, out), 1);
+  dos_fclose(out);
+  Bytes raw = read_host_file(lib / "SCREEN.TXT");
+  EXPECT_NE(std::string(raw.begin(), raw.end()).find("chars.txt"), std::string::npos);
+  // A data file that cannot be created (a directory of that name).
+  fs::create_directories(lib / "CFNTDATA.DBN");
+  EXPECT_EQ(build("A 1,1\n"), 1);
+  EXPECT_NE(screen.find("CFNTDATA.DBN"), std::string::npos);
+}
+
+}  // namespace
