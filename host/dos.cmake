@@ -11,6 +11,9 @@ add_library(host_dos STATIC
 # Callers include "host/dos.h" or "dos.h".
 target_include_directories(host_dos PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/..)
 
+# Our COMMAND.COM: "command /c LINE", "command FILE.BAT ARGS" or a session.
+zb_add_program(NAME command SOURCES ${CMAKE_CURRENT_LIST_DIR}/dos_command_main.cpp LIBS host_dos)
+
 if(TARGET GTest::gtest)
   include(${CMAKE_CURRENT_LIST_DIR}/tests/dos_tests.cmake)
 endif()

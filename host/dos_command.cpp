@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -95,6 +96,7 @@ struct Io {
 
 struct Command {
   std::vector<std::string> words;
+  std::vector<std::string> quoted_words;  // quotes kept: a batch file's %1 .. %9
   std::string tail;  // text after the command word, redirections removed
   std::string in_target, out_target;
   bool append = false;
@@ -126,6 +128,11 @@ Command parse_command(const std::string& line) {
       cmd.out_target = target;
       cmd.append = tokens[i - 1].text == ">>";
     }
+  }
+  std::vector<Token> kept = tokenize(line, true, true);
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (kept[i].op) ++i;
+    else cmd.quoted_words.push_back(kept[i].text);
   }
   std::string cleaned;
   bool quoted = false;
@@ -399,6 +406,50 @@ int internal_type(const Command& cmd, const Io& io) {
   return 0;
 }
 
+std::string dir_line(const DosFindData& f) {
+  DosPathParts parts = dos_split_path(f.name == "." || f.name == ".." ? "" : f.name);
+  std::string base = f.name == "." || f.name == ".." ? f.name : parts.name;
+  std::string ext = parts.ext.empty() ? "" : parts.ext.substr(1);
+  char line[80];
+  int hour = f.time >> 11, minute = (f.time >> 5) & 63;
+  char size[16];
+  if (f.attributes & DOS_ATTR_DIRECTORY) std::snprintf(size, sizeof size, "%-9s", "<DIR>");
+  else std::snprintf(size, sizeof size, "%9u", f.size);
+  std::snprintf(line, sizeof line, "%-8s %-3s %s %02d-%02d-%02d  %2d:%02d%c\n", dos_upper(base).c_str(),
+                dos_upper(ext).c_str(), size, (f.date >> 5) & 15, f.date & 31, ((f.date >> 9) + 80) % 100,
+                hour % 12 == 0 ? 12 : hour % 12, minute, hour < 12 ? 'a' : 'p');
+  return line;
+}
+
+int internal_dir(const Command& cmd, const Io& io) {
+  std::string spec = "*.*";
+  for (size_t i = 1; i < cmd.words.size(); ++i)
+    if (cmd.words[i][0] != '/') spec = cmd.words[i];
+  if (!has_wildcards(spec) && is_directory(spec)) spec = in_dir(spec, "*.*");
+  else if (!spec.empty() && (spec.back() == ':' || spec.back() == '\\')) spec += "*.*";
+  std::string dir = dir_part(spec);
+  if (!dir.empty() && dir.back() != ':') dir += '.';
+  auto full = dos_full_path(dir.empty() ? "." : dir);
+  if (!full) {
+    say(io, "Invalid directory\n");
+    return 1;
+  }
+  const std::string& where = *full;
+  say(io, std::string(" Volume in drive ") + where[0] + " has no label\n Directory of " + where + "\n\n");
+  DosFindData f;
+  int files = 0;
+  unsigned long long bytes = 0;
+  for (bool ok = dos_find_first(spec, DOS_ATTR_DIRECTORY, f); ok; ok = dos_find_next(f)) {
+    say(io, dir_line(f));
+    ++files;
+    bytes += f.size;
+  }
+  if (files == 0) say(io, "File not found\n");
+  say(io, "       " + std::to_string(files) + " file(s) " + std::to_string(bytes) + " bytes\n");
+  say(io, "                " + std::to_string(dos_free_space((*full)[0] - 'A' + 1)) + " bytes free\n");
+  return files == 0 ? 1 : 0;
+}
+
 int internal_set(const Command& cmd, const Io& io) {
   size_t eq = cmd.tail.find('=');
   if (eq == std::string::npos) {
@@ -586,7 +637,7 @@ int run_line(const std::string& line, const Io& io, bool in_batch);
 bool is_internal(const std::string& verb) {
   static const char* const NAMES[] = {"REM", "ECHO", "CD", "CHDIR", "COPY", "DEL", "ERASE", "CLS",
                                       "PAUSE", "TYPE", "SET", "VER", "MD", "MKDIR", "RD", "RMDIR",
-                                      "REN", "RENAME", "EXIT"};
+                                      "REN", "RENAME", "EXIT", "DIR"};
   for (const char* n : NAMES)
     if (verb == n) return true;
   return verb.size() == 2 && verb[1] == ':';
@@ -744,7 +795,10 @@ int run_program(const Command& cmd, const Io& io) {
   Program p = find_program(name);
   std::vector<std::string> args(cmd.words.begin() + 1, cmd.words.end());
   switch (p.kind) {
-    case PROGRAM_BATCH: return run_batch(p, args, name, io);
+    case PROGRAM_BATCH: {
+      std::vector<std::string> params(cmd.quoted_words.begin() + 1, cmd.quoted_words.end());
+      return run_batch(p, params, cmd.quoted_words[0], io);
+    }
     case PROGRAM_HOST:
     case PROGRAM_OURS: {
       int r = spawn(p, args, io);
@@ -831,6 +885,7 @@ int run_command(Command& cmd, const Io& io) {
   }
   if (verb == "PAUSE") return internal_pause(io);
   if (verb == "TYPE") return internal_type(cmd, io);
+  if (verb == "DIR") return internal_dir(cmd, io);
   if (verb == "SET") return internal_set(cmd, io);
   if (verb == "VER") {
     DosVersion v = dos_version();
@@ -922,6 +977,21 @@ int dos_exec(const std::string& program, const std::vector<std::string>& args) {
     case PROGRAM_FOREIGN: dos_set_last_error(DOSERR_ACCESS_DENIED); return -1;
     default: dos_set_last_error(DOSERR_FILE_NOT_FOUND); return -1;
   }
+}
+
+int dos_command_session(DosStream* input) {
+  std::string line;
+  int result = 0;
+  for (;;) {
+    dos_fputs(current_prompt().c_str(), dos_stdout());
+    dos_fflush(dos_stdout());
+    if (!dos_getline(input, line)) break;
+    std::vector<Token> words = tokenize(line, false);
+    if (!words.empty() && dos_upper(words[0].text) == "EXIT") break;
+    result = dos_command(line);
+  }
+  dos_fputs("\n", dos_stdout());
+  return result;
 }
 
 void dos_set_child_hooks(void (*before)(), void (*after)()) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+struct DosStream;
+
 // Runs one command line as "command /c LINE" would. Returns the program's
 // exit code, or -1 when it could not be run (error code set). "Bad command
 // or file name" is printed for an unknown program and the result is nonzero.
@@ -22,6 +24,10 @@ std::vector<std::string> dos_split_command_line(const std::string& line);
 // Called around a child so the console can hand the terminal over and
 // repaint afterwards.
 void dos_set_child_hooks(void (*before)(), void (*after)());
+
+// Reads command lines from a stream with a "C:\DIR>" prompt until its end
+// or EXIT; the result of the last command.
+int dos_command_session(DosStream* input);
 
 // Exit code of the last program the processor ran (IF ERRORLEVEL).
 int dos_errorlevel();

@@ -10,6 +10,8 @@ zb_add_test(NAME dos_tests
           ${CMAKE_CURRENT_LIST_DIR}/dos_find_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/dos_command_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/dos_process_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/dos_program_test.cpp
   LIBS host_dos)
-target_compile_definitions(dos_tests PRIVATE DOS_CHILD_PATH="$<TARGET_FILE:dos_child>")
-add_dependencies(dos_tests dos_child)
+target_compile_definitions(dos_tests PRIVATE DOS_CHILD_PATH="$<TARGET_FILE:dos_child>"
+                                              DOS_COMMAND_PATH="$<TARGET_FILE:command>")
+add_dependencies(dos_tests dos_child command)

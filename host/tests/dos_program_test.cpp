@@ -1,0 +1,62 @@
+// COMMAND started as a host program from a Linux shell, with no settings:
+// C: is the directory it was started in.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "dos_fixture.h"
+
+namespace {
+
+extern "C" char** environ;
+
+// Runs argv in `dir` with the ZB_ settings removed; stdout and exit code.
+int run(const std::vector<std::string>& args, const std::string& dir, std::string& out) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(fds[1], 1);
+    ::close(fds[0]);
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    std::vector<std::string> env_s;
+    for (char** e = environ; *e; ++e)
+      if (std::string(*e).rfind("ZB_", 0) != 0) env_s.push_back(*e);
+    std::vector<char*> env, argv;
+    for (auto& e : env_s) env.push_back(e.data());
+    env.push_back(nullptr);
+    std::vector<std::string> a = args;
+    for (auto& s : a) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    ::execve(argv[0], argv.data(), env.data());
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  out.clear();
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+using DosCommandProgram = DosWorld;
+
+TEST_F(DosCommandProgram, RunsBatchFilesFromTheLinuxShell) {
+  write_host("c/T.BAT", "@ECHO OFF\r\nECHO args %1 [%2]\r\nIF %2==\"two words\" ECHO one word\r\nCOPY A.TXT B.TXT > NUL\r\nTYPE b.txt\r\nDEL *.TXT\r\n");
+  write_host("c/A.TXT", "copied text\r\n");
+  std::string out;
+  EXPECT_EQ(run({DOS_COMMAND_PATH, "/c", "T.BAT", "x;y", "two words"}, host("c"), out), 0);
+  EXPECT_EQ(out, "args x;y [\"two words\"]\none word\ncopied text\n");
+  EXPECT_FALSE(host_exists("c/A.TXT"));
+  EXPECT_EQ(run({DOS_COMMAND_PATH, "/c", "NOSUCH"}, host("c"), out), 1);
+  EXPECT_EQ(out, "Bad command or file name\n");
+  EXPECT_EQ(run({DOS_COMMAND_PATH, "/c", "CD"}, host("c"), out), 0);
+  EXPECT_EQ(out, "C:\\\n");
+}
+
+}  // namespace
