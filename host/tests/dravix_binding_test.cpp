@@ -109,20 +109,15 @@ TEST_F(DravixTest, UnloadLeavesAVectorThatSomeoneElseTookOver) {
   dos_set_vector(0x7A, nullptr);
 }
 
-TEST_F(DravixTest, PointerWithoutDisplayHasAnEmptyDisplaySlot) {
-  DravixEmuSettings s;
-  s.display = false;
-  load(s);
-  EXPECT_FALSE(caller.attach_display());
-  EXPECT_TRUE(caller.attach_pointer());
-}
-
-TEST_F(DravixTest, DisplayWithoutPointerHasAnEmptyPointerSlot) {
-  DravixEmuSettings s;
-  s.pointer = false;
-  load(s);
-  EXPECT_TRUE(caller.attach_display());
-  EXPECT_FALSE(caller.attach_pointer());
+TEST_F(DravixTest, AnAbsentDisplayOrPointerLeavesItsSlotEmpty) {
+  for (bool display : {false, true}) {
+    DravixEmuSettings s;
+    s.display = display;
+    s.pointer = !display;
+    load(s);
+    EXPECT_EQ(caller.attach_display(), display);
+    EXPECT_EQ(caller.attach_pointer(), !display);
+  }
 }
 
 TEST_F(DravixTest, PointerRangeAndReads) {

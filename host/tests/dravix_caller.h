@@ -30,20 +30,23 @@ struct DravixCaller {
     return entry.offset == 0 ? FAR_NULL : entry;
   }
 
+  // Opens the entry of `slot` with `block`: operation 0, BX:CX its address.
+  static FarPointer attach(uint8_t vector, uint16_t table, int slot, void* block, size_t bytes) {
+    FarPointer entry = entry_of(vector, table, slot);
+    if (far_is_null(entry)) return FAR_NULL;
+    FarPointer at = far_register(block, bytes);
+    far_call(entry, 0, at.offset, at.segment);
+    return entry;
+  }
+
   bool attach_display(uint8_t vector = DRAVIX_EMU_DEFAULT_VECTOR, int slot = 0) {
-    display = entry_of(vector, DRAVIX_EMU_DISPLAY_TABLE, slot);
-    if (far_is_null(display)) return false;
-    FarPointer block = far_register(p, sizeof p);
-    far_call(display, 0, block.offset, block.segment);
-    return true;
+    display = attach(vector, DRAVIX_EMU_DISPLAY_TABLE, slot, p, sizeof p);
+    return !far_is_null(display);
   }
 
   bool attach_pointer(uint8_t vector = DRAVIX_EMU_DEFAULT_VECTOR, int slot = 0) {
-    pointer = entry_of(vector, DRAVIX_EMU_POINTER_TABLE, slot);
-    if (far_is_null(pointer)) return false;
-    FarPointer block = far_register(q, sizeof q);
-    far_call(pointer, 0, block.offset, block.segment);
-    return true;
+    pointer = attach(vector, DRAVIX_EMU_POINTER_TABLE, slot, q, sizeof q);
+    return !far_is_null(pointer);
   }
 
   // Stores the words from p0 on and calls the display with `code`.
