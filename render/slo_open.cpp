@@ -2,6 +2,7 @@
 // set up once, shaders opened by name.
 #include "host/dos_stream.h"
 #include "slo_env.h"
+#include "slo.h"
 #include "slo_read.h"
 
 namespace {
@@ -26,6 +27,7 @@ DosStream* slo_open_shader(const std::string& name) {
 void slo_close_shader(DosStream* file) { shader_close_file(file); }
 
 void slo_reset_for_tests() {
+  Slo_ReleaseShader();
   initialised = false;
   rman_config_reset();
   name_map_reset();

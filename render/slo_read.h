@@ -120,3 +120,5 @@ void slo_reset_for_tests();
 // The shader of that name with ".slo", from a library or the search path.
 DosStream* slo_open_shader(const std::string& name);
 void slo_close_shader(DosStream* file);
+// Makes the shader current (by name, or from an open file); 0 or -1.
+int slo_load_current(const char* name, DosStream* file);

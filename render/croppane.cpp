@@ -1,0 +1,108 @@
+// CROPPANE: one panel of a split rendering.
+#include "croppane.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/dos_file.h"
+#include "host/dos_path.h"
+#include "host/dos_stream.h"
+
+namespace {
+
+constexpr const char* CROP_KEYWORD = "CropWindow";
+constexpr const char* USAGE = "Usage: croppane scenefile columns rows panel\n";
+
+bool parse_count(const char* text, int* value) {
+  char* end = nullptr;
+  long n = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || n < INT_MIN || n > INT_MAX) return false;
+  *value = static_cast<int>(n);
+  return true;
+}
+
+bool read_whole_file(int handle, std::string& bytes) {
+  char buffer[4096];
+  while (true) {
+    long got = dos_read(handle, buffer, sizeof buffer);
+    if (got < 0) return false;
+    if (got == 0) return true;
+    bytes.append(buffer, static_cast<size_t>(got));
+  }
+}
+
+}  // namespace
+
+std::string croppane_window_text(int columns, int rows, int panel) {
+  int k = columns * rows - panel;
+  int row = k / columns;
+  int column = k % columns;
+  char text[80];
+  std::snprintf(text, sizeof text, "%s %1.3f %1.3f %1.3f %1.3f", CROP_KEYWORD,
+                static_cast<double>(column) / columns, static_cast<double>(column + 1) / columns,
+                static_cast<double>(row) / rows, static_cast<double>(row + 1) / rows);
+  return text;
+}
+
+bool croppane_replace_line(std::string& scene, const std::string& line) {
+  size_t start = 0;
+  while (start < scene.size()) {
+    size_t end = scene.find('\n', start);
+    if (end == std::string::npos) end = scene.size();
+    if (scene.compare(start, std::strlen(CROP_KEYWORD), CROP_KEYWORD) == 0) {
+      size_t content_end = end;
+      if (content_end > start && scene[content_end - 1] == '\r') --content_end;
+      scene.replace(start, content_end - start, line);
+      return true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
+int croppane_run(int argc, char** argv, DosStream* out) {
+  int columns = 0, rows = 0, panel = 0;
+  if (argc < 4 || !parse_count(argv[1], &columns) || !parse_count(argv[2], &rows) ||
+      !parse_count(argv[3], &panel) || columns < 1 || rows < 1 ||
+      static_cast<long long>(columns) * rows > INT_MAX || panel < 1 || panel > columns * rows) {
+    dos_fputs(USAGE, out);
+    return 1;
+  }
+  dos_fprintf(out, "Panel %d of %d.\n", panel, columns * rows);
+
+  std::string scene_name = dos_command_line_name(argv[0]);
+  int handle = dos_open(scene_name, DOS_O_READWRITE);
+  if (handle < 0) {
+    dos_fprintf(out, "Cannot open %s.\n", argv[0]);
+    return 1;
+  }
+  std::string scene;
+  bool good = read_whole_file(handle, scene);
+  if (!good) {
+    dos_fprintf(out, "Cannot read %s.\n", argv[0]);
+    dos_close(handle);
+    return 1;
+  }
+  std::string changed = scene;
+  if (!croppane_replace_line(changed, croppane_window_text(columns, rows, panel))) {
+    dos_fprintf(out, "No CropWindow line in %s.\n", argv[0]);
+    dos_close(handle);
+    return 1;
+  }
+  // Rewrite from the first byte that differs; a write of nothing then
+  // cuts the file to its new length.
+  size_t same = 0;
+  while (same < scene.size() && same < changed.size() && scene[same] == changed[same]) ++same;
+  size_t tail = changed.size() - same;
+  good = dos_seek(handle, static_cast<long>(same), DOS_SEEK_SET) >= 0 &&
+         dos_write(handle, changed.data() + same, tail) == static_cast<long>(tail) &&
+         dos_write(handle, changed.data(), 0) == 0;
+  if (!dos_close(handle)) good = false;
+  if (!good) {
+    dos_fprintf(out, "Cannot write %s.\n", argv[0]);
+    return 1;
+  }
+  return 0;
+}
