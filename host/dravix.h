@@ -38,8 +38,9 @@ constexpr bool far_is_null(FarPointer at) { return at.segment == 0 && at.offset 
 FarPointer far_get_vector(uint8_t vector);
 
 // Makes a host buffer visible at a far address (offset 0 of its own
-// segment). Registering the same buffer again gives the same address.
-// FAR_NULL when the size is 0 or above 0xFFF0 or emulated memory is full.
+// segment). Registering the same buffer again gives the same address
+// unless it grew beyond its paragraphs. FAR_NULL when the size is 0 or
+// above 0xFFF0 or emulated memory is full.
 FarPointer far_register(void* buffer, size_t bytes);
 void far_release(void* buffer);
 

@@ -232,6 +232,8 @@ uint16_t display_entry(void*, uint16_t ax, uint16_t bx, uint16_t cx) {
     return 0;
   }
   FarPointer block = the_driver.display_block;
+  // Programs that never wait for the pointer still get their window shown.
+  if (the_driver.settings.window) dravix_window_update(the_driver.screen, true);
   if (!the_driver.logging) {
     run_display_op(ax);
     return 0;

@@ -72,7 +72,9 @@ struct DravixPointerState {
 
 bool dravix_window_open(const DravixScreen& screen, uint8_t scale, std::string* error);
 void dravix_window_close();
-// Shows the framebuffer (when it changed) and reads the window's events.
-void dravix_window_update(const DravixScreen& screen);
+// Shows the framebuffer (when it changed) and reads the window's events;
+// with `only_if_due`, only when the last showing is a while ago (so long
+// drawing runs are seen as they go without a copy per call).
+void dravix_window_update(const DravixScreen& screen, bool only_if_due = false);
 // The window's mouse in driver pixels; false before the mouse entered it.
 bool dravix_window_pointer(const DravixScreen& screen, DravixPointerState* state);

@@ -14,6 +14,7 @@ struct Window {
   SDL_Surface* frame = nullptr;   // 8-bit indexed copy, top row first
   uint8_t scale = 1;
   uint32_t shown_generation = 0;
+  uint32_t shown_at = 0;          // SDL ticks
   bool must_redraw = true;
   bool mouse_seen = false;
   int mouse_x = 0, mouse_y = 0;   // window coordinates
@@ -145,14 +146,17 @@ void dravix_window_close() {
   SDL_Quit();
 }
 
-void dravix_window_update(const DravixScreen& screen) {
+void dravix_window_update(const DravixScreen& screen, bool only_if_due) {
+  constexpr uint32_t REFRESH_MS = 40;
   Window& w = the_window;
   if (w.window == nullptr) return;
+  if (only_if_due && SDL_GetTicks() - w.shown_at < REFRESH_MS) return;
   SDL_Event event;
   while (SDL_PollEvent(&event)) take_event(event);
   if (!w.must_redraw && w.shown_generation == screen.generation) return;
   w.must_redraw = false;
   w.shown_generation = screen.generation;
+  w.shown_at = SDL_GetTicks();
 
   SDL_Color colours[256];
   for (int i = 0; i < 256; ++i)
