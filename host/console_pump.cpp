@@ -342,7 +342,8 @@ bool console_pump(int timeout_ms) {
       const uint64_t due = the_console.decoder.pending_since_ms + static_cast<uint64_t>(the_console.escape_timeout_ms);
       shorten(due > now ? static_cast<int64_t>(due - now) : 0);
     }
-    if (wait < 0 && !terminal_live() && the_console.script.empty()) {
+    const bool no_source = the_console.headless || the_console.terminal_lost || !the_console.open;
+    if (wait < 0 && no_source && the_console.script.empty()) {
       // Nothing can ever arrive: hand the program an Esc so its loop ends.
       ++the_console.exhausted;
       keyboard_deliver(KEY_ESC, 0);

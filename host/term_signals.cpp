@@ -48,6 +48,12 @@ void on_fatal_signal(int sig) {
 void on_stop_signal(int) {
   term_tty_emergency_restore();
   signal(SIGTSTP, SIG_DFL);
+  // The signal is blocked inside its own handler: unblock it so the stop
+  // happens here and now, not again and again on return.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   raise(SIGTSTP);
   // Running again: the pump re-enters the terminal on SIGCONT.
   struct sigaction action {};

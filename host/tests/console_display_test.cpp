@@ -265,6 +265,31 @@ TEST(TermDisplay, ByteBudgets) {
   EXPECT_LE(repaint, 2000u + 25u * 8u + 32u);
 }
 
+TEST(TermDisplay, ControlBytesInVideoMemoryNeverReachTheTerminalRaw) {
+  // A file shown on the screen may hold ESC, BEL, CR and the like: they are
+  // glyphs on the PC screen and must not become terminal controls.
+  Presenter presenter;
+  std::vector<uint8_t> cells(VIDEO_SCREEN_BYTES);
+  for (size_t i = 0; i < cells.size(); i += 2) {
+    cells[i] = static_cast<uint8_t>((i / 2) % 32);
+    cells[i + 1] = 0x07;
+  }
+  const char hostile[] = "\x1b]0;owned\x07\x1b[2J\r\n\x9b" "6n";
+  for (size_t i = 0; i + 1 < sizeof hostile; ++i) cells[(80 * 3 + i) * 2] = static_cast<uint8_t>(hostile[i]);
+  presenter.render(cells.data(), true, 0, 0, CURSOR_HIDDEN);
+  EXPECT_TRUE(model_shows(presenter.model, cells.data(), true));
+  EXPECT_EQ(presenter.model.unknown_sequences, 0);
+  for (size_t i = 0; i < presenter.out.size(); ++i) {
+    const uint8_t byte = static_cast<uint8_t>(presenter.out[i]);
+    if (byte == 0x1B) {
+      EXPECT_EQ(presenter.out[i + 1], '[') << "at " << i;   // only our own CSI sequences
+      continue;
+    }
+    EXPECT_GE(byte, 0x20) << "raw control byte at " << i;
+    EXPECT_NE(byte, 0x9B) << "raw C1 CSI at " << i;
+  }
+}
+
 TEST(TermDisplay, MonochromeAttributes) {
   struct Case { uint8_t attribute; int fg, bg; bool underline; };
   const Case cases[] = {{0x07, 37, 40, false}, {0x0F, 97, 40, false}, {0x01, 37, 40, true},

@@ -267,6 +267,12 @@ TEST_F(ConsoleTmux, SignalsBreakAndEndingRestoreTheTerminal) {
   kill(demo, SIGINT);   // Ctrl-Break
   ASSERT_TRUE(pane.wait_for("Ctrl-Break"));
   EXPECT_NE(pane.capture().find("key 0000"), std::string::npos);
+  // Stopped from outside, it gives the terminal back; continued, it takes it again.
+  kill(demo, SIGTSTP);
+  ASSERT_TRUE(pane.wait_format("#{alternate_on},#{mouse_any_flag}", "0,0"));
+  kill(demo, SIGCONT);
+  ASSERT_TRUE(pane.wait_format("#{alternate_on},#{mouse_any_flag}", "1,1"));
+  ASSERT_TRUE(pane.wait_for("Esc quits"));
   kill(demo, SIGTERM);
   ASSERT_TRUE(pane.wait_for("EXIT=143"));
   ASSERT_TRUE(pane.wait_for("icrnl"));
