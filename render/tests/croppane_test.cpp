@@ -10,14 +10,7 @@ class CroppaneWorld : public RenderWorld {
  protected:
   int status = 0;
 
-  std::string run(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    DosStream* out = dos_fopen("C:\\REPORT.TXT", "wb");
-    status = croppane_run(static_cast<int>(argv.size()), argv.data(), out);
-    dos_fclose(out);
-    return read_file("REPORT.TXT");
-  }
+  std::string run(std::vector<std::string> args) { return run_program(croppane_run, std::move(args), &status); }
 };
 
 }  // namespace

@@ -3,17 +3,43 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "host/dos_process.h"
 #include "host/dos_stream.h"
 #include "slo_read.h"
+
+struct LibraryMember {
+  std::string name, body;
+};
+
+// A shader library: "SLOB" with the directory's offset, the members, then
+// the directory (after `extra_directory` lines) and "SLOE".
+inline std::string make_library(const std::vector<LibraryMember>& members, const char* tag = "SLOB",
+                                const std::string& extra_directory = "") {
+  auto hex8 = [](size_t value) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08zX", value);
+    return std::string(text);
+  };
+  const size_t header_size = 13;  // "SLOBxxxxxxxx\n"
+  std::string body;
+  std::string directory = extra_directory;
+  for (const LibraryMember& m : members) {
+    directory += ".slo" + hex8(header_size + body.size()) + m.name + "\n";
+    body += m.body;
+  }
+  return std::string(tag) + hex8(header_size + body.size()) + "\n" + body + directory + "SLOE\n";
+}
 
 class RenderWorld : public ::testing::Test {
  protected:
@@ -45,6 +71,17 @@ class RenderWorld : public ::testing::Test {
     std::filesystem::path path = root / relative;
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
+  }
+
+  // Runs a program's library entry with its report written to a file;
+  // the report's bytes.
+  std::string run_program(int (*entry)(int, char**, DosStream*), std::vector<std::string> args, int* status) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    DosStream* out = dos_fopen("C:\\REPORT.TXT", "wb");
+    *status = entry(static_cast<int>(argv.size()), argv.data(), out);
+    dos_fclose(out);
+    return read_file("REPORT.TXT");
   }
 
   std::string read_file(const std::string& relative) {

@@ -287,32 +287,6 @@ TEST_F(EnvWorld, ParameterFiles) {
 
 // ---- libraries ----
 
-namespace {
-
-std::string hex8(long value) {
-  char text[9];
-  std::snprintf(text, sizeof text, "%08lX", static_cast<unsigned long>(value) & 0xFFFFFFFFul);
-  return text;
-}
-
-struct Member {
-  std::string name, body;
-};
-
-// "SLOB" + directory offset, the members, then the directory and "SLOE".
-std::string make_library(const std::vector<Member>& members, const char* tag = "SLOB",
-                         const std::string& extra_directory = "") {
-  std::string body;
-  std::string directory = extra_directory;
-  const size_t header_size = 13;  // "SLOBxxxxxxxx\n"
-  for (const Member& m : members) {
-    directory += ".slo" + hex8(static_cast<long>(header_size + body.size())) + m.name + "\n";
-    body += m.body;
-  }
-  return std::string(tag) + hex8(static_cast<long>(header_size + body.size())) + "\n" + body + directory + "SLOE\n";
-}
-
-}  // namespace
 
 TEST_F(EnvWorld, LibraryMembersAreFound) {
   write_file("shaders/mylib.slb", make_library({{"wood", "wood body\n"}, {"glass", "glass body\nline 2\n"}}));

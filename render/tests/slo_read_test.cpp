@@ -67,6 +67,14 @@ class ReaderWorld : public RenderWorld {
     dos_fclose(file);
     return shader;
   }
+
+  // Loads by name through the library's own search and checks its name.
+  void expect_named_load(const char* name, const char* shader_name) {
+    SloShader* s = slo_read_shader(name, nullptr);
+    ASSERT_NE(s, nullptr) << name;
+    EXPECT_STREQ(s->name, shader_name);
+    slo_free_shader(s);
+  }
 };
 
 }  // namespace
@@ -284,43 +292,25 @@ TEST_F(ReaderWorld, OperatorNameTableNeverOverflows) {
 TEST_F(ReaderWorld, FoundByNameAlongTheSearchPath) {
   write_file("shaders/plastic.slo", join(GOOD_SHADER, "\r\n"));
   write_file("rendermn.ini", "/shaderpath nowhere:&:C\\:\\shaders\r\n");
-  SloShader* s = slo_read_shader("plastic", nullptr);
-  ASSERT_NE(s, nullptr);
-  EXPECT_STREQ(s->name, "plastic");
-  slo_free_shader(s);
+  expect_named_load("plastic", "plastic");
   EXPECT_EQ(slo_read_shader("metal", nullptr), nullptr);
 }
 
 TEST_F(ReaderWorld, FoundThroughTheNameMapAndShortening) {
   write_file("AVERYLON.SLO", join(GOOD_SHADER));
-  SloShader* s = slo_read_shader("averylongshadername", nullptr);
-  ASSERT_NE(s, nullptr);
-  slo_free_shader(s);
+  expect_named_load("averylongshadername", "plastic");
 
   write_file("rendfile.map", "wood_grain.slo WG.SLO\n");
   write_file("WG.SLO", join(with_line(2, "wood 1 0 0 0 4 0 0 0 0 0 13")));
   name_map_reset();
-  s = slo_read_shader("wood_grain", nullptr);
-  ASSERT_NE(s, nullptr);
-  EXPECT_STREQ(s->name, "wood");
-  slo_free_shader(s);
+  expect_named_load("wood_grain", "wood");
 }
 
 TEST_F(ReaderWorld, FoundInsideALibrary) {
   std::string member = join(with_line(2, "glass 1 0 0 0 4 0 0 0 0 0 13"));
-  std::string header = "SLOB" + std::string(8, '0') + "\n";
-  std::string body = "junk before\n" + member;
-  char offset[9];
-  std::snprintf(offset, sizeof offset, "%08zX", header.size() + body.size());
-  char member_offset[9];
-  std::snprintf(member_offset, sizeof member_offset, "%08zX", header.size() + 12);
-  std::string library = "SLOB" + std::string(offset) + "\n" + body + ".slo" + member_offset + "glass\nSLOE\n";
-  write_file("std.slb", library);
-  SloShader* s = slo_read_shader("std.glass", nullptr);
-  ASSERT_NE(s, nullptr);
-  EXPECT_STREQ(s->name, "glass");
-  slo_free_shader(s);
-  EXPECT_EQ(slo_read_shader("std.metal", nullptr), nullptr);
+  write_file("std.slb", make_library({{"metal", "junk\n"}, {"glass", member}}));
+  expect_named_load("std.glass", "glass");
+  EXPECT_EQ(slo_read_shader("std.wood", nullptr), nullptr);
 }
 
 TEST_F(ReaderWorld, OutOfMemoryEndsTheProgram) {
