@@ -60,6 +60,12 @@ enum DosCriticalAnswer : int {
   DOSCRIT_ABORT = 2,    // treated as fail: the program is never killed
   DOSCRIT_FAIL = 3,
 };
+// The low byte an int 24h handler was given: 0 write-protected, 2 drive not
+// ready, 12 general failure ... (the extended code less 19).
+inline uint8_t dos_critical_low_code(uint16_t code) {
+  return code >= DOSERR_WRITE_PROTECT && code <= DOSERR_GENERAL_FAILURE
+             ? static_cast<uint8_t>(code - DOSERR_WRITE_PROTECT) : static_cast<uint8_t>(12);
+}
 using DosCriticalHook = DosCriticalAnswer (*)(const DosCriticalError&);
 
 // Installs a hook (nullptr removes it) and returns the previous one. With no

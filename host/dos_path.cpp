@@ -225,6 +225,8 @@ bool dos_drive_read_only(int drive) {
   return dos_drive_mapped(drive) && drives[drive].read_only;
 }
 
+bool dos_drive_ready(int drive) { return dos_drive_mapped(drive) && is_dir(drives[drive].root); }
+
 void dos_set_drive_read_only(int drive, bool read_only) {
   if (dos_drive_mapped(drive)) drives[drive].read_only = read_only;
 }

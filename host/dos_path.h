@@ -17,6 +17,8 @@ std::optional<std::string> dos_drive_root(int drive);  // host directory
 void dos_map_drive(int drive, const std::string& host_dir, bool read_only = false);
 void dos_unmap_drive(int drive);
 bool dos_drive_read_only(int drive);
+// Mapped and its host directory present (what a disk probe would find).
+bool dos_drive_ready(int drive);
 // Write protection of a mapped drive (tests; ZB_WRITE_PROTECT=AB at start).
 void dos_set_drive_read_only(int drive, bool read_only);
 // Reads the drive map again from the environment (ZB_DRIVES, ZB_DRIVE,

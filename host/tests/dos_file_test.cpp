@@ -113,20 +113,13 @@ TEST_F(DosFiles, ReadOnlyAttributeHoldsEvenForRoot) {
   EXPECT_FALSE(dos_set_attributes("C:\\X", DOS_ATTR_DIRECTORY));
 }
 
-int protect_calls = 0;
-DosCriticalError protect_seen;
-DosCriticalAnswer fail_protect(const DosCriticalError& e) {
-  ++protect_calls;
-  protect_seen = e;
-  return DOSCRIT_FAIL;
-}
 DosCriticalAnswer unprotect_and_retry(const DosCriticalError& e) {
-  ++protect_calls;
+  ++critical_calls;
   dos_set_drive_read_only(e.drive, false);
   return DOSCRIT_RETRY;
 }
 DosCriticalAnswer always_retry(const DosCriticalError&) {
-  ++protect_calls;
+  ++critical_calls;
   return DOSCRIT_RETRY;
 }
 
@@ -141,25 +134,24 @@ TEST_F(DosFiles, WriteProtectedDriveFailsWithoutPrompt) {
   int fd = dos_open("A:\\OLD.DAT", DOS_O_READ);
   EXPECT_GE(fd, 0);
   dos_close(fd);
-  protect_calls = 0;
-  dos_set_critical_hook(fail_protect);
+  dos_set_critical_hook(record_and_fail);
   EXPECT_FALSE(dos_delete("A:\\OLD.DAT"));
-  EXPECT_EQ(protect_calls, 1);
-  EXPECT_EQ(protect_seen.code, DOSERR_WRITE_PROTECT);
-  EXPECT_TRUE(protect_seen.writing);
-  EXPECT_STREQ(protect_seen.device, "A:");
+  EXPECT_EQ(critical_calls, 1);
+  EXPECT_EQ(critical_seen.code, DOSERR_WRITE_PROTECT);
+  EXPECT_TRUE(critical_seen.writing);
+  EXPECT_STREQ(critical_seen.device, "A:");
   EXPECT_TRUE(host_exists("a/OLD.DAT"));
   // A handler that retries forever is cut off instead of hanging.
-  protect_calls = 0;
+  critical_calls = 0;
   dos_set_critical_hook(always_retry);
   EXPECT_FALSE(dos_mkdir("A:\\D"));
-  EXPECT_GT(protect_calls, 1);
-  EXPECT_LT(protect_calls, 20);
-  protect_calls = 0;
+  EXPECT_GT(critical_calls, 1);
+  EXPECT_LT(critical_calls, 20);
+  critical_calls = 0;
   dos_set_critical_hook(unprotect_and_retry);
   fd = dos_create("A:\\NEW.DAT");
   EXPECT_GE(fd, 0);
-  EXPECT_EQ(protect_calls, 1);
+  EXPECT_EQ(critical_calls, 1);
   dos_close(fd);
 }
 

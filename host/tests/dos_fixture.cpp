@@ -10,6 +10,15 @@
 
 namespace fs = std::filesystem;
 
+int critical_calls = 0;
+DosCriticalError critical_seen;
+
+DosCriticalAnswer record_and_fail(const DosCriticalError& e) {
+  ++critical_calls;
+  critical_seen = e;
+  return DOSCRIT_FAIL;
+}
+
 void DosWorld::SetUp() {
   char tmpl[] = "/tmp/dos_test_XXXXXX";
   ASSERT_NE(::mkdtemp(tmpl), nullptr);
@@ -21,6 +30,7 @@ void DosWorld::SetUp() {
   dos_map_drive(0, root + "/a");
   ASSERT_TRUE(dos_set_drive(2));
   dos_set_critical_hook(nullptr);
+  critical_calls = 0;
   dos_set_free_space(2, -1);
   printer_set_target(root + "/printer.out");
   dos_clear_error();

@@ -4,6 +4,14 @@
 
 #include <string>
 
+#include "dos_error.h"
+
+// A critical-error hook that counts its calls, keeps the last record and
+// answers fail.
+extern int critical_calls;
+extern DosCriticalError critical_seen;
+DosCriticalAnswer record_and_fail(const DosCriticalError& e);
+
 struct DosWorld : ::testing::Test {
   std::string root;  // host directory holding c/ and a/
   void SetUp() override;

@@ -126,26 +126,20 @@ TEST_F(DosPaths, CurrentDirectoryPerDrive) {
   EXPECT_EQ(*dos_full_path("X.Y"), "A:\\DISK\\X.Y");
 }
 
-int hook_calls = 0;
-DosCriticalError last_critical;
-DosCriticalAnswer count_and_fail(const DosCriticalError& e) {
-  ++hook_calls;
-  last_critical = e;
-  return DOSCRIT_FAIL;
-}
-
 TEST_F(DosPaths, MissingDriveIsNotReady) {
   std::filesystem::remove_all(host("a"));
-  hook_calls = 0;
-  dos_set_critical_hook(count_and_fail);
+  dos_set_critical_hook(record_and_fail);
   EXPECT_LT(dos_open("A:\\FILE", DOS_O_READ), 0);
-  EXPECT_EQ(hook_calls, 1);
-  EXPECT_EQ(last_critical.code, DOSERR_DRIVE_NOT_READY);
-  EXPECT_EQ(last_critical.drive, 0);
+  EXPECT_EQ(critical_calls, 1);
+  EXPECT_EQ(critical_seen.code, DOSERR_DRIVE_NOT_READY);
+  EXPECT_EQ(critical_seen.drive, 0);
   EXPECT_EQ(dos_last_error_code(), DOSERR_DRIVE_NOT_READY);
   dos_set_critical_hook(nullptr);
   EXPECT_FALSE(dos_exists("B:\\FILE"));
   EXPECT_EQ(dos_last_error_code(), DOSERR_DRIVE_NOT_READY);
+  EXPECT_EQ(dos_critical_low_code(critical_seen.code), 2);
+  EXPECT_FALSE(dos_drive_ready(0));
+  EXPECT_TRUE(dos_drive_ready(2));
   DosExtendedError e = dos_last_error();
   EXPECT_EQ(e.locus, 2);
 }
