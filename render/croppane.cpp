@@ -15,10 +15,11 @@ namespace {
 constexpr const char* CROP_KEYWORD = "CropWindow";
 constexpr const char* USAGE = "Usage: croppane scenefile columns rows panel\n";
 
+// A leading decimal number, as "%d" reads it.
 bool parse_count(const char* text, int* value) {
   char* end = nullptr;
   long n = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || n < INT_MIN || n > INT_MAX) return false;
+  if (end == text || n < INT_MIN || n > INT_MAX) return false;
   *value = static_cast<int>(n);
   return true;
 }

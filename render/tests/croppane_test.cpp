@@ -74,8 +74,7 @@ TEST_F(CroppaneWorld, BadCommandLinesAreRefused) {
   const std::vector<std::vector<std::string>> cases = {
       {}, {"scene.rib"}, {"scene.rib", "2", "2"}, {"scene.rib", "0", "2", "1"}, {"scene.rib", "2", "0", "1"},
       {"scene.rib", "-2", "2", "1"}, {"scene.rib", "2", "2", "0"}, {"scene.rib", "2", "2", "5"},
-      {"scene.rib", "2", "2", "-1"}, {"scene.rib", "two", "2", "1"}, {"scene.rib", "2", "2", "1x"},
-      {"scene.rib", "99999", "99999", "1"},
+      {"scene.rib", "2", "2", "-1"}, {"scene.rib", "two", "2", "1"}, {"scene.rib", "99999", "99999", "1"},
   };
   for (const std::vector<std::string>& args : cases) {
     std::string report = run(args);
@@ -83,6 +82,9 @@ TEST_F(CroppaneWorld, BadCommandLinesAreRefused) {
     EXPECT_NE(status, 0);
     EXPECT_EQ(read_file("scene.rib"), scene);
   }
+  run({"scene.rib", "2", "2", "1 extra"});  // numbers read as "%d" reads them
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(read_file("scene.rib"), "CropWindow 0.500 1.000 0.500 1.000\n");
   std::string report = run({"missing.rib", "2", "2", "1"});
   EXPECT_NE(status, 0);
   EXPECT_EQ(report, "Panel 1 of 4.\nCannot open missing.rib.\n");
