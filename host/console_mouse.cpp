@@ -119,20 +119,26 @@ void mouse_set_position(int16_t x, int16_t y) {
   clamp_position(the_mouse.driver);
 }
 
-MouseButtonInfo mouse_press_info(int button) {
+namespace {
+
+// Functions 05h and 06h: a count since the last call and where it last happened.
+MouseButtonInfo take_button_info(int button, uint16_t* counts, const int16_t* xs, const int16_t* ys) {
   if (!active() || button < 0 || button >= BUTTON_COUNT) return {0, 0, 0, 0};
-  DriverState& d = the_mouse.driver;
-  MouseButtonInfo info{d.buttons, d.press_count[button], d.press_x[button], d.press_y[button]};
-  d.press_count[button] = 0;
+  MouseButtonInfo info{the_mouse.driver.buttons, counts[button], xs[button], ys[button]};
+  counts[button] = 0;
   return info;
 }
 
-MouseButtonInfo mouse_release_info(int button) {
-  if (!active() || button < 0 || button >= BUTTON_COUNT) return {0, 0, 0, 0};
+}  // namespace
+
+MouseButtonInfo mouse_press_info(int button) {
   DriverState& d = the_mouse.driver;
-  MouseButtonInfo info{d.buttons, d.release_count[button], d.release_x[button], d.release_y[button]};
-  d.release_count[button] = 0;
-  return info;
+  return take_button_info(button, d.press_count, d.press_x, d.press_y);
+}
+
+MouseButtonInfo mouse_release_info(int button) {
+  DriverState& d = the_mouse.driver;
+  return take_button_info(button, d.release_count, d.release_x, d.release_y);
 }
 
 void mouse_set_x_range(int16_t min, int16_t max) {
