@@ -1,0 +1,164 @@
+// ZB_MENU in a real terminal: tmux runs it on the sample suite; keys go in
+// through send-keys, the screen comes back through capture-pane.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string output_of(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    pclose(p);
+  }
+  return out;
+}
+
+void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+struct ZbMenuInTmux : ::testing::Test {
+  std::string root, socket, suite;
+
+  void SetUp() override {
+    if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    char pattern[] = "/tmp/zb_menu_tmux_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+    socket = "zbmenu" + std::to_string(getpid());
+    suite = root + "/suite";
+    fs::create_directories(suite + "/ZB/2D");
+    fs::create_directories(suite + "/ZB/3D");
+    for (const char* f : {"zb_menu.dat", "ZB_MENU.HLP"})
+      fs::copy_file(fs::path(SAMPLE_DIR) / f, suite + "/ZB/" + f);
+    std::ofstream(suite + "/ZB/2D/2DMAKO.EXE") << "x";
+    std::ofstream(root + "/tmux.conf") << "set -g status off\n";
+  }
+
+  void TearDown() override {
+    if (root.empty()) return;
+    tmux("kill-server >/dev/null 2>&1");
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+
+  int tmux(const std::string& args) {
+    return std::system(("tmux -L " + socket + " -f " + root + "/tmux.conf " + args).c_str());
+  }
+
+  void start() {
+    fs::remove(root + "/rc");
+    std::string command = "cd " + suite + "/ZB && ZB_DRIVES=C=" + suite + " " + ZB_MENU_BIN +
+                          "; echo $? > " + root + "/rc; sleep 60";
+    ASSERT_EQ(tmux("new-session -d -s t -x 80 -y 25 '" + command + "'"), 0);
+  }
+
+  std::string screen() {
+    return output_of("tmux -L " + socket + " capture-pane -p -t t 2>/dev/null");
+  }
+
+  bool wait_for(const std::string& text, int timeout_ms = 5000) {
+    for (int waited = 0; waited < timeout_ms; waited += 50) {
+      if (screen().find(text) != std::string::npos) return true;
+      pause_ms(50);
+    }
+    return false;
+  }
+
+  // One key at a time, as a person types: the BIOS buffer holds 15 keys.
+  void send(const std::string& key, int times = 1) {
+    for (int i = 0; i < times; ++i) {
+      tmux("send-keys -t t " + key);
+      pause_ms(25);
+    }
+  }
+
+  int exit_code(int timeout_ms = 5000) {
+    for (int waited = 0; waited < timeout_ms; waited += 50) {
+      std::string rc = read_file(root + "/rc");
+      if (!rc.empty()) return std::atoi(rc.c_str());
+      pause_ms(50);
+    }
+    return -1000;
+  }
+};
+
+TEST_F(ZbMenuInTmux, MovesThroughMenusEditsSavesAndQuits) {
+  const std::string menu_file = suite + "/ZB/zb_menu.dat";
+  const std::string sample = read_file(menu_file);
+  start();
+  ASSERT_TRUE(wait_for("ZEMBRIK MENU", 3000)) << screen();
+  ASSERT_TRUE(wait_for("Main menu")) << screen();
+  EXPECT_NE(screen().find("2D MAKO"), std::string::npos);
+
+  send("o");
+  ASSERT_TRUE(wait_for("Program options")) << screen();
+  send("Right", 5);                      // the cursor cell onto "Switch -S"
+  send("Up", 19);
+  send("Enter");
+  ASSERT_TRUE(wait_for("\u2588 Switch -S")) << screen();
+  send("w");                             // the width field takes the keys
+  send("Right", 3);
+  send("BSpace", 3);
+  send("8");
+  send("0", 2);
+  send("Enter");
+  ASSERT_TRUE(wait_for("800")) << screen();
+  send("s");                             // save settings
+  send("Escape", 2);
+  ASSERT_TRUE(wait_for("Main menu")) << screen();
+  send("q");
+  EXPECT_EQ(exit_code(), 0);
+
+  std::string saved = read_file(menu_file);
+  EXPECT_NE(saved.find("S  277 800^!\r\n"), std::string::npos);
+  EXPECT_NE(saved.find("B  209 \r\n 617  700  807\r\n   4   19   37   19\r\n"
+                       "  15    1   15    8\r\n 522    0    7    0\r\n"),
+            std::string::npos);
+  EXPECT_EQ(read_file(suite + "/ZB/zb_menu.BAC"), sample);
+
+  // Again, changing an option but quitting without a save: nothing written.
+  tmux("kill-session -t t");
+  start();
+  ASSERT_TRUE(wait_for("Main menu")) << screen();
+  send("o");
+  ASSERT_TRUE(wait_for("Program options")) << screen();
+  send("Right", 5);
+  send("Up", 19);
+  send("Enter");
+  ASSERT_TRUE(wait_for("\u2591 Switch -S")) << screen();
+  send("Escape");
+  ASSERT_TRUE(wait_for("Main menu")) << screen();
+  send("q");
+  EXPECT_EQ(exit_code(), 0);
+  EXPECT_EQ(read_file(menu_file), saved);
+  EXPECT_EQ(read_file(suite + "/ZB/zb_menu.BAC"), sample);
+}
+
+TEST_F(ZbMenuInTmux, MissingMenuFileEndsAtOnce) {
+  fs::remove(suite + "/ZB/zb_menu.dat");
+  start();
+  EXPECT_EQ(exit_code(), 0);
+  EXPECT_TRUE(wait_for("Menu file NOT FOUND!")) << screen();
+}
+
+}  // namespace
