@@ -77,6 +77,7 @@ bool open_program(const std::string& command) {
 bool open_sink() {
   if (sink.opened) return !sink.failed;
   sink.opened = true;
+  dos_register_exit_path();
   std::string t = resolved_target();
   if (t[0] == '|') {
     sink.failed = !open_program(t.substr(1));

@@ -53,6 +53,17 @@ void run_exit_path() {
   printer_close();
 }
 
+}  // namespace
+
+void dos_register_exit_path() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  std::atexit(run_exit_path);
+}
+
+namespace {
+
 void on_fatal_signal(int sig) {
   run_exit_path();
   ::signal(sig, SIG_DFL);
@@ -176,7 +187,7 @@ void dos_startup(int argc, char** argv) {
   dos_init_drive_map();
   read_settings();
   program_path = compute_program_path(argc > 0 ? argv[0] : nullptr);
-  std::atexit(run_exit_path);
+  dos_register_exit_path();
   install_signal(SIGTERM, false);
   install_signal(SIGHUP, false);
   install_signal(SIGQUIT, false);

@@ -37,6 +37,7 @@ namespace {
 DosStream* open_streams = nullptr;
 
 void link_stream(DosStream* s) {
+  dos_register_exit_path();
   s->next_open = open_streams;
   open_streams = s;
 }

@@ -6,8 +6,11 @@
 
 #include "dos.h"
 
+#include <csignal>
+
 int main(int argc, char** argv) {
-  dos_startup(argc, argv);
+  // "-n" first: a program that never calls dos_startup.
+  if (argc < 2 || std::strcmp(argv[1], "-n") != 0) dos_startup(argc, argv);
   int code = 0;
   bool read_stdin = false;
   DosStream* out = dos_stdout();
@@ -18,6 +21,11 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "-p") == 0 && i + 1 < argc) {
       // To the printer a byte at a time, left for the exit path to flush.
       for (const char* p = argv[++i]; *p; ++p) bios_printer_write(0, static_cast<uint8_t>(*p));
+    } else if (std::strcmp(argv[i], "-t") == 0) {
+      std::raise(SIGTERM);
+    } else if (std::strcmp(argv[i], "-e") == 0 && i + 1 < argc) {
+      dos_exit(std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "-n") == 0) {
     }
     else dos_fprintf(out, "arg=%s\n", argv[i]);
   }

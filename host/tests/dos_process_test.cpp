@@ -109,6 +109,21 @@ TEST_F(DosProcess, ChildInheritsDriveMapAndFlushesPrinterOnExit) {
   EXPECT_EQ(read_host("printer.out"), "printed-by-child");
 }
 
+TEST_F(DosProcess, PrinterIsFlushedOnEveryExitPath) {
+  struct { const char* args; const char* printed; int code; } cases[] = {
+    {"-p [return]", "[return]", 0},
+    {"-n -p [no-startup]", "[no-startup]", 0},
+    {"-p [exit] -e 3", "[exit]", 3},
+    {"-p [signal] -t", "[signal]", 255},
+  };
+  std::string want;
+  for (auto& c : cases) {
+    EXPECT_EQ(dos_command(std::string("RPJET ") + c.args + " > NUL"), c.code) << c.args;
+    want += c.printed;
+    EXPECT_EQ(read_host("printer.out"), want) << c.args;
+  }
+}
+
 TEST_F(DosProcess, PrinterSinkProgramAndBiosService) {
   printer_set_target("|dd of=" + host("piped.out") + " status=none");
   EXPECT_EQ(bios_printer_status(0) & PRN_NOT_BUSY, PRN_NOT_BUSY);
