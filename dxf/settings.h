@@ -49,6 +49,8 @@ enum MessageId : int16_t {
 extern TranslatorSettings translator_settings;
 extern FailureStatus failure_status;
 extern int16_t settings_changed;
+// Set by the native reader while the drawing comes from a 2D detail file.
+extern int16_t is_2d_form;
 
 // Defaults of every field; the directories are the current directory of the
 // current drive ("C:\WORK\", a root stays "C:\").

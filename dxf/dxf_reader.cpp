@@ -1,0 +1,862 @@
+#include "dxf_reader.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "dos_file.h"
+#include "dos_stream.h"
+#include "drawing_db.h"
+#include "settings.h"
+#include "xlat_strings.h"
+
+namespace {
+
+constexpr int TEXT_LIMIT = 255;
+constexpr char BINARY_SENTINEL[] = "AutoCAD Binary DXF";
+
+struct ReaderState {
+  DosStream* stream = nullptr;
+  bool binary = false;
+  bool failed = false;
+  bool inside_polyline = false;
+  bool inside_block = false;
+  char entity_name[DB_NAME_SIZE] = {};
+  Point3 polyline_extrusion{0, 0, 1};
+  double start_width = 0, end_width = 0;
+  int entities_seen = 0;
+  int entities_unknown = 0;
+};
+
+ReaderState reader;
+DxfGroup group;
+DxfGroupStore store;
+
+void dxf_fail(int place) {
+  reader.failed = true;
+  failure_status.message_id = place >= 5 && place <= 21 ? MSG_CONVERSION_FAILED : MSG_BAD_INPUT;
+}
+
+bool group_is(int code, const char* value) {
+  return group.code == code && std::strcmp(group.string, value) == 0;
+}
+
+// ---- ASCII groups ---------------------------------------------------------
+
+bool read_line(std::string& line) {
+  if (!dos_getline(reader.stream, line)) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+const char* skip_blanks(const char* p) {
+  while (*p == ' ' || *p == '\t') ++p;
+  return p;
+}
+
+bool parse_long(const char* text, long& out) {
+  const char* p = skip_blanks(text);
+  if (*p == '+') ++p;
+  auto [end, ec] = std::from_chars(p, p + std::strlen(p), out);
+  return ec == std::errc() && end != p;
+}
+
+bool parse_real(const char* text, double& out) {
+  const char* p = skip_blanks(text);
+  if (*p == '+' && p[1] != '-') ++p;
+  auto [end, ec] = std::from_chars(p, p + std::strlen(p), out);
+  return ec == std::errc() && end != p;
+}
+
+int16_t to_int16(long v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
+
+bool is_real_code(int code) { return (code >= 10 && code <= 59) || (code >= 210 && code <= 239); }
+bool is_integer_code(int code) { return code >= 60 && code <= 79; }
+bool is_string_code(int code) { return code >= 0 && code <= 9; }
+
+void convert_length(int code) {
+  bool length = code >= 10 && code <= 40;
+  if (!length && (code == 44 || code == 45) && std::strcmp(reader.entity_name, "INSERT") == 0) length = true;
+  if (!length && code == 44 &&
+      (std::strcmp(reader.entity_name, "POLYLINE") == 0 || std::strcmp(reader.entity_name, "VERTEX") == 0))
+    length = true;
+  if (length) group.real = convert_units(group.real, translator_settings.input_unit, UNIT_INCH);
+}
+
+int read_ascii_group() {
+  std::string code_line, value;
+  for (;;) {
+    if (!read_line(code_line)) return 0;  // end of file
+    long code;
+    if (!parse_long(code_line.c_str(), code) || code < 0 || code > 32767 || !read_line(value)) {
+      reader.failed = true;
+      return 0;
+    }
+    if (value.size() > TEXT_LIMIT) value.resize(TEXT_LIMIT);  // the rest of the line is consumed
+    group.code = static_cast<int16_t>(code);
+    if (code == 999) continue;
+    if (is_string_code(group.code)) {
+      if (code == 1 || code == 3 || code == 4) {
+        copy_bounded(group.string, value.c_str(), sizeof group.string);
+      } else {
+        const char* p = skip_blanks(value.c_str());
+        size_t n = std::strcspn(p, " \t");
+        std::string word(p, n);
+        copy_bounded(group.string, word.c_str(), sizeof group.string);
+      }
+    } else if (is_real_code(group.code)) {
+      if (!parse_real(value.c_str(), group.real)) {
+        reader.failed = true;
+        return 0;
+      }
+      convert_length(group.code);
+    } else if (is_integer_code(group.code)) {
+      long v;
+      if (!parse_long(value.c_str(), v)) {
+        reader.failed = true;
+        return 0;
+      }
+      group.integer = to_int16(v);
+    }
+    return 1;
+  }
+}
+
+// ---- Binary groups --------------------------------------------------------
+
+bool read_bytes(unsigned char* out, int n) {
+  for (int i = 0; i < n; ++i) {
+    int c = dos_fgetc(reader.stream);
+    if (c < 0) return false;
+    out[i] = static_cast<unsigned char>(c);
+  }
+  return true;
+}
+
+bool skip_bytes(int n) {
+  unsigned char scratch[8];
+  while (n > 0) {
+    int step = n > 8 ? 8 : n;
+    if (!read_bytes(scratch, step)) return false;
+    n -= step;
+  }
+  return true;
+}
+
+// A zero-terminated string: the first 255 characters kept, the rest passed over.
+bool read_zstring(char* out) {
+  int kept = 0;
+  for (;;) {
+    int c = dos_fgetc(reader.stream);
+    if (c < 0) return false;
+    if (c == 0) break;
+    if (kept < TEXT_LIMIT && out) out[kept++] = static_cast<char>(c);
+  }
+  if (out) out[kept] = '\0';
+  return true;
+}
+
+int16_t le16(const unsigned char* b) { return static_cast<int16_t>(b[0] | (b[1] << 8)); }
+
+double le_double(const unsigned char* b) {
+  uint64_t bits = 0;
+  for (int i = 7; i >= 0; --i) bits = (bits << 8) | b[i];
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// Value sizes of the further group codes an R12 binary file holds (handles,
+// dimension style tables); their values are passed over.
+int further_code_size(int code) {
+  if (code >= 100 && code <= 109) return -1;  // string
+  if (code >= 110 && code <= 149) return 8;
+  if (code >= 170 && code <= 179) return 2;
+  if (code >= 270 && code <= 279) return 2;
+  return 0;
+}
+
+int read_binary_group() {
+  for (;;) {
+    int c = dos_fgetc(reader.stream);
+    if (c < 0) return 0;  // end of file
+    int code = c;
+    if (c == 255) {
+      unsigned char b[2];
+      if (!read_bytes(b, 2)) {
+        reader.failed = true;
+        return 0;
+      }
+      code = le16(b);
+    }
+    group.code = static_cast<int16_t>(code);
+    bool ok = true;
+    unsigned char b[8];
+    if (code < 0) {
+      ok = false;
+    } else if (is_string_code(code)) {
+      ok = read_zstring(group.string);
+    } else if (is_real_code(code)) {
+      ok = read_bytes(b, 8);
+      if (ok) {
+        group.real = le_double(b);
+        convert_length(code);
+      }
+    } else if (is_integer_code(code)) {
+      ok = read_bytes(b, 2);
+      if (ok) group.integer = le16(b);
+    } else if (code >= 1000 && code <= 1079) {
+      if (code == 1004) {
+        ok = read_bytes(b, 1) && skip_bytes(b[0]);
+      } else if (code <= 1009) {
+        ok = read_zstring(nullptr);
+      } else if (code <= 1059) {
+        ok = skip_bytes(8);
+      } else {
+        ok = skip_bytes(code == 1071 ? 4 : 2);
+      }
+      if (ok) continue;
+    } else if (int size = further_code_size(code); size != 0) {
+      ok = size < 0 ? read_zstring(nullptr) : skip_bytes(size);
+    } else {
+      ok = false;
+    }
+    if (!ok) {
+      reader.failed = true;
+      return 0;
+    }
+    return 1;
+  }
+}
+
+int dxf_read_group() { return reader.binary ? read_binary_group() : read_ascii_group(); }
+
+// ---- Opening --------------------------------------------------------------
+
+bool open_dxf(const char* path) {
+  reader.stream = dos_fopen(path, "r");
+  if (!reader.stream) {
+    failure_status.message_id = MSG_READ_FAILED;
+    reader.failed = true;
+    return false;
+  }
+  char head[18];
+  size_t got = dos_fread(head, 1, sizeof head, reader.stream);
+  if (got == sizeof head && std::memcmp(head, BINARY_SENTINEL, sizeof head) == 0) {
+    dos_fclose(reader.stream);
+    reader.stream = dos_fopen(path, "rb");
+    if (!reader.stream || dos_fseek(reader.stream, 22, DOS_SEEK_SET) != 0) {
+      failure_status.message_id = MSG_READ_FAILED;
+      reader.failed = true;
+      return false;
+    }
+    reader.binary = true;
+  } else {
+    dos_fseek(reader.stream, 0, DOS_SEEK_SET);
+  }
+  return true;
+}
+
+// ---- The group store -------------------------------------------------------
+
+double& real_of(int code) { return store.reals[code - 10]; }
+int16_t& integer_of(int code) { return store.integers[code - 60]; }
+
+void store_group() {
+  int code = group.code;
+  if (is_string_code(code)) {
+    copy_bounded(store.strings[code], group.string, sizeof store.strings[code]);
+  } else if (code >= 10 && code <= 59) {
+    real_of(code) = group.real;
+  } else if (is_integer_code(code)) {
+    integer_of(code) = group.integer;
+  } else if (code >= 210 && code <= 239) {
+    store.extrusion[(code - 210) / 10] = group.real;
+  }
+}
+
+// Reads groups into the store up to the next code 0 group.
+bool read_into_store(int place) {
+  for (;;) {
+    if (!dxf_read_group()) {
+      dxf_fail(place);
+      return false;
+    }
+    if (group.code == 0) return true;
+    store_group();
+  }
+}
+
+Point3 store_point(int n) { return Point3{real_of(10 + n), real_of(20 + n), real_of(30 + n)}; }
+
+Point3 elevated_point(int n) {
+  Point3 p = store_point(n);
+  if (p.z == 0.0) p.z = real_of(38);
+  return p;
+}
+
+bool extrusion_given() {
+  return store.extrusion[0] != 0.0 || store.extrusion[1] != 0.0 || store.extrusion[2] != 0.0;
+}
+
+Point3 extrusion_or_up() {
+  return extrusion_given() ? Point3{store.extrusion[0], store.extrusion[1], store.extrusion[2]}
+                           : Point3{0, 0, 1};
+}
+
+void to_world_if_given(Point3& p) {
+  if (extrusion_given()) ocs_to_world(p, extrusion_or_up());
+}
+
+void reset_store(int16_t entity) {
+  for (auto& s : store.strings) s[0] = '\0';
+  integer_of(62) = 256;
+  real_of(30) = real_of(31) = real_of(38) = real_of(39) = 0.0;
+  store.extrusion[0] = store.extrusion[1] = store.extrusion[2] = 0.0;
+  switch (entity) {
+    case DXF_TRACE:
+    case DXF_SOLID: real_of(32) = real_of(33) = 0; break;
+    case DXF_TEXT:
+      real_of(11) = real_of(21) = real_of(50) = real_of(51) = 0;
+      real_of(41) = 1;
+      integer_of(71) = integer_of(72) = 0;
+      break;
+    case DXF_SHAPE:
+      real_of(50) = real_of(51) = 0;
+      real_of(40) = 1;
+      break;
+    case DXF_INSERT:
+      integer_of(66) = 0;
+      real_of(41) = real_of(42) = real_of(43) = 1;
+      real_of(50) = 0;
+      integer_of(70) = integer_of(71) = 1;
+      real_of(44) = real_of(45) = 0;
+      break;
+    case DXF_ATTDEF:
+    case DXF_ATTRIB:
+      integer_of(73) = 0;
+      real_of(50) = real_of(51) = 0;
+      real_of(41) = 1;
+      real_of(11) = real_of(21) = 0;
+      integer_of(71) = integer_of(72) = 0;
+      break;
+    case DXF_POLYLINE:
+      for (int c = 70; c <= 75; ++c) integer_of(c) = 0;
+      real_of(40) = real_of(41) = 0;
+      break;
+    case DXF_VERTEX:
+      real_of(40) = reader.start_width;
+      real_of(41) = reader.end_width;
+      real_of(42) = 0;
+      integer_of(70) = 0;
+      real_of(50) = 0;
+      break;
+    case DXF_3DFACE:
+      real_of(32) = real_of(33) = 0;
+      integer_of(70) = 0;
+      break;
+    case DXF_DIMENSION:
+      for (int c = 10; c <= 16; ++c) real_of(c) = real_of(c + 10) = real_of(c + 20) = 0;
+      real_of(50) = 0;
+      integer_of(70) = 0;
+      break;
+    default: break;
+  }
+}
+
+// One entity into the store; 0 at (0, "ENDSEC") or when the current group
+// does not start an entity (then the file fails).
+int dxf_read_entity() {
+  if (group.code != 0) {
+    dxf_fail(25);
+    return 0;
+  }
+  if (group_is(0, "ENDSEC")) return 0;
+  copy_bounded(reader.entity_name, group.string, sizeof reader.entity_name);
+  int16_t entity = dxf_entity_code(reader.entity_name);
+  reset_store(entity);
+  if (!read_into_store(26)) return 0;
+  if (entity == DXF_POLYLINE) {
+    reader.start_width = real_of(40);
+    reader.end_width = real_of(41);
+  }
+  if ((entity == DXF_BLOCK || entity == DXF_INSERT) && store.strings[2][0] == '*')
+    std::memmove(store.strings[2], store.strings[2] + 1, std::strlen(store.strings[2]));
+  return 1;
+}
+
+// ---- Entities into records -------------------------------------------------
+
+struct Common {
+  int16_t pen, line_type, layer;
+  double thickness;
+  HeapHandle list;
+};
+
+Common common_fields(HeapHandle list) {
+  return Common{integer_of(62), linetype_from_name(store.strings[6]),
+                db_layer_number(store.strings[8]), real_of(39), list};
+}
+
+Point3 raised(const Point3& p, double thickness, const Point3& direction) {
+  Point3 out;
+  point_along(out, p, direction, thickness);
+  return out;
+}
+
+bool add_outline(const Common& c, const Point3* corners, int n) {
+  if (!db_add_polyline(7, Point3{0, 0, 0}, 0, 1, c.pen, c.line_type, c.layer, c.list)) return false;
+  for (int i = 0; i < n; ++i)
+    if (!db_add_vertex(corners[i], 0, 0, c.list)) return false;
+  return db_add_seqend(c.list) != 0;
+}
+
+bool add_quad(const Common& c, const Point3& a, const Point3& b, const Point3& d, const Point3& e) {
+  Point3 corners[4] = {a, b, d, e};
+  return add_outline(c, corners, 4);
+}
+
+bool add_triangle(const Common& c, const Point3& a, const Point3& b, const Point3& d) {
+  Point3 corners[3] = {a, b, d};
+  return add_outline(c, corners, 3);
+}
+
+bool convert_line(const Common& c, bool elevated) {
+  Point3 p0 = elevated ? elevated_point(0) : store_point(0);
+  Point3 p1 = elevated ? elevated_point(1) : store_point(1);
+  if (c.thickness == 0.0) return db_add_line(p0, p1, c.pen, c.line_type, c.layer, c.list) != 0;
+  Point3 up = extrusion_or_up();
+  return add_quad(c, p0, p1, raised(p1, c.thickness, up), raised(p0, c.thickness, up));
+}
+
+bool convert_point(const Common& c) {
+  Point3 p = elevated_point(0);
+  if (c.thickness == 0.0) return db_add_point(p, c.pen, c.layer, c.list) != 0;
+  return db_add_line(p, raised(p, c.thickness, extrusion_or_up()), c.pen, c.line_type, c.layer, c.list) != 0;
+}
+
+bool convert_arc(const Common& c, double start, double end) {
+  Point3 centre = elevated_point(0);
+  to_world_if_given(centre);
+  Point3 normal = extrusion_or_up();
+  Point3 axis, axis_point;
+  ocs_arbitrary_axis(axis, normal);
+  vec_add(axis_point, centre, axis);
+  double radius = real_of(40);
+  return db_add_arc(centre, normal, c.thickness, radius, radius, axis_point, start, end, c.pen,
+                    c.line_type, c.layer, c.list) != 0;
+}
+
+bool convert_text(const Common& c) {
+  Point3 start = elevated_point(0);
+  double height = real_of(40);
+  double width = height * real_of(41);
+  size_t characters = std::strlen(store.strings[1]);
+  double length = characters == 0 ? 1.0 : static_cast<double>(characters) * width;
+  Point3 end;
+  polar_point(end, length, real_of(50), start);
+  to_world_if_given(start);
+  to_world_if_given(end);
+  char text[DB_TEXT_SIZE];
+  copy_bounded(text, store.strings[1], sizeof text);
+  dxf_text_to_native(text);
+  return db_add_text(text, height, width, 0, start, end, 0, c.pen, c.line_type, c.layer, c.list) != 0;
+}
+
+void corner_points(Point3 p[4]) {
+  for (int i = 0; i < 4; ++i) {
+    p[i] = elevated_point(i);
+    to_world_if_given(p[i]);
+  }
+}
+
+bool convert_trace(const Common& c) {
+  Point3 p[4], q[4];
+  corner_points(p);
+  bool pointed = points_equal(p[0], p[1]) != 0;
+  if (c.thickness == 0.0) {
+    if (pointed) return db_add_line(p[0], p[2], c.pen, c.line_type, c.layer, c.list) != 0;
+    return add_quad(c, p[0], p[2], p[3], p[1]);
+  }
+  Point3 up = extrusion_or_up();
+  for (int i = 0; i < 4; ++i) q[i] = raised(p[i], c.thickness, up);
+  if (!add_quad(c, p[0], p[2], q[2], q[0])) return false;
+  if (pointed) return true;
+  return add_quad(c, p[0], p[2], p[3], p[1]) && add_quad(c, p[2], p[3], q[3], q[2]) &&
+         add_quad(c, p[3], p[1], q[1], q[3]) && add_quad(c, p[1], p[0], q[0], q[1]) &&
+         add_quad(c, q[0], q[2], q[3], q[1]);
+}
+
+bool convert_solid(const Common& c) {
+  Point3 p[4], q[4];
+  corner_points(p);
+  bool triangle = points_equal(p[2], p[3]) != 0;
+  if (c.thickness == 0.0)
+    return triangle ? add_triangle(c, p[0], p[1], p[2]) : add_quad(c, p[0], p[1], p[3], p[2]);
+  Point3 up = extrusion_or_up();
+  for (int i = 0; i < 4; ++i) q[i] = raised(p[i], c.thickness, up);
+  if (!add_quad(c, p[0], p[1], q[1], q[0]) || !add_quad(c, p[1], p[3], q[3], q[1]) ||
+      !add_quad(c, p[2], p[0], q[0], q[2]))
+    return false;
+  if (triangle) return add_triangle(c, p[0], p[1], p[3]) && add_triangle(c, q[0], q[1], q[3]);
+  return add_quad(c, p[0], p[1], p[3], p[2]) && add_quad(c, q[0], q[1], q[3], q[2]) &&
+         add_quad(c, p[3], p[2], q[2], q[3]);
+}
+
+bool convert_3dface(const Common& c) {
+  Point3 p[4];
+  for (int i = 0; i < 4; ++i) p[i] = store_point(i);
+  if (points_equal(p[2], p[3])) return add_triangle(c, p[0], p[1], p[2]);
+  return add_quad(c, p[0], p[1], p[2], p[3]);
+}
+
+bool convert_polyline(const Common& c) {
+  int16_t flags = integer_of(70);
+  if (flags & 64) return true;  // polyface mesh: it and its vertices are passed over
+  reader.inside_polyline = true;
+  reader.polyline_extrusion = extrusion_or_up();
+  if (flags & 16) {
+    int16_t surface = integer_of(75);
+    int16_t kind = surface == 8 ? 1 : surface == 6 ? 2 : surface == 5 ? 3 : 0;
+    if (kind != 0)
+      return db_add_mesh(kind, integer_of(73), integer_of(74), integer_of(71), integer_of(72),
+                         flags & 1, (flags & 32) ? 1 : 0, c.pen, c.line_type, c.layer, c.list) != 0;
+    return db_add_mesh(0, integer_of(71), integer_of(72), 0, 0, flags & 1, (flags & 32) ? 1 : 0,
+                       c.pen, c.line_type, c.layer, c.list) != 0;
+  }
+  int16_t kind = (flags & 2) ? 5 : (flags & 4) ? 4 : (flags & 8) ? 6 : 7;
+  return db_add_polyline(kind, reader.polyline_extrusion, c.thickness, flags & 1, c.pen,
+                         c.line_type, c.layer, c.list) != 0;
+}
+
+bool convert_vertex(const Common& c) {
+  if (!reader.inside_polyline) return true;
+  int16_t flags = integer_of(70);
+  Point3 p = elevated_point(0);
+  if (!(flags & (32 | 64))) ocs_to_world(p, reader.polyline_extrusion);
+  return db_add_vertex(p, real_of(42), (flags & 16) ? 1 : 0, c.list) != 0;
+}
+
+bool convert_insert(const Common& c) {
+  int columns = integer_of(70) < 1 ? 1 : integer_of(70);
+  int rows = integer_of(71) < 1 ? 1 : integer_of(71);
+  double column_spacing = real_of(44) > 0 ? real_of(44) : 0;
+  double row_spacing = real_of(45) > 0 ? real_of(45) : 0;
+  Point3 base = elevated_point(0);
+  for (int i = 0; i < columns; ++i)
+    for (int j = 0; j < rows; ++j) {
+      Point3 at{base.x + i * column_spacing, base.y + j * row_spacing, base.z};
+      to_world_if_given(at);
+      if (!db_add_insert(store.strings[2], at, real_of(41), real_of(42), real_of(43), real_of(50),
+                         0, 0, c.pen, c.line_type, c.layer, c.list))
+        return false;
+    }
+  return true;
+}
+
+bool convert_dimension(const Common& c, bool& passed_over) {
+  int type = integer_of(70);
+  if (type >= 128) type -= 128;
+  if (type >= 64) type -= 64;
+  if (type < 0 || type > 6) {
+    passed_over = true;
+    return true;
+  }
+  double points[14];
+  for (int k = 0; k < 7; ++k) {
+    Point3 p = store_point(k);
+    bool world = k == 1 || k == 2 || k == 6;
+    if (world && extrusion_given() && (p.x != 0 || p.y != 0 || p.z != 0)) ocs_to_world(p, extrusion_or_up());
+    points[2 * k] = p.x;
+    points[2 * k + 1] = p.y;
+  }
+  char text[DB_TEXT_SIZE];
+  copy_bounded(text, store.strings[1], sizeof text);
+  dxf_text_to_native(text);
+  return db_add_dimension(static_cast<int16_t>(type + 1), points, 0.18, real_of(50), text, c.pen,
+                          c.line_type, c.layer, c.list) != 0;
+}
+
+// One entity of the BLOCKS or ENTITIES section into records of `list`.
+void convert_entity(HeapHandle list, bool in_blocks) {
+  int16_t entity = dxf_entity_code(reader.entity_name);
+  bool passed_over = false;
+  if (!in_blocks) ++reader.entities_seen;
+  switch (entity) {
+    case DXF_SHAPE:
+    case DXF_ATTDEF:
+    case DXF_ATTRIB: return;
+    case DXF_OTHER_ENTITY:
+      if (!in_blocks) ++reader.entities_unknown;
+      return;
+    case DXF_BLOCK:
+      if (!in_blocks || reader.inside_block) {
+        dxf_fail(15);
+        return;
+      }
+      break;
+    case DXF_ENDBLK:
+      if (!in_blocks || !reader.inside_block) {
+        dxf_fail(16);
+        return;
+      }
+      break;
+    case DXF_DIMENSION:
+      if (in_blocks) return;
+      break;
+    default: break;
+  }
+  Common c = common_fields(list);
+  bool ok = true;
+  int place = 0;
+  switch (entity) {
+    case DXF_LINE: ok = convert_line(c, true), place = 5; break;
+    case DXF_3DLINE: ok = convert_line(c, false), place = 18; break;
+    case DXF_POINT: ok = convert_point(c), place = 10; break;
+    case DXF_CIRCLE: ok = convert_arc(c, 0, 0), place = 8; break;
+    case DXF_ARC: ok = convert_arc(c, real_of(50), real_of(51)), place = 12; break;
+    case DXF_TEXT: ok = convert_text(c), place = 11; break;
+    case DXF_TRACE: ok = convert_trace(c), place = 13; break;
+    case DXF_SOLID: ok = convert_solid(c), place = 14; break;
+    case DXF_3DFACE: ok = convert_3dface(c), place = 19; break;
+    case DXF_POLYLINE: ok = convert_polyline(c), place = 6; break;
+    case DXF_VERTEX: ok = convert_vertex(c), place = 7; break;
+    case DXF_SEQEND:
+      if (reader.inside_polyline) {
+        reader.inside_polyline = false;
+        ok = db_add_seqend(list) != 0;
+      }
+      place = 9;
+      break;
+    case DXF_BLOCK: {
+      Point3 base = elevated_point(0);
+      to_world_if_given(base);
+      reader.inside_block = true;
+      ok = db_add_block(store.strings[2], base, c.pen, c.line_type, c.layer, list) != 0;
+      place = 15;
+      break;
+    }
+    case DXF_ENDBLK:
+      reader.inside_block = false;
+      ok = db_end_block(list) != 0;
+      place = 16;
+      break;
+    case DXF_INSERT: ok = convert_insert(c), place = 17; break;
+    case DXF_DIMENSION: ok = convert_dimension(c, passed_over), place = 20; break;
+    default: break;
+  }
+  if (!ok) dxf_fail(place);
+}
+
+// ---- Sections --------------------------------------------------------------
+
+bool is_known_section(const char* name) {
+  return std::strcmp(name, "HEADER") == 0 || std::strcmp(name, "TABLES") == 0 ||
+         std::strcmp(name, "BLOCKS") == 0 || std::strcmp(name, "ENTITIES") == 0;
+}
+
+// Finds the section's name group; 1 when the section is the one named. A
+// section this reader does not know (CLASSES, OBJECTS, ...) is passed over.
+bool enter_section(const char* name, bool always_read, int place) {
+  if (group_is(0, "EOF")) return false;
+  if ((always_read || group.code != 2) && !dxf_read_group()) {
+    dxf_fail(place);
+    return false;
+  }
+  for (;;) {
+    if (group_is(0, "EOF")) return false;
+    if (group_is(0, "SECTION") && !dxf_read_group()) {
+      dxf_fail(place + 1);
+      return false;
+    }
+    if (group.code != 2) {
+      dxf_fail(place + 2);
+      return false;
+    }
+    if (is_known_section(group.string)) return std::strcmp(group.string, name) == 0;
+    do {
+      if (!dxf_read_group()) {
+        dxf_fail(place + 3);
+        return false;
+      }
+    } while (!group_is(0, "ENDSEC"));
+    if (!dxf_read_group()) {
+      dxf_fail(place + 3);
+      return false;
+    }
+  }
+}
+
+void read_header_section() {
+  if (reader.failed || !enter_section("HEADER", true, 33)) return;
+  if (!dxf_read_group()) return dxf_fail(36);
+  while (!group_is(0, "ENDSEC")) {
+    if (group.code != 9 || group.string[0] != '$') return dxf_fail(37);
+    do {
+      if (!dxf_read_group()) return dxf_fail(27);
+      store_group();
+    } while (group.code != 9 && group.code != 0);
+  }
+}
+
+void read_layer_table() {
+  if (!dxf_read_group()) return dxf_fail(30);
+  if (group.code != 0 && !dxf_read_group()) return dxf_fail(31);
+  for (;;) {
+    if (group.code != 0) return dxf_fail(32);
+    if (group_is(0, "ENDTAB")) return;
+    for (auto& s : store.strings) s[0] = '\0';
+    integer_of(62) = 7;
+    integer_of(70) = 0;
+    copy_bounded(store.strings[6], "CONTINUOUS", sizeof store.strings[6]);
+    if (!read_into_store(28)) return;
+    int16_t colour = integer_of(62);
+    int16_t visible = colour < 0 || (integer_of(70) & 1) ? 0 : 1;
+    char name[DB_NAME_SIZE];
+    copy_bounded(name, store.strings[2], sizeof name);
+    if (!db_add_layer(name, static_cast<int16_t>(colour < 0 ? -colour : colour),
+                      linetype_from_name(store.strings[6]), visible))
+      return dxf_fail(21);
+  }
+}
+
+void read_tables_section() {
+  if (reader.failed || !enter_section("TABLES", false, 38)) return;
+  if (!dxf_read_group()) return dxf_fail(41);
+  while (!group_is(0, "ENDSEC")) {
+    if (!dxf_read_group()) return dxf_fail(41);
+    if (group.code != 2) return dxf_fail(42);
+    if (dxf_table_code(group.string) == DXF_TABLE_LAYER) {
+      read_layer_table();
+      if (reader.failed) return;
+    } else {
+      do {
+        if (!dxf_read_group()) return dxf_fail(29);
+      } while (!group_is(0, "ENDTAB"));
+    }
+    if (!dxf_read_group()) return dxf_fail(43);
+  }
+}
+
+void read_entity_section(const char* name, HeapHandle list, bool in_blocks, int place) {
+  if (reader.failed || !enter_section(name, false, place)) return;
+  if (!dxf_read_group()) return dxf_fail(place + 3);
+  while (!reader.failed && dxf_read_entity()) convert_entity(list, in_blocks);
+}
+
+void read_end() {
+  if (reader.failed || group_is(0, "EOF")) return;
+  if (!dxf_read_group()) dxf_fail(52);
+}
+
+}  // namespace
+
+int16_t dxf_entity_code(const char* name) {
+  static const char* const NAMES[] = {"LINE",   "POINT",  "CIRCLE",   "ARC",    "TRACE",
+                                      "SOLID",  "TEXT",   "SHAPE",    "BLOCK",  "ENDBLK",
+                                      "INSERT", "ATTDEF", "ATTRIB",   "POLYLINE", "VERTEX",
+                                      "SEQEND", "3DLINE", "3DFACE",   "DIMENSION"};
+  for (int16_t i = 0; i < static_cast<int16_t>(sizeof NAMES / sizeof NAMES[0]); ++i)
+    if (std::strcmp(NAMES[i], name) == 0) return i;
+  return DXF_OTHER_ENTITY;
+}
+
+int16_t dxf_table_code(const char* name) {
+  static const char* const NAMES[] = {"LTYPE", "LAYER", "STYLE", "VIEW", "UCS", "VPORT", "DWGMGR"};
+  for (int16_t i = 0; i < 7; ++i)
+    if (std::strcmp(NAMES[i], name) == 0) return i;
+  return DXF_TABLE_OTHER;
+}
+
+void ocs_arbitrary_axis(Point3& axis_out, const Point3& normal) {
+  Point3 ax;
+  if (std::fabs(normal.x) < 1.0 / 64 && std::fabs(normal.y) < 1.0 / 64)
+    vec_cross(ax, Point3{0, 1, 0}, normal);
+  else
+    vec_cross(ax, Point3{0, 0, 1}, normal);
+  vec_normalize(axis_out, ax);
+}
+
+void ocs_matrix(Matrix4& matrix_out, const Point3& normal) {
+  Point3 ax, ay;
+  ocs_arbitrary_axis(ax, normal);
+  vec_cross(ay, normal, ax);
+  vec_normalize(ay, ay);
+  mat_from_axes(matrix_out, ax.x, ax.y, ax.z, ay.x, ay.y, ay.z, normal.x, normal.y, normal.z);
+}
+
+void ocs_to_world(Point3& point, const Point3& normal) {
+  if (normal.x == 0.0 && normal.y == 0.0 && normal.z == 1.0) return;
+  Matrix4 m;
+  ocs_matrix(m, normal);
+  mat_apply(point, point, m);
+}
+
+void dxf_text_to_native(char* text) {
+  std::string s(text);
+  replace_all(s, "%%d", "\xF8");
+  replace_all(s, "%%D", "\xF8");
+  replace_all(s, "%%p", "\xF1");
+  replace_all(s, "%%P", "\xF1");
+  replace_all(s, "%%c", "\xED");
+  replace_all(s, "%%C", "\xED");
+  for (const char* gone : {"%%o", "%%O", "%%u", "%%U"}) replace_all(s, gone, "");
+  replace_all(s, "%%%", "%");
+  replace_all(s, "<>", "ZBHACKq");
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == '%' && i + 1 < s.size() && s[i + 1] == '%') {
+      size_t digits = 0;
+      unsigned value = 0;
+      while (digits < 3 && i + 2 + digits < s.size() && s[i + 2 + digits] >= '0' &&
+             s[i + 2 + digits] <= '9')
+        value = value * 10 + static_cast<unsigned>(s[i + 2 + digits++] - '0');
+      if (digits > 0) {
+        out += static_cast<char>(value & 0xFF);
+        i += 2 + digits;
+      } else {
+        out += "%%";
+        i += 2;
+      }
+    } else if (c == '^' && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= '@' &&
+               static_cast<unsigned char>(s[i + 1]) <= 0x7F) {
+      unsigned char next = static_cast<unsigned char>(s[i + 1]);
+      out += static_cast<char>(next <= '_' ? next - 64 : next - 96);
+      i += 2;
+    } else {
+      out += static_cast<char>(c);
+      ++i;
+    }
+  }
+  copy_bounded(text, out.c_str(), DB_TEXT_SIZE);
+}
+
+int16_t load_dxf_file(const char* path) {
+  if (!has_extension(path, ".dxf")) {
+    failure_status.message_id = MSG_WRONG_EXTENSION;
+    return 0;
+  }
+  if (!db_clear()) {
+    failure_status.message_id = MSG_BAD_INPUT;
+    return 0;
+  }
+  failure_status.message_id = MSG_CONVERSION_FAILED;
+  reader = ReaderState{};
+  group = DxfGroup{};
+  if (open_dxf(path)) {
+    read_header_section();
+    read_tables_section();
+    read_entity_section("BLOCKS", drawing_db.block_list, true, 44);
+    read_entity_section("ENTITIES", drawing_db.entity_list, false, 48);
+    read_end();
+    // Entities of kinds this reader has no place for must not pass as an
+    // empty drawing.
+    if (!reader.failed && reader.entities_unknown > 0 && db_is_empty(drawing_db.entity_list))
+      dxf_fail(53);
+  }
+  if (reader.stream) dos_fclose(reader.stream);
+  reader.stream = nullptr;
+  return reader.failed ? 0 : 1;
+}

@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "db_dump.h"
+#include "dxf_reader.h"
+#include "dxf_world.h"
+
+namespace {
+
+using Group = std::pair<int, std::string>;
+
+std::string groups(std::initializer_list<Group> list) {
+  std::string out;
+  for (const auto& [code, value] : list) out += std::to_string(code) + "\n" + value + "\n";
+  return out;
+}
+
+std::string entities_file(const std::string& body) {
+  return groups({{0, "SECTION"}, {2, "ENTITIES"}}) + body + groups({{0, "ENDSEC"}, {0, "EOF"}});
+}
+
+std::string blocks_file(const std::string& blocks, const std::string& entities) {
+  return groups({{0, "SECTION"}, {2, "BLOCKS"}}) + blocks + groups({{0, "ENDSEC"}}) +
+         entities_file(entities);
+}
+
+class DxfReader : public DxfWorld {
+ protected:
+  static std::string fixtures;
+  static void SetUpTestSuite() {
+    char tmpl[] = "/tmp/dxf_fixtures_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    fixtures = tmpl;
+    std::string command = python3() + " " FIXTURE_SCRIPT " " + fixtures;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    std::filesystem::remove_all(fixtures, ec);
+  }
+  std::string fixture(const std::string& name) {
+    std::filesystem::copy_file(fixtures + "/" + name, host("in/" + name),
+                               std::filesystem::copy_options::overwrite_existing);
+    return "C:\\IN\\" + name;
+  }
+  int16_t load(const std::string& text) { return load_dxf_file(put_dxf("T.DXF", text).c_str()); }
+  std::vector<DumpRecord> entities() { return dump_list(drawing_db.entity_list); }
+  std::vector<DumpRecord> blocks() { return dump_list(drawing_db.block_list); }
+};
+
+std::string DxfReader::fixtures;
+
+const std::vector<int> OUTLINE4 = {DB_POLYLINE, DB_VERTEX, DB_VERTEX, DB_VERTEX, DB_VERTEX, DB_SEQEND};
+const std::vector<int> OUTLINE3 = {DB_POLYLINE, DB_VERTEX, DB_VERTEX, DB_VERTEX, DB_SEQEND};
+
+std::vector<int> concat(std::initializer_list<std::vector<int>> parts) {
+  std::vector<int> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+TEST_F(DxfReader, EzdxfDrawingLoadsEveryEntityKind) {
+  ASSERT_EQ(load_dxf_file(fixture("drawing.dxf").c_str()), 1);
+  auto e = entities();
+  std::vector<int> expected = concat({
+      {DB_LINE}, OUTLINE4, {DB_POINT, DB_ARC, DB_ARC, DB_TEXT}, OUTLINE4 /* trace */,
+      OUTLINE3 /* solid */, OUTLINE4 /* 3dface */, OUTLINE3 /* 2d polyline */,
+      OUTLINE3 /* 3d polyline */,
+      {DB_POLYLINE, DB_VERTEX, DB_VERTEX, DB_VERTEX, DB_VERTEX, DB_VERTEX, DB_VERTEX, DB_SEQEND},
+      {DB_INSERT, DB_INSERT, DB_INSERT, DB_INSERT, DB_INSERT, DB_INSERT, DB_INSERT}});
+  ASSERT_EQ(types_in(e), expected);
+  // The thick line: a closed quad raised by 2 along z.
+  EXPECT_EQ(e[1].numbers[1], 7);  // kind
+  EXPECT_EQ(e[1].numbers[15], 1); // closed
+  EXPECT_EQ(e[4].numbers[2], 3);  // third corner (10, 0, 3)
+  EXPECT_EQ(e[4].numbers[0], 10);
+  // Text: the baseline runs 6 characters x 0.5 straight up; %%d is the degree sign.
+  const DumpRecord& text = e[10];
+  EXPECT_EQ(text.text, "Hi \xF8");
+  EXPECT_NEAR(text.numbers[6], 1, 1e-6);
+  EXPECT_NEAR(text.numbers[7], 5, 1e-6);
+  // The 3D polyline and the mesh.
+  EXPECT_EQ(e[33].numbers[1], 6);
+  const DumpRecord& mesh = e[38];
+  EXPECT_EQ(mesh.numbers[0], 1);
+  EXPECT_EQ(mesh.numbers[3], 3);
+  EXPECT_EQ(mesh.numbers[4], 2);
+  EXPECT_EQ(mesh.numbers[2], 6);  // vertices counted
+  // The array insert: three columns outer, two rows inner.
+  const double positions[6][2] = {{0, 30}, {0, 35}, {10, 30}, {10, 35}, {20, 30}, {20, 35}};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(e[47 + i].numbers[0], positions[i][0]) << i;
+    EXPECT_EQ(e[47 + i].numbers[1], positions[i][1]) << i;
+  }
+  auto b = blocks();
+  ASSERT_EQ(types_in(b), (std::vector<int>{DB_BLOCK, DB_END_BLOCK, DB_BLOCK, DB_END_BLOCK, DB_BLOCK,
+                                           DB_LINE, DB_ARC, DB_END_BLOCK}));
+  EXPECT_EQ(b[4].text, "BOLT");
+  auto layers = dump_list(drawing_db.layer_list);
+  ASSERT_GE(layers.size(), 5u);
+  struct Expect {
+    const char* name;
+    double colour, line_type, visible;
+  } table[] = {{"0", 7, 0, 1}, {"Defpoints", 7, 0, 1}, {"WALLS", 3, 6, 1}, {"HIDDEN", 5, 0, 0}, {"OFF", 6, 0, 0}};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(layers[i].text, table[i].name);
+    EXPECT_EQ(layers[i].numbers[0], i + 1);
+    EXPECT_EQ(layers[i].numbers[1], table[i].colour) << table[i].name;
+    EXPECT_EQ(layers[i].numbers[2], table[i].line_type) << table[i].name;
+    EXPECT_EQ(layers[i].numbers[3], table[i].visible) << table[i].name;
+  }
+  EXPECT_EQ(e[0].numbers[8], 3);  // the first line lies on WALLS
+}
+
+TEST_F(DxfReader, BinaryAndAsciiFormsGiveTheSameDrawing) {
+  ASSERT_EQ(load_dxf_file(fixture("drawing.dxf").c_str()), 1);
+  auto ascii_entities = entities(), ascii_blocks = blocks();
+  auto ascii_layers = dump_list(drawing_db.layer_list);
+  ASSERT_EQ(load_dxf_file(fixture("drawingb.dxf").c_str()), 1);
+  EXPECT_EQ(compare_dumps(ascii_entities, entities(), 1e-12), "");
+  EXPECT_EQ(compare_dumps(ascii_blocks, blocks(), 1e-12), "");
+  EXPECT_EQ(compare_dumps(ascii_layers, dump_list(drawing_db.layer_list), 0), "");
+}
+
+TEST_F(DxfReader, LaterReleaseFailsAsBadInputNotEmpty) {
+  EXPECT_EQ(load_dxf_file(fixture("r2000.dxf").c_str()), 0);
+  EXPECT_EQ(failure_status.message_id, MSG_BAD_INPUT);
+}
+
+TEST_F(DxfReader, UnknownSectionsArePassedOver) {
+  std::string file = groups({{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1009"}, {0, "ENDSEC"},
+                             {0, "SECTION"}, {2, "CLASSES"}, {0, "CLASS"}, {1, "X"}, {90, "0"}, {0, "ENDSEC"},
+                             {0, "SECTION"}, {2, "THUMBNAILIMAGE"}, {90, "3"}, {310, "ABCDEF"}, {0, "ENDSEC"}}) +
+                     entities_file(groups({{0, "POINT"}, {8, "A"}, {10, "1"}, {20, "2"}}));
+  file.resize(file.size() - std::string("0\nEOF\n").size());
+  file += groups({{0, "SECTION"}, {2, "OBJECTS"}, {0, "DICTIONARY"}, {0, "ENDSEC"}, {0, "EOF"}});
+  ASSERT_EQ(load(file), 1);
+  EXPECT_EQ(types_in(entities()), (std::vector<int>{DB_POINT}));
+}
+
+TEST_F(DxfReader, OnlyUnknownEntitiesFailInsteadOfAnEmptyDrawing) {
+  EXPECT_EQ(load(entities_file(groups({{0, "LWPOLYLINE"}, {8, "0"}, {90, "2"}, {10, "0"}, {20, "0"}}))), 0);
+  EXPECT_EQ(failure_status.message_id, MSG_BAD_INPUT);
+  EXPECT_EQ(load(entities_file(groups({{0, "LWPOLYLINE"}, {0, "POINT"}, {10, "1"}, {20, "1"}}))), 1);
+  EXPECT_EQ(load(entities_file(groups({{0, "SHAPE"}, {2, "X"}}))), 1);  // passed over by rule
+}
+
+TEST_F(DxfReader, SectionsMayBeMissing) {
+  ASSERT_EQ(load(entities_file(groups({{0, "LINE"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}}))), 1);
+  EXPECT_EQ(types_in(entities()), (std::vector<int>{DB_LINE}));
+  ASSERT_EQ(load(groups({{0, "SECTION"}, {2, "HEADER"}, {9, "$EXTMIN"}, {10, "0"}, {20, "0"}, {0, "ENDSEC"}, {0, "EOF"}})), 1);
+  EXPECT_TRUE(entities().empty());
+  std::string no_line_end = entities_file(groups({{0, "POINT"}, {10, "1"}, {20, "1"}}));
+  no_line_end.pop_back();
+  EXPECT_EQ(load(no_line_end), 1);
+  // Comments anywhere, CR LF line ends, blanks around codes.
+  ASSERT_EQ(load("999\r\nmade by hand\r\n  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nPOINT\r\n999\r\nx\r\n 10\r\n3.5\r\n 20\r\n-1e1\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n"), 1);
+  auto e = entities();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].numbers[0], 3.5);
+  EXPECT_EQ(e[0].numbers[1], -10);
+}
+
+TEST_F(DxfReader, LongLinesAreConsumedWhole) {
+  std::string long_text(1000, 'x');
+  ASSERT_EQ(load(entities_file(groups({{0, "TEXT"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, long_text},
+                                       {7, std::string(600, 'S') + " more"}, {0, "POINT"}, {10, "2"}, {20, "3"}}))), 1);
+  auto e = entities();
+  ASSERT_EQ(types_in(e), (std::vector<int>{DB_TEXT, DB_POINT}));
+  EXPECT_EQ(e[0].text, std::string(255, 'x'));
+  EXPECT_EQ(e[1].numbers[1], 3);
+}
+
+TEST_F(DxfReader, MalformedFilesFailWithTheirMessages) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int16_t message;
+  } cases[] = {
+      {"code not a number", "abc\nSECTION\n", MSG_BAD_INPUT},
+      {"negative code", "-1\nSECTION\n", MSG_BAD_INPUT},
+      {"value missing", "0\nSECTION\n2\nENTITIES\n0\nPOINT\n10", MSG_BAD_INPUT},
+      {"real not a number", entities_file(groups({{0, "POINT"}, {10, "one"}})), MSG_BAD_INPUT},
+      {"integer not a number", entities_file(groups({{0, "POINT"}, {62, "red"}})), MSG_BAD_INPUT},
+      {"no code 2 after SECTION", groups({{0, "SECTION"}, {9, "$X"}}), MSG_BAD_INPUT},
+      {"header group without $", groups({{0, "SECTION"}, {2, "HEADER"}, {9, "ACADVER"}, {0, "ENDSEC"}, {0, "EOF"}}), MSG_BAD_INPUT},
+      {"block in ENTITIES", entities_file(groups({{0, "BLOCK"}, {2, "B"}})), MSG_CONVERSION_FAILED},
+      {"nested block", blocks_file(groups({{0, "BLOCK"}, {2, "A"}, {0, "BLOCK"}, {2, "B"}, {0, "ENDBLK"}, {0, "ENDBLK"}}), ""), MSG_CONVERSION_FAILED},
+      {"end of block without block", blocks_file(groups({{0, "ENDBLK"}}), ""), MSG_CONVERSION_FAILED},
+      {"layer entry without code 0", groups({{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}, {70, "1"}, {5, "1F"}, {0, "ENDTAB"}}), MSG_BAD_INPUT},
+      {"end of file in an entity", "0\nSECTION\n2\nENTITIES\n0\nPOINT\n10\n1\n", MSG_BAD_INPUT},
+  };
+  for (const auto& c : cases) {
+    failure_status.message_id = 0;
+    EXPECT_EQ(load(c.text), 0) << c.what;
+    EXPECT_EQ(failure_status.message_id, c.message) << c.what;
+  }
+  EXPECT_EQ(load_dxf_file("C:\\IN\\NONE.DXF"), 0);
+  EXPECT_EQ(failure_status.message_id, MSG_READ_FAILED);
+  put_dxf("T.TXT", entities_file(""));
+  EXPECT_EQ(load_dxf_file("C:\\IN\\T.TXT"), 0);
+  EXPECT_EQ(failure_status.message_id, MSG_WRONG_EXTENSION);
+  put_dxf("U.dXf", entities_file(""));
+  EXPECT_EQ(load_dxf_file("C:\\IN\\U.dXf"), 1);
+}
+
+TEST_F(DxfReader, InputUnitsConvertLengthsOnly) {
+  translator_settings.input_unit = UNIT_MM;
+  ASSERT_EQ(load(blocks_file(groups({{0, "BLOCK"}, {2, "B"}, {10, "0"}, {20, "0"}, {0, "ENDBLK"}}),
+                             groups({{0, "LINE"}, {10, "0"}, {20, "0"}, {11, "25.4"}, {21, "0"},
+                                     {0, "INSERT"}, {2, "B"}, {10, "254"}, {20, "0"}, {41, "2"}, {70, "2"}, {44, "25.4"},
+                                     {0, "CIRCLE"}, {10, "0"}, {20, "0"}, {40, "50.8"}}))), 1);
+  auto e = entities();
+  ASSERT_EQ(types_in(e), (std::vector<int>{DB_LINE, DB_INSERT, DB_INSERT, DB_ARC}));
+  EXPECT_NEAR(e[0].numbers[3], 1, 1e-12);
+  EXPECT_NEAR(e[1].numbers[0], 10, 1e-12);
+  EXPECT_EQ(e[1].numbers[3], 2);  // scale as it stands
+  EXPECT_NEAR(e[2].numbers[0], 11, 1e-12);  // spacing converted
+  EXPECT_NEAR(e[3].numbers[9], 2, 1e-12);   // radius
+}
+
+TEST_F(DxfReader, EntityRules) {
+  struct Case {
+    const char* what;
+    std::string body;
+    std::vector<int> types;
+  } cases[] = {
+      {"trace with equal first corners is a line",
+       groups({{0, "TRACE"}, {10, "0"}, {20, "0"}, {11, "0"}, {21, "0"}, {12, "5"}, {22, "0"}, {13, "5"}, {23, "1"}}),
+       {DB_LINE}},
+      {"thick trace: side, four quads, top",
+       groups({{0, "TRACE"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}, {12, "0"}, {22, "1"}, {13, "1"}, {23, "1"}, {39, "2"}}),
+       concat({OUTLINE4, OUTLINE4, OUTLINE4, OUTLINE4, OUTLINE4, OUTLINE4})},
+      {"thick pointed trace: one side",
+       groups({{0, "TRACE"}, {10, "0"}, {20, "0"}, {11, "0"}, {21, "0"}, {12, "0"}, {22, "1"}, {13, "1"}, {23, "1"}, {39, "2"}}),
+       OUTLINE4},
+      {"solid quad", groups({{0, "SOLID"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}, {12, "0"}, {22, "1"}, {13, "1"}, {23, "1"}}), OUTLINE4},
+      {"thick solid triangle: three sides, two triangles",
+       groups({{0, "SOLID"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}, {12, "0"}, {22, "1"}, {13, "0"}, {23, "1"}, {39, "1"}}),
+       concat({OUTLINE4, OUTLINE4, OUTLINE4, OUTLINE3, OUTLINE3})},
+      {"thick solid quad: three sides, two quads, one side",
+       groups({{0, "SOLID"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}, {12, "0"}, {22, "1"}, {13, "1"}, {23, "1"}, {39, "1"}}),
+       concat({OUTLINE4, OUTLINE4, OUTLINE4, OUTLINE4, OUTLINE4, OUTLINE4})},
+      {"3dface triangle", groups({{0, "3DFACE"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}, {12, "1"}, {22, "1"}, {13, "1"}, {23, "1"}}), OUTLINE3},
+      {"thick point is a line", groups({{0, "POINT"}, {10, "1"}, {20, "1"}, {39, "3"}}), {DB_LINE}},
+      {"polyface mesh passed over with its vertices",
+       groups({{0, "POLYLINE"}, {70, "64"}, {0, "VERTEX"}, {10, "1"}, {20, "1"}, {0, "SEQEND"}, {0, "POINT"}, {10, "0"}, {20, "0"}}),
+       {DB_POINT}},
+      {"vertex outside a polyline passed over", groups({{0, "VERTEX"}, {10, "1"}, {20, "1"}, {0, "SEQEND"}}), {}},
+      {"dimension", groups({{0, "DIMENSION"}, {70, "129"}, {10, "1"}, {20, "2"}, {13, "3"}, {23, "4"}, {1, "<>"}}), {DB_DIMENSION}},
+      {"dimension of unknown type", groups({{0, "DIMENSION"}, {70, "7"}}), {}},
+      {"attributes and shapes passed over", groups({{0, "ATTDEF"}, {0, "ATTRIB"}, {0, "SHAPE"}}), {}},
+      {"3dline keeps z", groups({{0, "3DLINE"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}, {38, "5"}}), {DB_LINE}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(load(entities_file(c.body)), 1) << c.what;
+    EXPECT_EQ(types_in(entities()), c.types) << c.what;
+  }
+}
+
+TEST_F(DxfReader, EntityFieldsAndDefaults) {
+  ASSERT_EQ(load(blocks_file(
+                groups({{0, "BLOCK"}, {2, "*U12"}, {10, "1"}, {20, "2"}, {0, "DIMENSION"}, {70, "1"}, {0, "ENDBLK"}}),
+                groups({{0, "INSERT"}, {2, "*U12"}, {10, "5"}, {20, "5"}, {30, "0"}, {38, "7"}, {70, "3"}, {71, "2"},
+                        {0, "DIMENSION"}, {70, "129"}, {10, "1"}, {20, "2"}, {13, "3"}, {23, "4"}, {1, "%%c<>"}, {50, "30"},
+                        {0, "POLYLINE"}, {70, "17"}, {75, "8"}, {71, "4"}, {72, "5"}, {73, "8"}, {74, "9"},
+                        {0, "VERTEX"}, {10, "1"}, {20, "1"}, {70, "16"}, {0, "VERTEX"}, {10, "2"}, {20, "2"}, {70, "64"},
+                        {0, "SEQEND"},
+                        {0, "LINE"}, {6, "HIDDEN"}, {8, "PARTS"}, {62, "5"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}}))), 1);
+  auto b = blocks();
+  ASSERT_EQ(types_in(b), (std::vector<int>{DB_BLOCK, DB_END_BLOCK}));
+  EXPECT_EQ(b[0].text, "U12");
+  EXPECT_EQ(b[0].numbers[1], 2);
+  auto e = entities();
+  ASSERT_EQ(e.size(), 6u + 1 + 4 + 1);
+  EXPECT_EQ(e[0].text, "U12");
+  EXPECT_EQ(e[0].numbers[2], 7);  // elevation as z
+  EXPECT_EQ(e[0].numbers[6], 0);  // rotation
+  EXPECT_EQ(e[0].numbers[3], 1);  // default scale
+  EXPECT_EQ(e[0].numbers[7], 256);
+  const DumpRecord& dim = e[6];
+  EXPECT_EQ(dim.numbers[14], 2);  // aligned
+  EXPECT_EQ(dim.numbers[6], 3);   // point 13
+  EXPECT_NEAR(dim.numbers[15], 0.18, 1e-12);
+  EXPECT_EQ(dim.numbers[16], 30);
+  EXPECT_EQ(dim.text, "\xED" "ZBHACKq");
+  const DumpRecord& mesh = e[7];
+  EXPECT_EQ(mesh.numbers[0], 1);
+  EXPECT_EQ(mesh.numbers[1], 1);  // Bezier surface
+  EXPECT_EQ(mesh.numbers[3], 8);
+  EXPECT_EQ(mesh.numbers[4], 9);
+  EXPECT_EQ(mesh.numbers[6], 4);
+  EXPECT_EQ(mesh.numbers[7], 5);
+  EXPECT_EQ(mesh.numbers[2], 1);  // plain_count
+  EXPECT_EQ(mesh.numbers[5], 1);  // extra_count (frame control point)
+  EXPECT_EQ(mesh.numbers[15], 1); // closed in M
+  const DumpRecord& line = e[11];
+  EXPECT_EQ(line.numbers[6], 5);
+  EXPECT_EQ(line.numbers[7], 5);  // HIDDEN
+  EXPECT_EQ(db_layer_count(), 2); // "" of the entities without a layer, and PARTS
+}
+
+TEST_F(DxfReader, ObjectCoordinatesGoToWorld) {
+  ASSERT_EQ(load(entities_file(groups({{0, "CIRCLE"}, {10, "2"}, {20, "3"}, {30, "1"}, {40, "1"}, {210, "0"}, {220, "0"}, {230, "-1"},
+                                       {0, "LINE"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}, {39, "2"}, {210, "1"}, {220, "0"}, {230, "0"}}))), 1);
+  auto e = entities();
+  ASSERT_EQ(e.size(), 7u);
+  // Normal -z: the arbitrary x axis is (-1, 0, 0), y stays, z flips.
+  EXPECT_NEAR(e[0].numbers[0], -2, 1e-12);
+  EXPECT_NEAR(e[0].numbers[1], 3, 1e-12);
+  EXPECT_NEAR(e[0].numbers[2], -1, 1e-12);
+  EXPECT_NEAR(e[0].numbers[3], -3, 1e-12);  // axis point one unit along the OCS x axis
+  EXPECT_NEAR(e[0].numbers[8], -1, 1e-12);
+  // The thick line rises along its extrusion (1, 0, 0).
+  EXPECT_NEAR(e[4].numbers[0], 3, 1e-12);
+}
+
+TEST(DxfText, ControlCodes) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"%%d %%D %%p %%P %%c %%C", "\xF8 \xF8 \xF1 \xF1 \xED \xED"},
+      {"%%oover%%O%%uunder%%U", "overunder"},
+      {"100%%%", "100%"},
+      {"%%065%%66x", "ABx"},
+      {"%%1234", "{4"},
+      {"%%300", "\x2C"},
+      {"^J^I^@^_^`^a", "\n\t\x00"},
+      {"a^", "a^"},
+      {"^ x", "^ x"},
+      {"50%%", "50%%"},
+      {"%%x", "%%x"},
+      {"<>mm", "ZBHACKqmm"},
+  };
+  for (const auto& c : cases) {
+    char text[256];
+    std::strcpy(text, c.in);
+    dxf_text_to_native(text);
+    EXPECT_STREQ(text, c.out) << c.in;
+  }
+  char caret[256] = "x^`^a";
+  dxf_text_to_native(caret);
+  EXPECT_EQ(caret[1], 0);
+  char grown[256];
+  std::string many;
+  for (int i = 0; i < 60; ++i) many += "<>";
+  std::strcpy(grown, many.c_str());
+  dxf_text_to_native(grown);  // 120 characters become 420: cut at 255
+  EXPECT_EQ(std::strlen(grown), 255u);
+}
+
+TEST(DxfText, ArbitraryAxis) {
+  Point3 ax;
+  ocs_arbitrary_axis(ax, Point3{0, 0, 1});
+  EXPECT_NEAR(ax.x, 1, 1e-12);
+  ocs_arbitrary_axis(ax, Point3{1, 0, 0});
+  EXPECT_NEAR(ax.y, 1, 1e-12);
+  Point3 p{1, 2, 3};
+  ocs_to_world(p, Point3{0, 0, 1});
+  EXPECT_EQ(p.x, 1);
+  EXPECT_EQ(dxf_entity_code("3DFACE"), DXF_3DFACE);
+  EXPECT_EQ(dxf_entity_code("line"), DXF_OTHER_ENTITY);
+  EXPECT_EQ(dxf_table_code("VPORT"), DXF_TABLE_VPORT);
+  EXPECT_EQ(dxf_table_code("APPID"), DXF_TABLE_OTHER);
+}
+
+}  // namespace
