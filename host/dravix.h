@@ -123,5 +123,7 @@ const std::string& dravix_emu_log();
 void dravix_emu_clear_log();
 
 // Scripted pointer for tests: the position (driver pixels, y up) and
-// buttons that the next reads return, until the real source reports again.
+// buttons that pointer reads return, in place of the real source, until the
+// script is ended (or the driver loaded again).
 void dravix_emu_set_pointer(int x, int y, uint16_t buttons);
+void dravix_emu_end_pointer_script();

@@ -85,7 +85,6 @@ struct Driver {
 
   bool scripted = false;
   DravixPointerState script{};
-  DravixPointerState last_real{};
 };
 
 Driver the_driver;
@@ -248,33 +247,28 @@ uint16_t display_entry(void*, uint16_t ax, uint16_t bx, uint16_t cx) {
   return 0;
 }
 
+// The text-cell grid the menu programs lay over the screen: 80 x 25 cells
+// of width / 80 by height / 25 pixels. The pointer range is that grid, so
+// that position x 80 / range (25 / range) is the cell drawn under it.
+int cell_width() { return std::max(1, the_driver.screen.width / 80); }
+int cell_height() { return std::max(1, the_driver.screen.height / 25); }
+
 DravixPointerState terminal_pointer() {
-  const DravixScreen& s = the_driver.screen;
   PointerReport report = pointer_latest();
   int column = std::clamp<int>(report.column, 0, 79);
   int row = std::clamp<int>(report.row, 0, 24);
   // The middle of the cell, rows counted from the bottom.
-  return DravixPointerState{column * s.width / 80 + s.width / 160,
-                            (24 - row) * s.height / 25 + s.height / 50, report.buttons};
+  return DravixPointerState{column * cell_width() + cell_width() / 2,
+                            (24 - row) * cell_height() + cell_height() / 2, report.buttons};
 }
 
-// The window's mouse or the terminal's latest report; all 0 before the
-// mouse was first seen in the window.
-DravixPointerState real_pointer() {
-  DravixPointerState real{};
-  if (!the_driver.settings.window) return terminal_pointer();
-  dravix_window_pointer(the_driver.screen, &real);
-  return real;
-}
-
-// A scripted position holds until the real source reports something new.
+// The scripted position while there is one, else the window's mouse (all 0
+// before the mouse was first seen in it) or the terminal's latest report.
 DravixPointerState read_pointer_source() {
-  DravixPointerState real = real_pointer();
-  if (!the_driver.scripted) return real;
-  const DravixPointerState& seen = the_driver.last_real;
-  if (real.x == seen.x && real.y == seen.y && real.buttons == seen.buttons)
-    return the_driver.script;
-  the_driver.scripted = false;
+  if (the_driver.scripted) return the_driver.script;
+  if (!the_driver.settings.window) return terminal_pointer();
+  DravixPointerState real{};
+  dravix_window_pointer(the_driver.screen, &real);
   return real;
 }
 
@@ -295,8 +289,8 @@ uint16_t pointer_entry(void*, uint16_t ax, uint16_t bx, uint16_t cx) {
   if (ax == POINTER_RANGE) {
     far_poke_dword(q(0), 0);
     far_poke_dword(q(1), 0);
-    far_poke_dword(q(2), unit != 0 ? 11u * unit : s.width - 1u);
-    far_poke_dword(q(3), unit != 0 ? 11u * unit : s.height - 1u);
+    far_poke_dword(q(2), unit != 0 ? 11u * unit : 80u * cell_width());
+    far_poke_dword(q(3), unit != 0 ? 11u * unit : 25u * cell_height());
     far_poke_dword(q(6), unit);
     far_poke_dword(q(8), unit != 0 ? 1 : 0);
     log_line(block_fields(block, 'q', 0, 4, 4) + block_fields(block, 'q', 6, 3, 4),
@@ -306,9 +300,9 @@ uint16_t pointer_entry(void*, uint16_t ax, uint16_t bx, uint16_t cx) {
     DravixPointerState state = read_pointer_source();
     int x = std::clamp(state.x, 0, s.width - 1), y = std::clamp(state.y, 0, s.height - 1);
     if (unit != 0) {
-      // A square grid of 11 units a side over the whole screen.
-      x = x * 11 * unit / std::max(1, s.width - 1);
-      y = y * 11 * unit / std::max(1, s.height - 1);
+      // 11 units a side over the cell grid.
+      x = std::min(x * 11 * unit / (80 * cell_width()), 11 * unit);
+      y = std::min(y * 11 * unit / (25 * cell_height()), 11 * unit);
     }
     far_poke_dword(q(0), static_cast<uint32_t>(x));
     far_poke_dword(q(1), static_cast<uint32_t>(y));
@@ -496,5 +490,6 @@ void dravix_emu_clear_log() { the_driver.log_memory.clear(); }
 void dravix_emu_set_pointer(int x, int y, uint16_t buttons) {
   the_driver.scripted = true;
   the_driver.script = DravixPointerState{x, y, buttons};
-  the_driver.last_real = real_pointer();
 }
+
+void dravix_emu_end_pointer_script() { the_driver.scripted = false; }

@@ -127,8 +127,9 @@ TEST_F(DravixTest, PointerRangeAndReads) {
   caller.call_pointer(1);
   EXPECT_EQ(caller.q[0], 0u);
   EXPECT_EQ(caller.q[1], 0u);
-  EXPECT_EQ(caller.q[2], 639u);
-  EXPECT_EQ(caller.q[3], 479u);
+  // The cell grid: 80 cells of 8 pixels, 25 of 19 (the top 5 rows are no cell's).
+  EXPECT_EQ(caller.q[2], 640u);
+  EXPECT_EQ(caller.q[3], 475u);
   EXPECT_EQ(caller.q[8], 0u);   // the maxima stand as given
 
   dravix_emu_set_pointer(123, 45, 1);
@@ -154,29 +155,73 @@ TEST_F(DravixTest, PointerUnitGivesTheQ8FormOfTheRange) {
   EXPECT_EQ(max_x, 1100u);
   dravix_emu_set_pointer(639, 479, 0);
   caller.call_pointer(2);
-  EXPECT_EQ(caller.q[0], max_x);
-  EXPECT_EQ(caller.q[1], max_y);
+  EXPECT_EQ(caller.q[0], 1098u);   // pixel 639 of a 640-pixel grid
+  EXPECT_EQ(caller.q[1], max_y);   // above the grid: its top
   dravix_emu_set_pointer(0, 0, 0);
   caller.call_pointer(2);
   EXPECT_EQ(caller.q[0], 0u);
 }
 
-TEST_F(DravixTest, TerminalMouseReportsMoveThePointer) {
+// The cell a menu program computes from a position: trunc(x * scale) with
+// the scale 80.0 / (max x - min x) (25.0 for y) held as a float.
+int menu_cell(uint32_t position, uint32_t min, uint32_t max, float cells) {
+  float scale = cells / static_cast<float>(max - min);
+  return static_cast<int>(static_cast<float>(position) * scale);
+}
+
+struct TerminalPointerCase {
+  const char* screen;
+  uint16_t width, height;
+};
+
+class DravixTerminalPointerTest : public DravixTest,
+                                  public ::testing::WithParamInterface<TerminalPointerCase> {};
+
+TEST_P(DravixTerminalPointerTest, EveryTerminalCellIsTheMenuCellUnderThePointer) {
+  DravixEmuSettings s;
+  s.width = GetParam().width;
+  s.height = GetParam().height;
+  load(s);
+  ASSERT_TRUE(caller.attach_pointer());
+  caller.call_pointer(1);
+  uint32_t range[4] = {caller.q[0], caller.q[1], caller.q[2], caller.q[3]};
+  // A script stands in for the terminal until it is ended.
+  dravix_emu_set_pointer(1, 2, 4);
+  console_script_pointer(50, 5, 0);
+  console_pump(0);
+  caller.call_pointer(2);
+  EXPECT_EQ(caller.q[0], 1u);
+  EXPECT_EQ(caller.q[3], 4u);
+  dravix_emu_end_pointer_script();
+  for (int row = 0; row < 25; ++row) {
+    for (int column = 0; column < 80; ++column) {
+      console_script_pointer(column, row, column == 3 ? MOUSE_LEFT : 0);
+      console_pump(0);
+      caller.call_pointer(2);
+      ASSERT_EQ(menu_cell(caller.q[0], range[0], range[2], 80.0f), column) << row;
+      ASSERT_EQ(menu_cell(caller.q[1], range[1], range[3], 25.0f), 24 - row) << column;
+      ASSERT_EQ(caller.q[3], column == 3 ? MOUSE_LEFT : 0u);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, DravixTerminalPointerTest,
+                         ::testing::Values(TerminalPointerCase{"vga", 640, 480},
+                                           TerminalPointerCase{"svga", 800, 600},
+                                           TerminalPointerCase{"odd", 1000, 700}));
+
+TEST_F(DravixTest, WindowPixelsMapToTheCellDrawnThere) {
   load();
   ASSERT_TRUE(caller.attach_pointer());
-  console_script_pointer(40, 0, MOUSE_LEFT);
-  console_pump(0);
-  caller.call_pointer(2);
-  // The middle of cell 40 of the top row, y counted upward.
-  EXPECT_EQ(caller.q[0], 40u * 8 + 4);
-  EXPECT_EQ(caller.q[1], 24u * 480 / 25 + 9);
-  EXPECT_EQ(caller.q[3], MOUSE_LEFT);
-  console_script_pointer(0, 24, 0);
-  console_pump(0);
-  caller.call_pointer(2);
-  EXPECT_EQ(caller.q[0], 4u);
-  EXPECT_EQ(caller.q[1], 9u);
-  EXPECT_EQ(caller.q[3], 0u);
+  caller.call_pointer(1);
+  uint32_t max_x = caller.q[2], max_y = caller.q[3];
+  // Cells are 8 x 19 pixels from the bottom left (query p0 / 80, p1 / 25).
+  for (int y = 0; y < 475; ++y) {
+    dravix_emu_set_pointer(y % 640, y, 0);
+    caller.call_pointer(2);
+    ASSERT_EQ(menu_cell(caller.q[1], 0, max_y, 25.0f), y / 19) << y;
+    ASSERT_EQ(menu_cell(caller.q[0], 0, max_x, 80.0f), y % 640 / 8) << y;
+  }
 }
 
 TEST_F(DravixTest, CallLogHasOneLinePerCallWithTheBlockFields) {
