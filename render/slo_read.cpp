@@ -23,12 +23,12 @@ struct GstateName {
 };
 
 constexpr GstateName GSTATE_NAMES[] = {
-    {"finalcolor", 0},  {"Ci", 0},      {"finalopacity", 17}, {"Oi", 17},  {"defaultcolor", 3},
-    {"Cs", 3},          {"defaultopacity", 16}, {"Os", 16},   {"normal", 1}, {"N", 1},
-    {"Ng", 13},         {"eye", 2},     {"P", 2},             {"Ps", 2},   {"I", 2},
-    {"dPdu", 4},        {"dPdv", 5},    {"L", 8},             {"Cl", 9},   {"s", 11},
-    {"t", 12},          {"u", 22},      {"v", 23},            {"du", 20},  {"dv", 21},
-    {"_proc", 14},      {"_nproc", 15}, {"E", 25},            {"ncomps", 27}, {"time", 28},
+    {"finalcolor", 0}, {"Ci", 0},     {"finalopacity", 17}, {"Oi", 17},     {"defaultcolor", 3},
+    {"Cs", 3},         {"defaultopacity", 16},  {"Os", 16},     {"normal", 1},  {"N", 1},
+    {"Ng", 13},        {"eye", 2},    {"P", 2},             {"Ps", 2},      {"I", 2},
+    {"dPdu", 4},       {"dPdv", 5},   {"L", 8},             {"Cl", 9},      {"s", 11},
+    {"t", 12},         {"u", 22},     {"v", 23},            {"du", 20},     {"dv", 21},
+    {"_proc", 14},     {"_nproc", 15}, {"E", 25},           {"ncomps", 27}, {"time", 28},
 };
 
 struct SpaceName {

@@ -68,6 +68,9 @@ TEST_F(ProgramRun, CroppaneRewritesTheScene) {
   EXPECT_EQ(run(CROPPANE_PROGRAM, "scene.rib 3 1 2"), 0);
   EXPECT_EQ(read("out.txt"), "Panel 2 of 3.\n");
   EXPECT_EQ(read("scene.rib"), "Format 640 480 1\r\nCropWindow 0.333 0.667 0.000 1.000\r\nWorldBegin\r\n");
+  // A Linux path names the scene as it stands.
+  EXPECT_EQ(run(CROPPANE_PROGRAM, "'" + (dir / "scene.rib").string() + "' 2 2 4"), 0);
+  EXPECT_EQ(read("scene.rib"), "Format 640 480 1\r\nCropWindow 0.000 0.500 0.000 0.500\r\nWorldBegin\r\n");
   EXPECT_NE(run(CROPPANE_PROGRAM, "scene.rib 3 1 4"), 0);
   EXPECT_NE(run(CROPPANE_PROGRAM, ""), 0);
 }
