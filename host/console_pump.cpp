@@ -130,7 +130,8 @@ void check_size() {
 
 void handle_signals() {
   const uint64_t signals = term_signals_take();
-  if (signals & (uint64_t{1} << SIGINT)) keyboard_deliver_break();
+  // While the terminal is handed over, a Ctrl-C belongs to whoever has it.
+  if ((signals & (uint64_t{1} << SIGINT)) && !the_console.suspended) keyboard_deliver_break();
   if (signals & (uint64_t{1} << SIGCONT)) {
     if (the_console.open && !the_console.headless && !the_console.suspended && !term_tty_entered()) {
       term_tty_enter();
@@ -273,6 +274,9 @@ void console_suspend() {
 void console_resume() {
   if (!the_console.open || the_console.headless || !the_console.suspended) return;
   the_console.suspended = false;
+  // A Ctrl-C typed at the child reached us too: it was the child's, not ours.
+  // Resizes and stops meanwhile are covered by the repaint below.
+  term_signals_take();
   term_tty_enter();
   term_decoder_reset(the_console.decoder);
   check_size();

@@ -283,11 +283,14 @@ TEST_F(ConsoleTmux, SignalsBreakAndEndingRestoreTheTerminal) {
 TEST_F(ConsoleTmux, TheTerminalIsHandedOverAndTakenBack) {
   TmuxPane pane(80, 25, "");
   ASSERT_TRUE(pane.wait_for("Esc quits"));
+  const pid_t demo = pane.program_pid();
+  ASSERT_GT(demo, 0);
   pane.keys("x");   // the demo hands the terminal over for a moment
   ASSERT_TRUE(pane.wait_format("#{alternate_on},#{mouse_any_flag}", "0,0", 3000));
+  kill(demo, SIGINT);   // a Ctrl-C meant for the child
   ASSERT_TRUE(pane.wait_format("#{alternate_on},#{mouse_any_flag}", "1,1", 5000));
-  ASSERT_TRUE(pane.wait_for("Esc quits"));
-  EXPECT_NE(pane.capture().find("handed over"), std::string::npos);
+  ASSERT_TRUE(pane.wait_for("handed over"));
+  EXPECT_EQ(pane.capture().find("Ctrl-Break"), std::string::npos);
   pane.keys("Escape");
   ASSERT_TRUE(pane.wait_for("EXIT=0"));
 }
