@@ -15,6 +15,7 @@
 #include "menu/menu.h"
 #include "shell/shell.h"
 #include "shell/shell_internal.h"
+#include "shell/swap.h"
 
 namespace fs = std::filesystem;
 
@@ -255,6 +256,31 @@ TEST_F(Shell, InvertFlipsOnlyRowsWithFiles) {
   toggle_file_buttons();
   EXPECT_FALSE(is_button_selected(59));
   EXPECT_FALSE(is_button_selected(menu_buttons[0].id));   // the first button never counts
+}
+
+TEST_F(Shell, SwapRunRunsTheChildWithItsSwapFileReserved) {
+  const std::string seen = root + "/seen";
+  std::ofstream(root + "/ZB/CHILD.EXE")
+      << "#!/bin/sh\n[ -e '" << root << "/ZB/SWAP.T$T' ] && echo reserved > " << seen
+      << "\necho \"$@\" >> " << seen << "\nexit 7\n";
+  fs::permissions(root + "/ZB/CHILD.EXE", fs::perms::owner_all);
+  EXPECT_EQ(swap_run("C:\\ZB\\CHILD.EXE", "one two"), 7);
+  EXPECT_EQ(read_file(seen), "reserved\none two\n");
+  EXPECT_FALSE(fs::exists(root + "/ZB/SWAP.T$T"));
+
+  // a command tail longer than DOS carries is not cut short: nothing runs
+  fs::remove(seen);
+  EXPECT_EQ(swap_run("C:\\ZB\\CHILD.EXE", std::string(130, 'a').c_str()), -1);
+  EXPECT_FALSE(fs::exists(seen));
+
+  // no room for the swap file: message 17, nothing runs
+  setenv("ZB_FREE_C", "4096", 1);
+  keys("O");
+  EXPECT_EQ(swap_run("C:\\ZB\\CHILD.EXE", "x"), -1);
+  unsetenv("ZB_FREE_C");
+  EXPECT_STREQ(menu_string(50), "Not enough room for the swap file.");
+  EXPECT_FALSE(fs::exists(seen));
+  EXPECT_FALSE(fs::exists(root + "/ZB/SWAP.T$T"));
 }
 
 }  // namespace
