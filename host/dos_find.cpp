@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <vector>
 
 #include "dos_file.h"
@@ -38,7 +39,7 @@ void to_fcb(const std::string& name, char out[11], bool pattern) {
         std::fill(field + i, field + width, '?');
         return;
       }
-      field[i] = dos_upper(std::string(1, c))[0];
+      field[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
   };
   put(base, out, 8);

@@ -1,7 +1,9 @@
 // Buffered streams with DOS text mode over DOS handles.
 #include "dos_stream.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -378,4 +380,230 @@ int dos_fileno(DosStream* stream) { return stream ? stream->handle : -1; }
 
 void dos_clearerr(DosStream* stream) {
   if (stream) stream->eof = stream->error = false;
+}
+
+// fscanf over the stream, one character of look-ahead (put back with
+// ungetc), as the DOS run time's scanf family reads.
+namespace {
+
+struct Scanner {
+  DosStream* s;
+  int count = 0;  // characters consumed, for %n
+  int get() {
+    int c = dos_fgetc(s);
+    if (c >= 0) ++count;
+    return c;
+  }
+  void unget(int c) {
+    if (c < 0) return;
+    dos_ungetc(c, s);
+    --count;
+  }
+  int skip_space() {
+    int c;
+    while ((c = get()) >= 0 && std::isspace(c)) {
+    }
+    unget(c);
+    return c;
+  }
+};
+
+bool in_set(const std::string& set, bool negate, int c) {
+  bool found = false;
+  for (size_t i = 0; i < set.size() && !found; ++i) {
+    if (i + 2 < set.size() && set[i + 1] == '-') {
+      found = c >= static_cast<unsigned char>(set[i]) && c <= static_cast<unsigned char>(set[i + 2]);
+      i += 2;
+    } else {
+      found = c == static_cast<unsigned char>(set[i]);
+    }
+  }
+  return found != negate;
+}
+
+bool digit_of_base(int c, int base) {
+  if (base == 8) return c >= '0' && c <= '7';
+  if (base == 16) return std::isxdigit(c) != 0;
+  return std::isdigit(c) != 0;
+}
+
+// Reads an integer's characters (sign, 0x prefix for base 16 or 0).
+bool scan_integer(Scanner& in, int width, int& base, std::string& text) {
+  int c = in.get();
+  auto room = [&] { return width <= 0 || static_cast<int>(text.size()) < width; };
+  if ((c == '+' || c == '-') && room()) {
+    text += static_cast<char>(c);
+    c = in.get();
+  }
+  if (c == '0' && room() && (base == 0 || base == 16)) {
+    text += '0';
+    c = in.get();
+    if ((c == 'x' || c == 'X') && room()) {
+      text += static_cast<char>(c);
+      c = in.get();
+      base = 16;
+    } else if (base == 0) {
+      base = 8;
+    }
+  }
+  if (base == 0) base = 10;
+  while (c >= 0 && room() && digit_of_base(c, base)) {
+    text += static_cast<char>(c);
+    c = in.get();
+  }
+  in.unget(c);
+  return !text.empty() && std::isxdigit(static_cast<unsigned char>(text.back()));
+}
+
+bool scan_float(Scanner& in, int width, std::string& text) {
+  int c = in.get();
+  auto room = [&] { return width <= 0 || static_cast<int>(text.size()) < width; };
+  auto take = [&] {
+    text += static_cast<char>(c);
+    c = in.get();
+  };
+  if ((c == '+' || c == '-') && room()) take();
+  bool digits = false;
+  while (c >= 0 && room() && std::isdigit(c)) { take(); digits = true; }
+  if (c == '.' && room()) {
+    take();
+    while (c >= 0 && room() && std::isdigit(c)) { take(); digits = true; }
+  }
+  if (digits && (c == 'e' || c == 'E') && room()) {
+    take();
+    if ((c == '+' || c == '-') && room()) take();
+    while (c >= 0 && room() && std::isdigit(c)) take();
+  }
+  in.unget(c);
+  return digits;
+}
+
+template <typename T>
+void store(va_list& args, T value) {
+  *va_arg(args, T*) = value;
+}
+
+}  // namespace
+
+int dos_vfscanf(DosStream* stream, const char* format, va_list args_in) {
+  if (!stream) return EOF;
+  va_list args;
+  va_copy(args, args_in);
+  Scanner in{stream};
+  int assigned = 0;
+  bool any_input = false;
+  for (const char* f = format; *f; ++f) {
+    if (std::isspace(static_cast<unsigned char>(*f))) {
+      in.skip_space();
+      continue;
+    }
+    if (*f != '%' || f[1] == '%') {
+      if (*f == '%') ++f;
+      int c = in.get();
+      if (c != static_cast<unsigned char>(*f)) {
+        in.unget(c);
+        if (c < 0 && !any_input) assigned = EOF;
+        break;
+      }
+      any_input = true;
+      continue;
+    }
+    ++f;
+    bool suppress = *f == '*';
+    if (suppress) ++f;
+    int width = 0;
+    while (std::isdigit(static_cast<unsigned char>(*f))) width = width * 10 + (*f++ - '0');
+    int longness = 0;  // -2 hh, -1 h, 1 l, 2 ll / L
+    while (*f == 'h' || *f == 'l' || *f == 'L') {
+      longness += *f == 'h' ? -1 : *f == 'L' ? 2 : 1;
+      ++f;
+    }
+    char conv = *f;
+    if (conv == 0) break;
+    if (conv == 'n') {
+      if (!suppress) store<int>(args, in.count);
+      continue;
+    }
+    if (conv != 'c' && conv != '[' && in.skip_space() < 0) {
+      if (!any_input) assigned = EOF;
+      break;
+    }
+    bool ok = true;
+    if (conv == 'd' || conv == 'i' || conv == 'u' || conv == 'o' || conv == 'x' || conv == 'X') {
+      int base = conv == 'i' ? 0 : conv == 'o' ? 8 : (conv == 'x' || conv == 'X') ? 16 : 10;
+      std::string text;
+      ok = scan_integer(in, width, base, text);
+      if (ok && !suppress) {
+        bool is_signed = conv == 'd' || conv == 'i';
+        long long v = is_signed ? std::strtoll(text.c_str(), nullptr, base)
+                                : static_cast<long long>(std::strtoull(text.c_str(), nullptr, base));
+        if (is_signed) {
+          if (longness <= -2) store<signed char>(args, static_cast<signed char>(v));
+          else if (longness == -1) store<short>(args, static_cast<short>(v));
+          else if (longness == 1) store<long>(args, static_cast<long>(v));
+          else if (longness >= 2) store<long long>(args, v);
+          else store<int>(args, static_cast<int>(v));
+        } else {
+          if (longness <= -2) store<unsigned char>(args, static_cast<unsigned char>(v));
+          else if (longness == -1) store<unsigned short>(args, static_cast<unsigned short>(v));
+          else if (longness == 1) store<unsigned long>(args, static_cast<unsigned long>(v));
+          else if (longness >= 2) store<unsigned long long>(args, static_cast<unsigned long long>(v));
+          else store<unsigned>(args, static_cast<unsigned>(v));
+        }
+      }
+    } else if (conv == 'f' || conv == 'e' || conv == 'g' || conv == 'E' || conv == 'G') {
+      std::string text;
+      ok = scan_float(in, width, text);
+      if (ok && !suppress) {
+        double v = std::strtod(text.c_str(), nullptr);
+        if (longness >= 2) store<long double>(args, v);
+        else if (longness == 1) store<double>(args, v);
+        else store<float>(args, static_cast<float>(v));
+      }
+    } else if (conv == 's' || conv == 'c' || conv == '[') {
+      std::string set;
+      bool negate = false;
+      if (conv == '[') {
+        ++f;
+        negate = *f == '^';
+        if (negate) ++f;
+        if (*f == ']') set += *f++;
+        while (*f && *f != ']') set += *f++;
+        if (*f == 0) break;
+      }
+      if (conv == 'c' && width == 0) width = 1;
+      char* out = suppress ? nullptr : va_arg(args, char*);
+      int n = 0;
+      int c;
+      while ((width == 0 || n < width) && (c = in.get()) >= 0) {
+        bool fits = conv == 'c' || (conv == 's' ? !std::isspace(c) : in_set(set, negate, c));
+        if (!fits) {
+          in.unget(c);
+          break;
+        }
+        if (out) out[n] = static_cast<char>(c);
+        ++n;
+      }
+      ok = conv == 'c' ? n == width : n > 0;
+      if (ok && out && conv != 'c') out[n] = 0;
+    } else {
+      break;
+    }
+    if (!ok) {
+      if (!any_input && dos_feof(stream)) assigned = EOF;
+      break;
+    }
+    any_input = true;
+    if (!suppress) ++assigned;
+  }
+  va_end(args);
+  return assigned;
+}
+
+int dos_fscanf(DosStream* stream, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  int n = dos_vfscanf(stream, format, args);
+  va_end(args);
+  return n;
 }

@@ -23,6 +23,9 @@ bool dos_getline(DosStream* stream, std::string& line);
 int dos_fputs(const char* text, DosStream* stream);
 int dos_fprintf(DosStream* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int dos_vfprintf(DosStream* stream, const char* format, va_list args);
+// Reads as fscanf does (d i u o x c s [ ] e f g n, widths, h l ll L, '*').
+int dos_fscanf(DosStream* stream, const char* format, ...) __attribute__((format(scanf, 2, 3)));
+int dos_vfscanf(DosStream* stream, const char* format, va_list args);
 int dos_fseek(DosStream* stream, long offset, int whence);
 long dos_ftell(DosStream* stream);
 int dos_fflush(DosStream* stream);

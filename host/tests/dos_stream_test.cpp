@@ -1,4 +1,5 @@
 // Streams: DOS text mode against the bytes on disk, binary mode, positions.
+#include <cstdio>
 #include <string>
 
 #include "dos.h"
@@ -113,6 +114,73 @@ TEST_F(DosStreams, LongFormattedOutput) {
   EXPECT_EQ(dos_fprintf(s, "<%s>", big.c_str()), 3002);
   dos_fclose(s);
   EXPECT_EQ(read_host("c/BIG.TXT"), "<" + big + ">");
+}
+
+// The C library's sscanf judges our fscanf on the same text.
+TEST_F(DosStreams, ScanfAgreesWithTheCLibrary) {
+  struct { const char* text; const char* format; } cases[] = {
+    {"  42 -17 0x1F 077", "%d %d %x %o"},
+    {"12abc 3.5e2 -0.25", "%d%s %f %f"},
+    {"S 1308 LPT1: X\n", "%c %d %s"},
+    {"name=value;rest", "%[^=]=%[^;];%s"},
+    {"first line\n  second", "%[^\n] %[^\n]"},
+    {"  7 8", "%*d %d"},
+    {"123456", "%3d%2d"},
+    {"abc", "%d"},
+    {"", "%d"},
+    {"10 20", "%d,%d"},
+    {"-5 9", "%i %u"},
+  };
+  for (auto& c : cases) {
+    write_host("c/S.TXT", c.text);
+    DosStream* s = dos_fopen("C:\\S.TXT", "r");
+    ASSERT_NE(s, nullptr);
+    int a[4] = {}, b[4] = {};
+    char sa[3][32] = {}, sb[3][32] = {};
+    float fa[2] = {}, fb[2] = {};
+    int ours = 0, theirs = 0;
+    std::string f = c.format;
+    if (f == "%d %d %x %o") {
+      ours = dos_fscanf(s, c.format, &a[0], &a[1], &a[2], &a[3]);
+      theirs = std::sscanf(c.text, c.format, &b[0], &b[1], &b[2], &b[3]);
+    } else if (f == "%d%s %f %f") {
+      ours = dos_fscanf(s, c.format, &a[0], sa[0], &fa[0], &fa[1]);
+      theirs = std::sscanf(c.text, c.format, &b[0], sb[0], &fb[0], &fb[1]);
+    } else if (f == "%c %d %s") {
+      ours = dos_fscanf(s, c.format, sa[0], &a[0], sa[1]);
+      theirs = std::sscanf(c.text, c.format, sb[0], &b[0], sb[1]);
+    } else if (f == "%[^=]=%[^;];%s") {
+      ours = dos_fscanf(s, c.format, sa[0], sa[1], sa[2]);
+      theirs = std::sscanf(c.text, c.format, sb[0], sb[1], sb[2]);
+    } else if (f == "%[^\n] %[^\n]") {
+      ours = dos_fscanf(s, c.format, sa[0], sa[1]);
+      theirs = std::sscanf(c.text, c.format, sb[0], sb[1]);
+    } else if (f == "%*d %d" || f == "%d") {
+      ours = dos_fscanf(s, c.format, &a[0]);
+      theirs = std::sscanf(c.text, c.format, &b[0]);
+    } else {
+      ours = dos_fscanf(s, c.format, &a[0], &a[1]);
+      theirs = std::sscanf(c.text, c.format, &b[0], &b[1]);
+    }
+    dos_fclose(s);
+    EXPECT_EQ(ours, theirs) << c.text << " / " << c.format;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(a[i], b[i]) << c.text << " / " << c.format;
+    for (int i = 0; i < 3; ++i) EXPECT_STREQ(sa[i], sb[i]) << c.text << " / " << c.format;
+    for (int i = 0; i < 2; ++i) EXPECT_FLOAT_EQ(fa[i], fb[i]) << c.text << " / " << c.format;
+  }
+}
+
+TEST_F(DosStreams, ScanfLeavesTheRestOfTheLine) {
+  write_host("c/J.DAT", "unused\r\n3D/KUBO\r\nC:\\WORK\\\r\nPART.DRW\r\n");
+  DosStream* s = dos_fopen("C:\\J.DAT", "r");
+  ASSERT_NE(s, nullptr);
+  char line[4][80];
+  for (auto& l : line) ASSERT_EQ(dos_fscanf(s, "%[^\n] ", l), 1);
+  EXPECT_STREQ(line[1], "3D/KUBO");
+  EXPECT_STREQ(line[3], "PART.DRW");
+  EXPECT_TRUE(dos_feof(s));
+  EXPECT_EQ(dos_fscanf(s, "%[^\n] ", line[0]), -1);
+  dos_fclose(s);
 }
 
 }  // namespace
