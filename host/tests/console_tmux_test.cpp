@@ -211,9 +211,21 @@ TEST_F(ConsoleTmux, DemoShowsEveryGlyphEveryColourAndTheCursor) {
   ASSERT_TRUE(pane.wait_for("EXIT=0"));
 }
 
+ShownCell colour_at(TmuxPane& pane, int column, int row) {
+  const std::string coloured = pane.capture(true);
+  size_t start = 0;
+  for (int r = 0; r < row; ++r) start = coloured.find('\n', start) + 1;
+  const std::vector<ShownCell> cells = colours_of(coloured.substr(start, coloured.find('\n', start) - start));
+  return column < static_cast<int>(cells.size()) ? cells[column] : ShownCell{39, 49, false};
+}
+
 TEST_F(ConsoleTmux, KeysAndMouseReportsAreEchoedAsBiosCodes) {
   TmuxPane pane(80, 25, "");
   ASSERT_TRUE(pane.wait_for("Esc quits"));
+  // The shown pointer inverts its cell (masks 77FFh and 7700h): at first
+  // the middle of the screen, a blank in 07h, seen as 70h.
+  EXPECT_EQ(colour_at(pane, 40, 12).bg, 47);
+  EXPECT_EQ(colour_at(pane, 40, 12).fg, 30);
   pane.keys("Up F1 C-c M-a");
   ASSERT_TRUE(pane.wait_for("key 1E00"));
   std::string screen = pane.capture();
@@ -226,6 +238,10 @@ TEST_F(ConsoleTmux, KeysAndMouseReportsAreEchoedAsBiosCodes) {
   ASSERT_TRUE(pane.wait_for("key 0082"));
   pane.raw("\x1b[<0;11;6M\x1b[<0;11;6m");
   ASSERT_TRUE(pane.wait_for("conditions 04"));
+  // The pointer moved to cell 10,5 (a glyph in 0Fh, seen as 70h); the old cell is back.
+  EXPECT_EQ(colour_at(pane, 10, 5).bg, 47);
+  EXPECT_EQ(colour_at(pane, 10, 5).fg, 30);
+  EXPECT_NE(colour_at(pane, 40, 12).bg, 47);
   screen = pane.capture();
   for (const char* line : {"key 4700", "key 0F00 scan 0F char 00 shift 02", "key 8600", "key 4900",
                            "mouse conditions 03 buttons 1 x 80 y 40 cell 10,5",
