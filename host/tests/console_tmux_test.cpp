@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -86,8 +88,20 @@ class TmuxPane {
   }
   // The demo's own process: the child of the pane's shell.
   pid_t program_pid() {
-    const std::string shell = format("#{pane_pid}");
-    return static_cast<pid_t>(std::atoi(run("pgrep -P " + shell + " -f consdemo | head -1").c_str()));
+    const long shell = std::atol(format("#{pane_pid}").c_str());
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;   // not a process
+      std::ifstream stat(entry.path() / "stat");
+      std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+      const size_t name_end = text.rfind(')');
+      if (name_end == std::string::npos || text.find("(consdemo)") == std::string::npos) continue;
+      long parent = 0;
+      char state = 0;
+      if (std::sscanf(text.c_str() + name_end + 1, " %c %ld", &state, &parent) == 2 && parent == shell)
+        return static_cast<pid_t>(std::atol(entry.path().filename().c_str()));
+    }
+    return 0;
   }
   std::vector<std::string> lines() {
     std::vector<std::string> out;
