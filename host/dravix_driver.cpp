@@ -116,26 +116,44 @@ void log_line(const std::string& tail, const char* format, ...) {
   log_text(head + tail);
 }
 
+// The caller's block is read and written only inside the buffer it starts
+// in: a short block never lets the driver reach a neighbouring buffer.
+uint8_t* block_bytes(FarPointer block, size_t offset, size_t bytes) {
+  size_t available = 0;
+  uint8_t* host = far_host_span(block, &available);
+  return host != nullptr && offset + bytes <= available ? host + offset : nullptr;
+}
+
+// Slot `index` of `width` bytes (2 for p words, 4 for q slots), little-endian;
+// 0 outside the block.
+uint32_t block_get(FarPointer block, int index, int width) {
+  const uint8_t* at = block_bytes(block, static_cast<size_t>(index) * width, width);
+  uint32_t value = 0;
+  for (int i = width - 1; at != nullptr && i >= 0; --i) value = value << 8 | at[i];
+  return value;
+}
+
+void block_put(FarPointer block, int index, int width, uint32_t value) {
+  uint8_t* at = block_bytes(block, static_cast<size_t>(index) * width, width);
+  for (int i = 0; at != nullptr && i < width; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
 // " p0=.. p1=.." for `count` words from `first`, or q slots of the pointer.
 std::string block_fields(FarPointer block, char letter, int first, int count, int width) {
   std::string text;
   char field[32];
   for (int i = first; i < first + count; ++i) {
-    FarPointer at = far_add(block, static_cast<uint16_t>(i * width));
-    uint32_t value = width == 2 ? far_peek_word(at) : far_peek_dword(at);
-    std::snprintf(field, sizeof field, " %c%d=%u", letter, i, value);
+    std::snprintf(field, sizeof field, " %c%d=%u", letter, i, block_get(block, i, width));
     text += field;
   }
   return text;
 }
 
 uint16_t word(int index) {
-  return far_peek_word(far_add(the_driver.display_block, static_cast<uint16_t>(2 * index)));
+  return static_cast<uint16_t>(block_get(the_driver.display_block, index, 2));
 }
 int coordinate(int index) { return static_cast<int16_t>(word(index)); }
-void set_word(int index, uint16_t value) {
-  far_poke_word(far_add(the_driver.display_block, static_cast<uint16_t>(2 * index)), value);
-}
+void set_word(int index, uint16_t value) { block_put(the_driver.display_block, index, 2, value); }
 
 void do_query() {
   const DravixScreen& s = the_driver.screen;
@@ -171,13 +189,11 @@ void do_palette() {
   unsigned first = word(0), count = word(1);
   unsigned colours = 1u << the_driver.screen.bits_per_pixel;
   for (unsigned i = 0; i < count && first + i < colours; ++i) {
-    FarPointer rgb = far_add(the_driver.display_block, static_cast<uint16_t>(2 * (2 + 3 * i)));
-    size_t available = 0;
+    int red = static_cast<int>(2 + 3 * i);
     // Entries past the end of the caller's block are not invented.
-    if (far_host_span(rgb, &available) == nullptr || available < 6) break;
+    if (block_bytes(the_driver.display_block, 2 * static_cast<size_t>(red), 6) == nullptr) break;
     for (int c = 0; c < 3; ++c)
-      the_driver.screen.palette[first + i][c] = static_cast<uint8_t>(
-          far_peek_word(far_add(rgb, static_cast<uint16_t>(2 * c))) >> 8);
+      the_driver.screen.palette[first + i][c] = static_cast<uint8_t>(word(red + c) >> 8);
   }
   ++the_driver.screen.generation;
 }
@@ -283,16 +299,16 @@ uint16_t pointer_entry(void*, uint16_t ax, uint16_t bx, uint16_t cx) {
     log_line("", "pointer %u (not open)", ax);
     return 0;
   }
-  auto q = [block](int slot) { return far_add(block, static_cast<uint16_t>(4 * slot)); };
+  auto put = [block](int slot, uint32_t value) { block_put(block, slot, 4, value); };
   const DravixScreen& s = the_driver.screen;
   uint16_t unit = the_driver.settings.pointer_unit;
   if (ax == POINTER_RANGE) {
-    far_poke_dword(q(0), 0);
-    far_poke_dword(q(1), 0);
-    far_poke_dword(q(2), unit != 0 ? 11u * unit : 80u * cell_width());
-    far_poke_dword(q(3), unit != 0 ? 11u * unit : 25u * cell_height());
-    far_poke_dword(q(6), unit);
-    far_poke_dword(q(8), unit != 0 ? 1 : 0);
+    put(0, 0);
+    put(1, 0);
+    put(2, unit != 0 ? 11u * unit : 80u * cell_width());
+    put(3, unit != 0 ? 11u * unit : 25u * cell_height());
+    put(6, unit);
+    put(8, unit != 0 ? 1 : 0);
     log_line(block_fields(block, 'q', 0, 4, 4) + block_fields(block, 'q', 6, 3, 4),
              "pointer 1 RANGE ->");
   } else if (ax == POINTER_READ) {
@@ -304,10 +320,10 @@ uint16_t pointer_entry(void*, uint16_t ax, uint16_t bx, uint16_t cx) {
       x = std::min(x * 11 * unit / (80 * cell_width()), 11 * unit);
       y = std::min(y * 11 * unit / (25 * cell_height()), 11 * unit);
     }
-    far_poke_dword(q(0), static_cast<uint32_t>(x));
-    far_poke_dword(q(1), static_cast<uint32_t>(y));
-    far_poke_dword(q(2), 0);
-    far_poke_dword(q(3), state.buttons);
+    put(0, static_cast<uint32_t>(x));
+    put(1, static_cast<uint32_t>(y));
+    put(2, 0);
+    put(3, state.buttons);
     log_line("", "pointer 2 READ -> q0=%d q1=%d q3=%u", x, y, state.buttons);
   } else {
     log_line("", "pointer %u ?", ax);

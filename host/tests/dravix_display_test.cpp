@@ -2,6 +2,8 @@
 // of operations: query answers, clipping, modes, palette, row transfers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "dravix_caller.h"
@@ -291,6 +293,33 @@ TEST_F(DravixDisplayTest, PaletteStopsAtTheColourCountAndTheBlockEnd) {
   EXPECT_EQ(rgb[2], 3);
   dravix_emu_palette_entry(1, rgb);
   EXPECT_EQ(0, std::memcmp(rgb, second, 3));
+  far_release(small);
+}
+
+TEST_F(DravixDisplayTest, AShortBlockNeverReachesTheBufferNextToIt) {
+  // An 8-word block with another caller's buffer in the very next paragraph.
+  uint16_t small[8] = {};
+  uint16_t neighbour[16];
+  std::fill(std::begin(neighbour), std::end(neighbour), 0xAAAA);
+  FarPointer block = far_register(small, sizeof small);
+  FarPointer next = far_register(neighbour, sizeof neighbour);
+  ASSERT_EQ(next.segment, block.segment + 1);
+  FarPointer entry = DravixCaller::entry_of(0x7A, DRAVIX_EMU_DISPLAY_TABLE, 0);
+  far_call(entry, T_OPEN, block.offset, block.segment);
+  far_call(entry, T_QUERY, 0, 0);
+  EXPECT_EQ(small[0], 640);
+  EXPECT_EQ(small[7], 8);   // p7, the planes: the last word that fits
+  for (uint16_t w : neighbour) EXPECT_EQ(w, 0xAAAA);
+  // A palette count that runs on into the neighbour takes what the block holds.
+  uint8_t before[3];
+  dravix_emu_palette_entry(2, before);
+  small[0] = 0;
+  small[1] = 4;
+  far_call(entry, T_PALETTE, 0, 0);
+  uint8_t rgb[3];
+  dravix_emu_palette_entry(2, rgb);
+  EXPECT_EQ(0, std::memcmp(rgb, before, 3));
+  far_release(neighbour);
   far_release(small);
 }
 
