@@ -969,6 +969,15 @@ int dos_exec(const std::string& program, const std::vector<std::string>& args) {
       }
     }
   }
+  if (p.kind == PROGRAM_NONE) {
+    // Not in the DOS view (COMSPEC's C:\COMMAND.COM, say): ours of that name.
+    std::string ours = our_program(parts.name);
+    if (!ours.empty()) {
+      p.kind = PROGRAM_OURS;
+      p.host = ours;
+      p.dos = dos_full_path(parts.ext.empty() ? program + ".EXE" : program).value_or(program);
+    }
+  }
   Io io;
   switch (p.kind) {
     case PROGRAM_BATCH: return run_batch(p, args, program, io);

@@ -225,7 +225,8 @@ long dos_write(int handle, const void* buffer, size_t count) {
       return static_cast<long>(count);
     default: break;
   }
-  int fd = e->fd;
+  // CON opened for reading still writes to the screen.
+  int fd = e->device == DOSDEV_CON && e->fd == 0 ? 1 : e->fd;
   if (count == 0 && e->device == DOSDEV_NONE) {
     // A write of nothing sets the file's length to the current position.
     off_t here = ::lseek(fd, 0, SEEK_CUR);

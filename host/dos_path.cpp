@@ -236,6 +236,14 @@ int dos_get_drive() {
   return current_drive;
 }
 
+int dos_drive_count() {
+  dos_ensure_init();
+  int count = 5;
+  for (int d = 0; d < DRIVE_COUNT; ++d)
+    if (drives[d].mapped && d + 1 > count) count = d + 1;
+  return count;
+}
+
 bool dos_set_drive(int drive) {
   if (!dos_drive_mapped(drive)) return dos_fail(DOSERR_INVALID_DRIVE);
   current_drive = drive;

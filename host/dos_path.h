@@ -26,6 +26,9 @@ void dos_set_drive_read_only(int drive, bool read_only);
 void dos_init_drive_map();
 
 int dos_get_drive();                 // current drive
+// Logical drives as DOS's select-disk call reports them (LASTDRIVE): the
+// highest mapped drive, at least E:.
+int dos_drive_count();
 bool dos_set_drive(int drive);       // false and error 15 when unmapped
 std::string dos_get_cwd(int drive);  // "ZB\UTILS" form, without drive and leading '\'
 bool dos_chdir(const std::string& dos_path);

@@ -233,6 +233,8 @@ DosStream* dos_stdprn() {
 int dos_fclose(DosStream* stream) {
   if (!stream) return EOF;
   bool ok = flush_write(stream);
+  // The standard streams stay: callers keep their pointers.
+  if (!stream->owns_handle) return ok ? 0 : EOF;
   if (stream->owns_handle && !dos_close(stream->handle)) ok = false;
   unlink_stream(stream);
   delete stream;

@@ -248,6 +248,8 @@ TEST_F(DosCommands, ExecRunsProgramsDirectly) {
   EXPECT_EQ(dos_exec("C:\\UTILS\\RPJET", {"-x", "6"}), 6);
   EXPECT_EQ(dos_exec("C:\\UTILS\\NONE.EXE", {}), -1);
   EXPECT_EQ(dos_last_error_code(), DOSERR_FILE_NOT_FOUND);
+  // A program missing from the DOS view that is one of ours still runs.
+  EXPECT_EQ(dos_exec("C:\\ELSEWHERE\\RPJET.EXE", {"-x", "8"}), 8);
 }
 
 }  // namespace

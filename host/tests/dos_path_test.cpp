@@ -1,4 +1,5 @@
 // DOS names over the drive map: validity, resolution, limits, hostile names.
+#include <cstdlib>
 #include <filesystem>
 
 #include "dos.h"
@@ -142,6 +143,33 @@ TEST_F(DosPaths, MissingDriveIsNotReady) {
   EXPECT_TRUE(dos_drive_ready(2));
   DosExtendedError e = dos_last_error();
   EXPECT_EQ(e.locus, 2);
+}
+
+TEST_F(DosPaths, DriveMapFromTheEnvironment) {
+  write_host("c/ZB/UTILS/X.DAT", "x");
+  std::string spec = "c=" + host("c") + ";A=" + host("a") + ";Q=relative;9=/bad";
+  ::setenv("ZB_DRIVES", spec.c_str(), 1);
+  ::setenv("ZB_CWD_C", "\\zb\\utils", 1);
+  ::setenv("ZB_CWD_A", "\\MISSING", 1);
+  ::setenv("ZB_WRITE_PROTECT", "a", 1);
+  ::setenv("ZB_DRIVE", "A", 1);
+  dos_init_drive_map();
+  EXPECT_EQ(dos_get_drive(), 0);
+  EXPECT_EQ(dos_get_cwd(2), "ZB\\UTILS");
+  EXPECT_EQ(dos_get_cwd(0), "");
+  EXPECT_TRUE(dos_drive_read_only(0));
+  EXPECT_FALSE(dos_drive_read_only(2));
+  EXPECT_EQ(*dos_drive_root(16), (std::filesystem::current_path() / "relative").string());
+  EXPECT_EQ(dos_drive_count(), 17);
+  EXPECT_TRUE(dos_exists("C:X.DAT"));
+  for (const char* v : {"ZB_DRIVES", "ZB_CWD_C", "ZB_CWD_A", "ZB_WRITE_PROTECT", "ZB_DRIVE"}) ::unsetenv(v);
+  // Nothing set: C: is where the program started, and its root is current.
+  dos_init_drive_map();
+  EXPECT_EQ(*dos_drive_root(2), std::filesystem::current_path().string());
+  EXPECT_FALSE(dos_drive_mapped(0));
+  EXPECT_EQ(dos_get_drive(), 2);
+  EXPECT_EQ(dos_get_cwd(2), "");
+  EXPECT_EQ(dos_drive_count(), 5);
 }
 
 TEST_F(DosPaths, CommandLineNames) {
