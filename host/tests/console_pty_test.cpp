@@ -1,0 +1,107 @@
+// The terminal back end on a pseudo terminal: modes set and put back,
+// input read, a terminal that goes away, one that is too small.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "console_fixture.h"
+
+namespace {
+
+class PtyTest : public ConsoleTest {
+ protected:
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    console_close();
+    clock_use_real();
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master_, 0);
+    ASSERT_EQ(grantpt(master_), 0);
+    ASSERT_EQ(unlockpt(master_), 0);
+    set_size(80, 25);
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave_, 0);
+    fcntl(master_, F_SETFL, O_NONBLOCK);
+  }
+  void TearDown() override {
+    console_close();
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
+    ConsoleTest::TearDown();
+  }
+  void set_size(int columns, int rows) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+  std::string drain() {
+    std::string out;
+    char buffer[8192];
+    for (int idle = 0; idle < 5;) {
+      const ssize_t got = read(master_, buffer, sizeof buffer);
+      if (got > 0) {
+        out.append(buffer, static_cast<size_t>(got));
+        idle = 0;
+      } else {
+        ++idle;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    }
+    return out;
+  }
+  bool slave_canonical() {
+    termios modes{};
+    tcgetattr(slave_, &modes);
+    return (modes.c_lflag & ICANON) && (modes.c_lflag & ECHO) && (modes.c_lflag & ISIG);
+  }
+  int master_ = -1, slave_ = -1;
+};
+
+TEST_F(PtyTest, OpensRawAndPutsEverythingBack) {
+  ASSERT_TRUE(slave_canonical());
+  ASSERT_EQ(console_open_fds(slave_, slave_), CONSOLE_OK);
+  EXPECT_FALSE(console_is_headless());
+  EXPECT_FALSE(slave_canonical());
+  const std::string opening = drain();
+  for (const char* sequence : {"\x1b[?1049h", "\x1b[?7l", "\x1b[?1006h", "\x1b[?1003h"})
+    EXPECT_NE(opening.find(sequence), std::string::npos) << sequence + 1;
+  // Typed bytes come in as key words.
+  ASSERT_EQ(write(master_, "a\x1b[B", 4), 4);
+  EXPECT_EQ(bios_read_key(), 0x1E61);
+  EXPECT_EQ(bios_read_key(), KEY_DOWN);
+  // The screen goes out on the next pump.
+  video_put_text(0, 0, "HELLO", 5, 0x1E);
+  console_pump(0);
+  EXPECT_NE(drain().find("HELLO"), std::string::npos);
+  console_close();
+  const std::string closing = drain();
+  for (const char* sequence : {"\x1b[?1049l", "\x1b[?7h", "\x1b[?1006l", "\x1b[?25h"})
+    EXPECT_NE(closing.find(sequence), std::string::npos) << sequence + 1;
+  EXPECT_TRUE(slave_canonical());
+}
+
+TEST_F(PtyTest, ATerminalThatGoesAwayEndsTheWaitWithEsc) {
+  ASSERT_EQ(console_open_fds(slave_, slave_), CONSOLE_OK);
+  drain();
+  close(master_);
+  master_ = -1;
+  EXPECT_EQ(bios_read_key(), KEY_ESC);   // instead of waiting for ever
+  EXPECT_TRUE(console_is_headless());
+}
+
+TEST_F(PtyTest, ATooSmallTerminalIsRefusedUntouched) {
+  set_size(79, 25);
+  EXPECT_EQ(console_open_fds(slave_, slave_), CONSOLE_TOO_SMALL);
+  EXPECT_STREQ(console_status_text(CONSOLE_TOO_SMALL), "The terminal is 79 x 25; this program needs at least 80 x 25.");
+  EXPECT_TRUE(slave_canonical());
+  EXPECT_EQ(drain(), "");
+  set_size(80, 24);
+  EXPECT_EQ(console_open_fds(slave_, slave_), CONSOLE_TOO_SMALL);
+}
+
+}  // namespace
