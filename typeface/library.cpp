@@ -41,12 +41,6 @@ int read_at(int handle, uint32_t offset, uint32_t count, uint8_t* buffer) {
   return LIBRARY_OK;
 }
 
-uint32_t decimal_field(const uint8_t* field, int width) {
-  char text[16] = {};
-  std::memcpy(text, field, static_cast<size_t>(width));
-  return static_cast<uint32_t>(std::strtoul(text, nullptr, 10));
-}
-
 // A decimal number written as text inside an alias entry.
 int decimal_text(const uint8_t* field, int width) {
   char text[16] = {};
@@ -228,7 +222,7 @@ uint32_t sum_typeface_file_sizes(const std::string& source_dir, uint32_t typefac
   uint32_t total = 0;
   for (int i = 0; i < last_index_entries; ++i) {
     const uint8_t* entry = last_index + 12 + DISKETTE_INDEX_ENTRY * i;
-    if (entry[35] != 'F' || decimal_field(entry, 6) != typeface) continue;
+    if (entry[35] != 'F' || tf_decimal_field(entry, 6) != typeface) continue;
     char name[9] = {};
     std::memcpy(name, entry + 48, 8);
     if (dos_valid_name(name)) total += get_file_length(library_join_path(source_dir, name));
@@ -302,8 +296,8 @@ int list_diskette_typefaces(const std::string& source_dir, uint32_t& count,
     if (!dos_valid_name(file_name)) return LIBRARY_INDEX_READ;
     TypefaceRecord& r = records[filled++];
     r = TypefaceRecord{};
-    r.typeface = decimal_field(entry, 6);
-    r.complement = decimal_field(entry + 6, 6);
+    r.typeface = tf_decimal_field(entry, 6);
+    r.complement = tf_decimal_field(entry + 6, 6);
     int code = diskette_typeface_name(library_join_path(source_dir, file_name), r.name);
     if (code != LIBRARY_OK) return code;
     r.size = sum_typeface_file_sizes(source_dir, r.typeface);

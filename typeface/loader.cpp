@@ -168,12 +168,6 @@ bool has_prefix_nocase(const char* text, const char* prefix) {
   return true;
 }
 
-uint32_t decimal_field(const uint8_t* field, int width) {
-  char text[16] = {};
-  std::memcpy(text, field, static_cast<size_t>(width));
-  return static_cast<uint32_t>(std::strtoul(text, nullptr, 10));
-}
-
 // Finds a row of a 512-byte segment directory; the segment's length is the
 // next row's offset minus its own, so a row without a sane successor has
 // none and cannot be read.
@@ -267,8 +261,8 @@ int parse_loader_args(int argc, const char* const argv[]) {
 const uint8_t* find_index_entry(int entries, char kind) {
   for (int i = 0; i < entries; ++i) {
     const uint8_t* entry = state.index + 12 + INDEX_ENTRY_SIZE * i;
-    if (entry[35] == 'F' && entry[36] == kind && decimal_field(entry, 6) == state.typeface &&
-        decimal_field(entry + 6, 6) == state.complement)
+    if (entry[35] == 'F' && entry[36] == kind && tf_decimal_field(entry, 6) == state.typeface &&
+        tf_decimal_field(entry + 6, 6) == state.complement)
       return entry;
   }
   return nullptr;
