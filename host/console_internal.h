@@ -68,6 +68,7 @@ TermAttribute term_translate_attribute(uint8_t attribute, bool monochrome, bool 
 struct TermScreen {
   uint8_t shown[VIDEO_SCREEN_BYTES];
   bool valid;                 // false: repaint everything
+  bool monochrome, blink;     // how `shown` was translated
   TermAttribute attribute;    // current SGR state
   bool attribute_known;
   int cursor_row, cursor_column;   // terminal cursor, -1 unknown

@@ -113,6 +113,10 @@ void term_render_frame(TermScreen& screen, const TermFrame& frame, std::string& 
   const bool cursor_on = frame.cursor_kind != CURSOR_HIDDEN && frame.cursor_row >= 0 &&
                          frame.cursor_row < VIDEO_ROWS && frame.cursor_column >= 0 &&
                          frame.cursor_column < VIDEO_COLUMNS;
+  // The same bytes look different after a mode or blink change.
+  if (screen.valid && (screen.monochrome != frame.monochrome || screen.blink != frame.blink)) screen.valid = false;
+  screen.monochrome = frame.monochrome;
+  screen.blink = frame.blink;
   const bool full = !screen.valid;
   // Hide the cursor while painting more than a row, so it does not flicker
   // across the screen; a small change is not worth the bytes.

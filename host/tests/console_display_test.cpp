@@ -197,6 +197,24 @@ TEST(TermDisplay, RandomEditsAlwaysEndInTheRightPicture) {
   }
 }
 
+TEST(TermDisplay, BlinkOrModeChangeRepaintsUnchangedCells) {
+  Presenter presenter;
+  std::vector<uint8_t> cells(VIDEO_SCREEN_BYTES);
+  for (size_t i = 0; i < cells.size(); i += 2) {
+    cells[i] = 'B';
+    cells[i + 1] = 0x9E;
+  }
+  presenter.render(cells.data(), true, 0, 0, CURSOR_HIDDEN);
+  ASSERT_TRUE(model_shows(presenter.model, cells.data(), true));
+  presenter.render(cells.data(), false, 0, 0, CURSOR_HIDDEN);
+  EXPECT_TRUE(model_shows(presenter.model, cells.data(), false));
+  EXPECT_EQ(presenter.render(cells.data(), false, 0, 0, CURSOR_HIDDEN), 0u);
+  TermFrame mono{cells.data(), true, false, 0, 0, CURSOR_HIDDEN};
+  presenter.out.clear();
+  term_render_frame(presenter.screen, mono, presenter.out);
+  EXPECT_NE(presenter.out.find('B'), std::string::npos);
+}
+
 TEST(TermDisplay, AnUnchangedFrameSendsNothing) {
   Presenter presenter;
   std::vector<uint8_t> cells(VIDEO_SCREEN_BYTES, 0x41);

@@ -167,6 +167,14 @@ bool terminal_modes_normal(const std::string& screen) {
   return line.find('-') == std::string::npos;
 }
 
+ShownCell colour_at(TmuxPane& pane, int column, int row) {
+  const std::string coloured = pane.capture(true);
+  size_t start = 0;
+  for (int r = 0; r < row; ++r) start = coloured.find('\n', start) + 1;
+  const std::vector<ShownCell> cells = colours_of(coloured.substr(start, coloured.find('\n', start) - start));
+  return column < static_cast<int>(cells.size()) ? cells[column] : ShownCell{39, 49, false};
+}
+
 class ConsoleTmux : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -211,6 +219,13 @@ TEST_F(ConsoleTmux, DemoShowsEveryGlyphEveryColourAndTheCursor) {
     }
   }
   EXPECT_EQ(checked, 256);
+  // With blink off, bit 7 gives the bright background instead.
+  pane.keys("b");
+  ASSERT_TRUE(pane.wait_for("blink off"));
+  const ShownCell bright = colour_at(pane, 44 + 0x9E % 32, 2 + 0x9E / 32);   // 9Eh: yellow on bright blue
+  EXPECT_EQ(bright.fg, 93);
+  EXPECT_EQ(bright.bg, 104);
+  EXPECT_FALSE(bright.blink);
   EXPECT_EQ(pane.format("#{cursor_x},#{cursor_y},#{cursor_flag}"), "10,23,1");
   EXPECT_EQ(pane.format("#{alternate_on},#{wrap_flag},#{mouse_any_flag},#{mouse_sgr_flag}"), "1,0,1,1");
   // The cursor shapes: normal, half, block, hidden.
@@ -223,14 +238,6 @@ TEST_F(ConsoleTmux, DemoShowsEveryGlyphEveryColourAndTheCursor) {
   EXPECT_TRUE(pane.wait_format("#{cursor_flag}", "0"));
   pane.keys("Escape");
   ASSERT_TRUE(pane.wait_for("EXIT=0"));
-}
-
-ShownCell colour_at(TmuxPane& pane, int column, int row) {
-  const std::string coloured = pane.capture(true);
-  size_t start = 0;
-  for (int r = 0; r < row; ++r) start = coloured.find('\n', start) + 1;
-  const std::vector<ShownCell> cells = colours_of(coloured.substr(start, coloured.find('\n', start) - start));
-  return column < static_cast<int>(cells.size()) ? cells[column] : ShownCell{39, 49, false};
 }
 
 TEST_F(ConsoleTmux, KeysAndMouseReportsAreEchoedAsBiosCodes) {
