@@ -203,3 +203,32 @@ TEST_F(FacedeskTmuxTest, AnUnknownSwitchDoesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FacedeskTmuxTest, MainMenuListsAndChangesTheDrive) {
+  new_library();
+  write_diskette(disk, {named(30, "Alpha")});
+  TypefaceRecord record;
+  record.typeface = 30;
+  record.complement = 1;
+  std::strcpy(record.name, "Alpha");
+  std::strcpy(record.path, "A:");
+  ASSERT_EQ(add_typeface(record, "C:\\ZB\\2D\\TYPE", "C:\\ZB\\2D\\TYPE"), 0);
+  Pane pane(root, environment(), "");
+  ASSERT_TRUE(pane.wait_for("Choose 0 to 6")) << pane.screen();
+  EXPECT_NE(pane.screen().find("Library directory: C:\\ZB\\2D\\TYPE"), std::string::npos);
+  pane.type("5");
+  ASSERT_TRUE(pane.wait_for("Drive A or B")) << pane.screen();
+  pane.type("b");
+  ASSERT_TRUE(pane.wait_for("Source drive: B:")) << pane.screen();
+  pane.type("1");
+  ASSERT_TRUE(pane.wait_for("Press ENTER to return")) << pane.screen();
+  EXPECT_NE(pane.screen().find(" 1.  30  Alpha"), std::string::npos) << pane.screen();
+  pane.enter();
+  ASSERT_TRUE(pane.wait_for("Choose 0 to 6")) << pane.screen();
+  pane.type("0");
+  ASSERT_TRUE(pane.wait_for("EXIT=0")) << pane.screen();
+}
+
+}  // namespace
