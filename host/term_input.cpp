@@ -229,7 +229,7 @@ size_t parse_escape(InputDecoder& d, const uint8_t* s, size_t n, TermEventSink s
     if (n < 3) return 0;
     const int key = letter_key(s[2]);
     if (key != NK_NONE) emit_key(sink, context, named_word(key, 0), 0);
-    else if (s[2] == 'M') emit_key(sink, context, word(0xE0, 0x0D), 0);   // keypad Enter
+    else if (s[2] == 'M') emit_key(sink, context, KEY_ENTER, 0);   // keypad Enter
     return 3;
   }
   if (kind == ']' || kind == 'P' || kind == '_' || kind == '^') {

@@ -51,7 +51,7 @@ TEST(TermInput, KeysGiveBiosKeyWords) {
       {"\x1b[1;3A", 0x9800, SHIFT_ALT}, {"\x1b[24;5~", 0x8A00, SHIFT_CTRL},
       {"\x1b" "a", 0x1E00, SHIFT_ALT}, {"\x1b" "A", 0x1E00, SHIFT_ALT}, {"\x1bz", 0x2C00, SHIFT_ALT},
       {"\x1bq", 0x1000, SHIFT_ALT}, {"\x1b" "1", 0x7800, SHIFT_ALT}, {"\x1b" "0", 0x8100, SHIFT_ALT},
-      {"\xc3\xa9", 0x0082, 0},   {"\xe2\x95\x94", 0x00C9, 0},
+      {"\x1bOM", KEY_ENTER, 0},   {"\xc3\xa9", 0x0082, 0},   {"\xe2\x95\x94", 0x00C9, 0},
   };
   for (const Case& c : cases) {
     const Decoded d = decode(c.bytes);
