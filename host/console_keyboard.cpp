@@ -4,6 +4,9 @@
 namespace {
 
 constexpr int KEY_BUFFER_SLOTS = 16;   // one slot stays free, as in the BIOS ring
+// A terminal hands over a paste or a burst of keys at once, faster than any
+// typist: such keys wait here, in order, until the BIOS buffer has room.
+constexpr int TYPEAHEAD_SLOTS = 1024;
 constexpr uint8_t MODIFIER_MASK = SHIFT_LEFT_SHIFT | SHIFT_RIGHT_SHIFT | SHIFT_CTRL | SHIFT_ALT;
 
 struct KeyboardState {
@@ -18,6 +21,10 @@ struct KeyboardState {
   bool break_flag;
   BreakHook break_hook;
   KeyHook key_hook;
+  uint16_t typeahead[TYPEAHEAD_SLOTS];
+  uint8_t typeahead_modifiers[TYPEAHEAD_SLOTS];
+  int typeahead_head;
+  int typeahead_count;
 };
 
 KeyboardState the_keyboard{};
@@ -49,18 +56,43 @@ void keyboard_begin_delivery(uint8_t modifiers) {
 
 void keyboard_end_delivery() { the_keyboard.delivering = false; }
 
-void keyboard_deliver(uint16_t key, uint8_t modifiers) {
-  if (key == KEY_INS) the_keyboard.shift_flags ^= SHIFT_INSERT;
-  ++console_input_serial;
-  if (!buffer_put(key, modifiers)) {
-    speaker_record(896, 110);   // the BIOS beeps on a full buffer
-    return;
-  }
+namespace {
+
+// Puts a key into the BIOS buffer and runs the int 09h hook for it.
+bool store_key(uint16_t key, uint8_t modifiers) {
+  if (!buffer_put(key, modifiers)) return false;
   if (the_keyboard.key_hook) {
     keyboard_begin_delivery(modifiers);
     the_keyboard.key_hook(key);
     keyboard_end_delivery();
   }
+  return true;
+}
+
+// Moves waiting type-ahead into the BIOS buffer as far as it has room.
+void refill_from_typeahead() {
+  while (the_keyboard.typeahead_count > 0) {
+    const int slot = the_keyboard.typeahead_head;
+    if (!store_key(the_keyboard.typeahead[slot], the_keyboard.typeahead_modifiers[slot])) return;
+    the_keyboard.typeahead_head = (slot + 1) % TYPEAHEAD_SLOTS;
+    --the_keyboard.typeahead_count;
+  }
+}
+
+}  // namespace
+
+void keyboard_deliver(uint16_t key, uint8_t modifiers) {
+  if (key == KEY_INS) the_keyboard.shift_flags ^= SHIFT_INSERT;
+  ++console_input_serial;
+  if (the_keyboard.typeahead_count == 0 && store_key(key, modifiers)) return;
+  if (the_keyboard.typeahead_count == TYPEAHEAD_SLOTS) {
+    speaker_record(896, 110);   // the BIOS beeps when keys are lost
+    return;
+  }
+  const int slot = (the_keyboard.typeahead_head + the_keyboard.typeahead_count) % TYPEAHEAD_SLOTS;
+  the_keyboard.typeahead[slot] = key;
+  the_keyboard.typeahead_modifiers[slot] = modifiers & MODIFIER_MASK;
+  ++the_keyboard.typeahead_count;
 }
 
 void keyboard_deliver_break() {
@@ -90,6 +122,7 @@ uint16_t bios_read_key() {
   const uint16_t key = the_keyboard.buffer[the_keyboard.head];
   the_keyboard.current_modifiers = the_keyboard.modifiers[the_keyboard.head];
   the_keyboard.head = next_slot(the_keyboard.head);
+  refill_from_typeahead();
   return key;
 }
 
@@ -112,7 +145,10 @@ uint8_t bios_shift_flags() {
 
 bool bios_stuff_key(uint16_t key) { return buffer_put(key, 0); }
 
-void bios_flush_keys() { the_keyboard.head = the_keyboard.tail = 0; }
+void bios_flush_keys() {
+  the_keyboard.head = the_keyboard.tail = 0;
+  the_keyboard.typeahead_head = the_keyboard.typeahead_count = 0;
+}
 
 bool bios_break_flag() { return the_keyboard.break_flag; }
 void bios_clear_break_flag() { the_keyboard.break_flag = false; }

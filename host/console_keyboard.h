@@ -3,7 +3,9 @@
 // keys with no character have character 0 (F1 = 3B00h, Up = 4800h), Alt plus a
 // letter gives the letter's scan code with character 0 (Alt+A = 1E00h),
 // Ctrl plus a letter the control character (Ctrl+C = 2E03h).
-// The buffer holds 15 key words, as the BIOS one does; keys beyond are dropped.
+// The buffer holds 15 key words, as the BIOS one does; a burst from the
+// terminal (a paste) waits behind it in a type-ahead of 1024 and moves up as
+// keys are read. Keys beyond that are dropped with a beep.
 #pragma once
 #include <cstdint>
 

@@ -30,13 +30,23 @@ TEST_F(KeyboardTest, ScriptedBytesArriveAsKeyWordsInOrder) {
   EXPECT_FALSE(bios_peek_key(&peeked));
 }
 
-TEST_F(KeyboardTest, BufferHoldsFifteenKeysAndBeepsWhenFull) {
-  for (int i = 0; i < 20; ++i) keyboard_deliver(static_cast<uint16_t>(0x1E61 + i), 0);
-  EXPECT_EQ(speaker_tone_count(), 5);
-  for (int i = 0; i < 15; ++i) EXPECT_EQ(bios_read_key(), 0x1E61 + i);
+TEST_F(KeyboardTest, ABurstOfKeysWaitsBehindTheFifteenKeyBuffer) {
+  // A paste of 40 characters arrives in one read: none may be lost.
+  std::string paste;
+  for (int i = 0; i < 40; ++i) paste += static_cast<char>('a' + i % 26);
+  console_script_bytes(paste);
+  console_pump(0);
+  EXPECT_EQ(speaker_tone_count(), 0);
+  EXPECT_FALSE(bios_stuff_key(0x2C7A));   // the BIOS buffer itself is full
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(bios_read_key() & 0xFF, 'a' + i % 26) << i;
   EXPECT_FALSE(bios_peek_key(nullptr));
   EXPECT_TRUE(bios_stuff_key(0x2C7A));
   EXPECT_EQ(bios_read_key(), 0x2C7A);
+  // Only past the type-ahead's 1024 are keys lost, with a beep each.
+  for (int i = 0; i < 15 + 1024 + 3; ++i) keyboard_deliver(static_cast<uint16_t>(0x1E61), 0);
+  EXPECT_EQ(speaker_tone_count(), 3);
+  bios_flush_keys();
+  EXPECT_FALSE(bios_peek_key(nullptr));
 }
 
 TEST_F(KeyboardTest, ShiftFlagsFollowTheKeyInHand) {
