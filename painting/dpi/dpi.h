@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-struct DosStream;
-
 constexpr uint8_t DPI_COMPRESSION_NONE = 0;
 constexpr uint8_t DPI_COMPRESSION_BYTERUN1 = 1;
 constexpr uint8_t DPI_COMPRESSION_COUNTED = 2;
@@ -49,25 +47,39 @@ struct DpiError {
   const char* message = nullptr;
 };
 
+// A painting open for reading: a DOS handle behind a 32000-byte buffer.
+struct PaintingFile {
+  int handle = -1;
+  std::vector<uint8_t> buffer;
+  size_t position = 0;
+  size_t filled = 0;
+};
+bool painting_file_open(PaintingFile& file, const std::string& dos_name);
+bool painting_file_is_open(const PaintingFile& file);
+void painting_file_close(PaintingFile& file);
+size_t painting_file_read(PaintingFile& file, void* destination, size_t count);
+int painting_file_getc(PaintingFile& file);  // -1 at the end
+
 // Header reading, in steps so that each program can order its checks.
 // Each returns 0, or -1 with `error` filled.
-int dpi_read_bitmap_header(DosStream* file, BitmapHeader& header, DpiError& error);  // FORM .. BMHD
+int dpi_read_bitmap_header(PaintingFile& file, BitmapHeader& header, DpiError& error);  // FORM .. BMHD
 int dpi_check_depth(const BitmapHeader& header, DpiError& error);
 int dpi_check_compression(const BitmapHeader& header, DpiError& error);
 // CMAP: the first 768 bytes go to the table, the rest is passed over.
-int dpi_read_colour_table(DosStream* file, ColourTable& table, uint32_t& cmap_length,
+int dpi_read_colour_table(PaintingFile& file, ColourTable& table, uint32_t& cmap_length,
                           DpiError& error);
-int dpi_read_body_start(DosStream* file, DpiError& error);  // BODY id and length
+int dpi_read_body_start(PaintingFile& file, DpiError& error);  // BODY id and length
 // All of it in RASTEPS's order (depth before compression); leaves the file at
 // the first byte of pixel data.
-int read_painting_header(DosStream* file, BitmapHeader& header, ColourTable& table,
+int read_painting_header(PaintingFile& file, BitmapHeader& header, ColourTable& table,
                          DpiError& error, int class_from_cmap = DPI_FAIL_BODY);
 
 // Opens a painting as RASTEPS does: ".dpi" added when the name has no
 // extension, a directory prefix put in front of a bare name.
 // `opened_name`, when given, receives the name handed to the DOS calls.
-DosStream* open_painting(const char* name, const char* directory_prefix, DpiError& error,
-                         std::string* opened_name = nullptr);
+// Returns 0, or -1 with `error` filled.
+int open_painting(const char* name, const char* directory_prefix, PaintingFile& file, DpiError& error,
+                  std::string* opened_name = nullptr);
 
 // Pixels a byte of a record, and the bytes R of every record of a row.
 int dpi_pixels_per_byte(const BitmapHeader& header);
@@ -89,7 +101,7 @@ void painting_rows_start(PaintingRows& rows, const BitmapHeader& header);
 // Reads the records of the next row. A short read leaves DPI_ROW_SHORT with
 // the records as far as they came; a ByteRun1 record that would pass R
 // bytes gives DPI_ROW_BAD_RUN. Every record ends with exactly R bytes.
-DpiRowResult painting_rows_read(PaintingRows& rows, DosStream* file);
+DpiRowResult painting_rows_read(PaintingRows& rows, PaintingFile& file);
 // Colour index of every pixel of the current row: row_bytes x ppb of them.
 void painting_rows_indices(const PaintingRows& rows, uint8_t* indices);
 

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "dos_path.h"
-#include "dos_stream.h"
+#include "dos_file.h"
 #include "dpi.h"
 
 namespace {
 
-bool read_exact(DosStream* file, void* buffer, size_t count) {
-  return dos_fread(buffer, 1, count, file) == count;
+bool read_exact(PaintingFile& file, void* buffer, size_t count) {
+  return painting_file_read(file, buffer, count) == count;
 }
 
 int fail(DpiError& error, int failure_class, const char* message) {
@@ -20,12 +20,12 @@ int fail(DpiError& error, int failure_class, const char* message) {
   return -1;
 }
 
-bool read_id(DosStream* file, const char* id) {
+bool read_id(PaintingFile& file, const char* id) {
   uint8_t bytes[4];
   return read_exact(file, bytes, 4) && std::memcmp(bytes, id, 4) == 0;
 }
 
-bool read_u32(DosStream* file, uint32_t& value) {
+bool read_u32(PaintingFile& file, uint32_t& value) {
   uint8_t bytes[4];
   if (!read_exact(file, bytes, 4)) return false;
   value = dpi_get32(bytes);
@@ -52,7 +52,59 @@ BitmapHeader parse_bitmap_header(const uint8_t* b) {
 
 }  // namespace
 
-int dpi_read_bitmap_header(DosStream* file, BitmapHeader& header, DpiError& error) {
+constexpr size_t PAINTING_BUFFER_BYTES = 32000;
+
+bool painting_file_open(PaintingFile& file, const std::string& dos_name) {
+  file.handle = dos_open(dos_name, DOS_O_READ);
+  file.position = file.filled = 0;
+  if (file.handle < 0) return false;
+  file.buffer.resize(PAINTING_BUFFER_BYTES);
+  return true;
+}
+
+bool painting_file_is_open(const PaintingFile& file) { return file.handle >= 0; }
+
+void painting_file_close(PaintingFile& file) {
+  if (file.handle >= 0) dos_close(file.handle);
+  file.handle = -1;
+  file.position = file.filled = 0;
+}
+
+size_t painting_file_read(PaintingFile& file, void* destination, size_t count) {
+  auto* out = static_cast<uint8_t*>(destination);
+  size_t done = 0;
+  while (done < count) {
+    if (file.position == file.filled) {
+      if (file.handle < 0) break;
+      // Large reads go straight through; small ones refill the buffer.
+      if (count - done >= file.buffer.size()) {
+        const long got = dos_read(file.handle, out + done, count - done);
+        if (got <= 0) break;
+        done += static_cast<size_t>(got);
+        continue;
+      }
+      const long got = dos_read(file.handle, file.buffer.data(), file.buffer.size());
+      if (got <= 0) break;
+      file.position = 0;
+      file.filled = static_cast<size_t>(got);
+    }
+    const size_t step = std::min(count - done, file.filled - file.position);
+    std::memcpy(out + done, file.buffer.data() + file.position, step);
+    file.position += step;
+    done += step;
+  }
+  return done;
+}
+
+int painting_file_getc(PaintingFile& file) {
+  if (file.position == file.filled) {
+    uint8_t byte;
+    return painting_file_read(file, &byte, 1) == 1 ? byte : -1;
+  }
+  return file.buffer[file.position++];
+}
+
+int dpi_read_bitmap_header(PaintingFile& file, BitmapHeader& header, DpiError& error) {
   uint32_t length = 0;
   if (!read_id(file, "FORM")) return fail(error, DPI_FAIL_HEADER, "no FORM");
   if (!read_u32(file, length)) return fail(error, DPI_FAIL_HEADER, "no FORM length");
@@ -78,7 +130,7 @@ int dpi_check_compression(const BitmapHeader& header, DpiError& error) {
   return 0;
 }
 
-int dpi_read_colour_table(DosStream* file, ColourTable& table, uint32_t& cmap_length,
+int dpi_read_colour_table(PaintingFile& file, ColourTable& table, uint32_t& cmap_length,
                           DpiError& error) {
   if (!read_id(file, "CMAP")) return fail(error, DPI_FAIL_BODY, "no CMAP");
   if (!read_u32(file, cmap_length)) return fail(error, DPI_FAIL_BODY, "bad CMAP length");
@@ -95,14 +147,14 @@ int dpi_read_colour_table(DosStream* file, ColourTable& table, uint32_t& cmap_le
   return 0;
 }
 
-int dpi_read_body_start(DosStream* file, DpiError& error) {
+int dpi_read_body_start(PaintingFile& file, DpiError& error) {
   uint32_t length = 0;
   if (!read_id(file, "BODY")) return fail(error, DPI_FAIL_BODY, "no BODY");
   if (!read_u32(file, length)) return fail(error, DPI_FAIL_BODY, "bad BODY length");
   return 0;
 }
 
-int read_painting_header(DosStream* file, BitmapHeader& header, ColourTable& table,
+int read_painting_header(PaintingFile& file, BitmapHeader& header, ColourTable& table,
                          DpiError& error, int class_from_cmap) {
   uint32_t cmap_length = 0;
   if (dpi_read_bitmap_header(file, header, error) != 0 || dpi_check_depth(header, error) != 0 ||
@@ -116,8 +168,8 @@ int read_painting_header(DosStream* file, BitmapHeader& header, ColourTable& tab
   return 0;
 }
 
-DosStream* open_painting(const char* name, const char* directory_prefix, DpiError& error,
-                         std::string* opened_name) {
+int open_painting(const char* name, const char* directory_prefix, PaintingFile& file, DpiError& error,
+                  std::string* opened_name) {
   std::string path = name;
   const size_t last_separator = path.find_last_of("\\/:");
   const size_t base = last_separator == std::string::npos ? 0 : last_separator + 1;
@@ -130,9 +182,8 @@ DosStream* open_painting(const char* name, const char* directory_prefix, DpiErro
   }
   const std::string dos_name = dos_command_line_name(path);
   if (opened_name != nullptr) *opened_name = dos_name;
-  DosStream* file = dos_fopen(dos_name, "rb");
-  if (file == nullptr) fail(error, DPI_FAIL_OPEN, "Error reading input file");
-  return file;
+  if (!painting_file_open(file, dos_name)) return fail(error, DPI_FAIL_OPEN, "Error reading input file");
+  return 0;
 }
 
 int dpi_pixels_per_byte(const BitmapHeader& header) {
@@ -159,10 +210,10 @@ void painting_rows_start(PaintingRows& rows, const BitmapHeader& header) {
 
 namespace {
 
-DpiRowResult read_byterun1(DosStream* file, uint8_t* record, size_t row_bytes) {
+DpiRowResult read_byterun1(PaintingFile& file, uint8_t* record, size_t row_bytes) {
   size_t total = 0;
   while (total < row_bytes) {
-    const int control = dos_fgetc(file);
+    const int control = painting_file_getc(file);
     if (control < 0) return DPI_ROW_SHORT;
     const int n = static_cast<int8_t>(control);
     if (n == -128) continue;
@@ -174,7 +225,7 @@ DpiRowResult read_byterun1(DosStream* file, uint8_t* record, size_t row_bytes) {
     } else {
       const size_t count = static_cast<size_t>(1 - n);
       if (total + count > row_bytes) return DPI_ROW_BAD_RUN;
-      const int value = dos_fgetc(file);
+      const int value = painting_file_getc(file);
       if (value < 0) return DPI_ROW_SHORT;
       std::memset(record + total, value, count);
       total += count;
@@ -183,7 +234,7 @@ DpiRowResult read_byterun1(DosStream* file, uint8_t* record, size_t row_bytes) {
   return DPI_ROW_OK;
 }
 
-DpiRowResult read_counted(DosStream* file, PaintingRows& rows, uint8_t* record) {
+DpiRowResult read_counted(PaintingFile& file, PaintingRows& rows, uint8_t* record) {
   uint8_t count_bytes[2];
   if (!read_exact(file, count_bytes, 2)) return DPI_ROW_SHORT;
   const uint16_t coded_count = dpi_get16(count_bytes);
@@ -196,7 +247,7 @@ DpiRowResult read_counted(DosStream* file, PaintingRows& rows, uint8_t* record) 
 
 }  // namespace
 
-DpiRowResult painting_rows_read(PaintingRows& rows, DosStream* file) {
+DpiRowResult painting_rows_read(PaintingRows& rows, PaintingFile& file) {
   for (int p = 0; p < rows.records; ++p) {
     uint8_t* record = rows.planes.data() + static_cast<size_t>(p) * rows.row_bytes;
     DpiRowResult result = DPI_ROW_OK;

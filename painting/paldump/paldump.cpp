@@ -11,7 +11,7 @@ namespace {
 
 struct PaldumpRun {
   DosStream* console = nullptr;
-  DosStream* input = nullptr;
+  PaintingFile input;
   ColourTable colours;
   int exit_code = 0;
 };
@@ -21,22 +21,19 @@ int fatal(PaldumpRun& run, int failure_class, const char* message) {
   if (failure_class == 0) dos_fputs("USAGE: paldump file[.dpi] [file[.dpi]] ...\n", run.console);
   if (failure_class == DPI_FAIL_HEADER)
     dos_fputs("File format does not conform to .DPI spec.\n", run.console);
-  if (run.input != nullptr) dos_fclose(run.input);
-  run.input = nullptr;
+  painting_file_close(run.input);
   if (message == nullptr) return 0;
   dos_fprintf(run.console, "%s\n", message);
   return -1;
 }
 
-DosStream* open_listed(const std::string& argument) {
-  DosStream* file = dos_fopen(dos_command_line_name(argument + ".dpi"), "rb");
-  if (file == nullptr) file = dos_fopen(dos_command_line_name(argument), "rb");
-  return file;
+bool open_listed(PaintingFile& file, const std::string& argument) {
+  return painting_file_open(file, dos_command_line_name(argument + ".dpi")) ||
+         painting_file_open(file, dos_command_line_name(argument));
 }
 
 int list_painting(PaldumpRun& run, const std::string& argument) {
-  run.input = open_listed(argument);
-  if (run.input == nullptr) {
+  if (!open_listed(run.input, argument)) {
     // Reported, and the run goes on; the exit code tells.
     dos_fprintf(run.console, "Error reading input file: %s\n", argument.c_str());
     run.exit_code = -1;
@@ -54,8 +51,7 @@ int list_painting(PaldumpRun& run, const std::string& argument) {
     dos_fprintf(run.console, "index %3d: R %3d  G %3d  B %3d\n", static_cast<int>(i), rgb[0], rgb[1],
                 rgb[2]);
   }
-  dos_fclose(run.input);
-  run.input = nullptr;
+  painting_file_close(run.input);
   return 0;
 }
 

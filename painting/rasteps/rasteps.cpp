@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -79,8 +81,10 @@ struct RastepsRun {
   bool quiet = false;
   PageState page;
   ColourTable colours;
-  DosStream* input = nullptr;
-  DosStream* output = nullptr;
+  PaintingFile input;
+  int output = -1;  // DOS handle of the EPS, written through `output_buffer`
+  std::vector<char> output_buffer;
+  size_t output_used = 0;
   std::string output_dos_name;
   bool remove_output_on_failure = false;
   bool write_failed = false;
@@ -100,11 +104,10 @@ void print_usage(RastepsRun& run) {
 
 // Closes what is open; an EPS that cannot be finished is not left behind.
 void abandon_files(RastepsRun& run) {
-  if (run.input != nullptr) dos_fclose(run.input);
-  run.input = nullptr;
-  if (run.output != nullptr) {
-    dos_fclose(run.output);
-    run.output = nullptr;
+  painting_file_close(run.input);
+  if (run.output >= 0) {
+    dos_close(run.output);
+    run.output = -1;
     if (run.remove_output_on_failure) dos_delete(run.output_dos_name);
   }
 }
@@ -120,16 +123,38 @@ int usage_exit(RastepsRun& run, int failure_class, const char* message) {
   return -1;
 }
 
-void eps_printf(RastepsRun& run, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void eps_printf(RastepsRun& run, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  if (dos_vfprintf(run.output, format, args) <= 0) run.write_failed = true;
-  va_end(args);
+// The EPS goes out in large blocks straight to its handle.
+constexpr size_t EPS_BUFFER_BYTES = 1 << 18;
+
+void eps_flush(RastepsRun& run) {
+  if (run.output_used > 0 &&
+      dos_write(run.output, run.output_buffer.data(), run.output_used) != static_cast<long>(run.output_used))
+    run.write_failed = true;
+  run.output_used = 0;
 }
 
 void eps_write(RastepsRun& run, const void* data, size_t count) {
-  if (count > 0 && dos_fwrite(data, 1, count, run.output) != count) run.write_failed = true;
+  if (run.output_used + count > run.output_buffer.size()) eps_flush(run);
+  if (count > run.output_buffer.size()) {
+    if (dos_write(run.output, data, count) != static_cast<long>(count)) run.write_failed = true;
+    return;
+  }
+  std::memcpy(run.output_buffer.data() + run.output_used, data, count);
+  run.output_used += count;
+}
+
+void eps_printf(RastepsRun& run, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void eps_printf(RastepsRun& run, const char* format, ...) {
+  char line[256];
+  va_list args;
+  va_start(args, format);
+  const int length = std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof line) {
+    run.write_failed = true;
+    return;
+  }
+  eps_write(run, line, static_cast<size_t>(length));
 }
 
 bool names_equal_nocase(const char* a, const char* b) {
@@ -362,8 +387,8 @@ long write_eps_image(RastepsRun& run, const BitmapHeader& header, double along_w
 int convert_painting(RastepsRun& run, const char* argument) {
   DpiError error;
   std::string input_dos_name;
-  run.input = open_painting(argument, nullptr, error, &input_dos_name);
-  if (run.input == nullptr) return usage_exit(run, error.failure_class, error.message);
+  if (open_painting(argument, nullptr, run.input, error, &input_dos_name) != 0)
+    return usage_exit(run, error.failure_class, error.message);
   BitmapHeader header;
   if (read_painting_header(run.input, header, run.colours, error) != 0)
     return usage_exit(run, error.failure_class, error.message);
@@ -375,8 +400,10 @@ int convert_painting(RastepsRun& run, const char* argument) {
   // Never write over the painting being read.
   if (dos_exists(run.output_dos_name) && dos_same_file(run.output_dos_name, input_dos_name))
     return usage_exit(run, DPI_FAIL_OPEN, "Error opening output file");
-  run.output = dos_fopen(run.output_dos_name, "wb");
-  if (run.output == nullptr) return usage_exit(run, DPI_FAIL_OPEN, "Error opening output file");
+  run.output = dos_create(run.output_dos_name);
+  if (run.output < 0) return usage_exit(run, DPI_FAIL_OPEN, "Error opening output file");
+  run.output_buffer.resize(EPS_BUFFER_BYTES);
+  run.output_used = 0;
   run.remove_output_on_failure = !page.has_port;
 
   const size_t w = dpi_row_bytes(header) * static_cast<size_t>(dpi_pixels_per_byte(header));
@@ -419,8 +446,7 @@ int convert_painting(RastepsRun& run, const char* argument) {
   int exit_code = 0;
   const long image_bytes = write_eps_image(run, header, size.along_width, size.along_height, exit_code);
   if (image_bytes < 0) return exit_code;
-  dos_fclose(run.input);
-  run.input = nullptr;
+  painting_file_close(run.input);
 
   if (!run.quiet) {
     say(run, "\n");
@@ -430,11 +456,12 @@ int convert_painting(RastepsRun& run, const char* argument) {
   eps_printf(run, "%%%%Trailer\r\n");
   eps_printf(run, "showpage\r\n");
   eps_printf(run, "%%%%EOF\r\n");
-  if (dos_fputc(4, run.output) < 0) run.write_failed = true;
+  eps_write(run, "\x04", 1);
+  eps_flush(run);
   if (run.write_failed) return usage_exit(run, 0, "disk full");
-  DosStream* output = run.output;
-  run.output = nullptr;
-  if (dos_fclose(output) != 0) {
+  const int output = run.output;
+  run.output = -1;
+  if (!dos_close(output)) {
     if (run.remove_output_on_failure) dos_delete(run.output_dos_name);
     return usage_exit(run, 0, "error closing EPS file (disk full?).");
   }

@@ -5,7 +5,6 @@
 #include <random>
 
 #include "dos_path.h"
-#include "dos_stream.h"
 #include "dpi.h"
 #include "painting_fixture.h"
 
@@ -132,9 +131,9 @@ struct ReadBack {
 ReadBack read_back(const std::string& path, const ColourTable* before = nullptr) {
   ReadBack r;
   if (before) r.table = *before;
-  DosStream* file = dos_fopen(dos_command_line_name(path), "rb");
-  EXPECT_NE(file, nullptr);
-  if (!file) return r;
+  PaintingFile file;
+  EXPECT_TRUE(painting_file_open(file, dos_command_line_name(path)));
+  if (!painting_file_is_open(file)) return r;
   r.header_result = read_painting_header(file, r.header, r.table, r.error);
   if (r.header_result == 0) {
     PaintingRows rows;
@@ -149,7 +148,7 @@ ReadBack read_back(const std::string& path, const ColourTable* before = nullptr)
       r.indices.insert(r.indices.end(), line.begin(), line.end());
     }
   }
-  dos_fclose(file);
+  painting_file_close(file);
   return r;
 }
 
@@ -335,15 +334,15 @@ TEST(PaintingOpen, AddsTheExtensionOnlyToANameWithout) {
   fixture_write(dir.file("pic.x"), {1});
   DpiError error;
   std::string opened;
-  DosStream* f = open_painting((dir.path + "/pic").c_str(), nullptr, error, &opened);
-  ASSERT_NE(f, nullptr);
-  EXPECT_EQ(dos_fgetc(f), 'F');
-  dos_fclose(f);
-  f = open_painting((dir.path + "/pic.x").c_str(), nullptr, error);
-  ASSERT_NE(f, nullptr);
-  EXPECT_EQ(dos_fgetc(f), 1);
-  dos_fclose(f);
-  EXPECT_EQ(open_painting((dir.path + "/none").c_str(), nullptr, error), nullptr);
+  PaintingFile f;
+  ASSERT_EQ(open_painting((dir.path + "/pic").c_str(), nullptr, f, error, &opened), 0);
+  EXPECT_EQ(painting_file_getc(f), 'F');
+  painting_file_close(f);
+  ASSERT_EQ(open_painting((dir.path + "/pic.x").c_str(), nullptr, f, error), 0);
+  EXPECT_EQ(painting_file_getc(f), 1);
+  EXPECT_EQ(painting_file_getc(f), -1);
+  painting_file_close(f);
+  EXPECT_EQ(open_painting((dir.path + "/none").c_str(), nullptr, f, error), -1);
   EXPECT_STREQ(error.message, "Error reading input file");
   EXPECT_EQ(error.failure_class, 1);
 }

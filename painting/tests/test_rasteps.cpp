@@ -466,7 +466,7 @@ TEST(RastepsFaults, ABadPaintingLeavesNoEps) {
 
   for (int compression = 0; compression <= 2; ++compression) {
     auto bytes = fixture_dpi_bytes(fixture_painting(30, 20, 4, false, compression));
-    bytes.resize(bytes.size() - 5);
+    bytes.erase(bytes.end() - 5, bytes.end());
     fixture_write(s.dir.file("cut.dpi"), bytes);
     r = s.run({"pic", "cut", "pic.dpi"}, true);
     EXPECT_EQ(r.exit_code, 255) << compression;
