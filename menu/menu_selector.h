@@ -10,8 +10,23 @@ enum : int {
   SELECTOR_CURRENT_DIR = 4, SELECTOR_REFRESH = 5,
 };
 
+constexpr int SELECTOR_MAX_ENTRIES = 100;
+constexpr int SELECTOR_NAME_MAX = 14;
+struct SelectorEntry {
+  char name[SELECTOR_NAME_MAX + 1];
+  uint8_t attributes;   // DOS attributes: 0x10 directory
+};
+extern SelectorEntry selector_entries[SELECTOR_MAX_ENTRIES];
+extern int selector_count, selector_first;
+
 void menu_file_selector(int mode, int row, int16_t name_field, int16_t dir_field,
                         int16_t mask_field);
+void menu_read_directory(const char* dir, const char* mask);
+void menu_list_drives();
+void menu_get_current_dir(char* buffer);   // at least 66 characters
+void menu_set_path_drive(char* path, char letter);
+void menu_change_dir(char* path, const char* name);
+void menu_sort_entries(int first, int last);
 void menu_view_file(const char* name);
 void menu_view_page(int n);
 void menu_load_help(int section, const char* file_name);
