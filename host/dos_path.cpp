@@ -30,6 +30,21 @@ DriveEntry drives[DRIVE_COUNT];
 int current_drive = 2;
 bool initialized = false;
 
+// Host directories of Linux names given on the command line: the only
+// places a "\\?\" name may reach, so that names from files (menu files,
+// batch files) cannot step out of the drive map this way.
+std::vector<std::string> literal_dirs;
+
+bool literal_allowed(const std::string& host) {
+  std::string p = fs::path(host).lexically_normal().string();
+  for (const std::string& dir : literal_dirs) {
+    if (p == dir) return true;
+    std::string prefix = dir == "/" ? dir : dir + "/";
+    if (p.rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
 bool valid_name_char(unsigned char c) {
   if (c >= 128) return true;
   if (std::isalnum(c)) return true;
@@ -291,7 +306,8 @@ bool dos_parse_path(const std::string& dos_path, DosParsedPath& out, bool last_m
   if (dos_path.rfind(DOS_HOST_PREFIX, 0) == 0) {
     out.host_literal = true;
     out.host_path = dos_path.substr(std::strlen(DOS_HOST_PREFIX));
-    if (out.host_path.empty() || out.host_path[0] != '/') return dos_fail(DOSERR_PATH_NOT_FOUND);
+    if (out.host_path.empty() || out.host_path[0] != '/' || !literal_allowed(out.host_path))
+      return dos_fail(DOSERR_PATH_NOT_FOUND);
     return true;
   }
   if (dos_path.empty()) return dos_fail(DOSERR_PATH_NOT_FOUND);
@@ -468,7 +484,7 @@ std::optional<std::string> dos_from_host_path(const std::string& host_path) {
 
 std::string dos_command_line_name(const std::string& arg) {
   dos_ensure_init();
-  if (arg.empty() || arg.rfind(DOS_HOST_PREFIX, 0) == 0) return arg;
+  if (arg.empty()) return arg;
   bool has_drive = arg.size() >= 2 && arg[1] == ':' && drive_letter(arg[0]) >= 0;
   if (has_drive || arg.find('\\') != std::string::npos) return arg;
   bool linux_form = arg.find('/') != std::string::npos;
@@ -480,6 +496,9 @@ std::string dos_command_line_name(const std::string& arg) {
   if (!linux_form) return arg;
   std::string host = absolute_host(arg);
   if (auto dos = dos_from_host_path(host)) return *dos;
+  std::string dir = fs::path(host).parent_path().string();
+  if (std::find(literal_dirs.begin(), literal_dirs.end(), dir) == literal_dirs.end())
+    literal_dirs.push_back(dir);
   return std::string(DOS_HOST_PREFIX) + host;
 }
 

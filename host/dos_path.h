@@ -47,7 +47,9 @@ std::optional<std::string> dos_from_host_path(const std::string& host_path);
 
 // A name given on a program's command line: a Linux path (with '/', spaces,
 // long names) is used as it stands; a DOS-form name goes through the map.
-// Returns the name a program then passes to the dos_ calls.
+// Returns the name a program then passes to the dos_ calls: the DOS form
+// when the file lies under a drive and has one, else "\\?\/host/path",
+// which the dos_ calls accept only in the directory of such a name.
 std::string dos_command_line_name(const std::string& arg);
 
 // 8.3 rules: base 1-8 and extension 0-3 characters of the DOS set.

@@ -185,6 +185,20 @@ TEST_F(DosPaths, CommandLineNames) {
   EXPECT_EQ(dos_read(fd, &c, 1), 1);
   EXPECT_EQ(c, 'y');
   dos_close(fd);
+  // Names next to it work (an output named after the input) ...
+  std::string next = odd.substr(0, odd.size() - 4) + ".eps";
+  fd = dos_create(next);
+  EXPECT_GE(fd, 0);
+  dos_close(fd);
+  EXPECT_TRUE(host_exists("outside/My Picture.eps"));
+  // ... but a host name that did not come from the command line is refused.
+  write_host("elsewhere/secret.txt", "s");
+  EXPECT_LT(dos_open(std::string("\\\\?\\") + host("elsewhere/secret.txt"), DOS_O_READ), 0);
+  EXPECT_LT(dos_open(odd.substr(0, odd.size() - 14) + "../elsewhere/secret.txt", DOS_O_READ), 0);
+  EXPECT_EQ(dos_command_line_name(std::string("\\\\?\\") + host("elsewhere/secret.txt")).substr(0, 2),
+            "\\\\");
+  EXPECT_LT(dos_open(dos_command_line_name(std::string("\\\\?\\") + host("elsewhere/secret.txt")),
+                     DOS_O_READ), 0);
   // A long name without '/' is a Linux name in the host's directory.
   std::string cwd = std::filesystem::current_path().string();
   EXPECT_EQ(dos_command_line_name("a long name.txt").find(cwd), 4u);
