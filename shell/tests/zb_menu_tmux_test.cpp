@@ -154,6 +154,44 @@ TEST_F(ZbMenuInTmux, MovesThroughMenusEditsSavesAndQuits) {
   EXPECT_EQ(read_file(suite + "/ZB/zb_menu.BAC"), sample);
 }
 
+TEST_F(ZbMenuInTmux, SelectsAFileAndViewsIt) {
+  std::string text;
+  for (int i = 1; i <= 30; ++i) text += "line " + std::to_string(i) + " of the text\r\n";
+  std::ofstream(suite + "/ZB/README.TXT", std::ios::binary) << text;
+  start();
+  ASSERT_TRUE(wait_for("Main menu")) << screen();
+  send("f");
+  ASSERT_TRUE(wait_for("README.TXT")) << screen();
+  // the row that shows the file, as a cell row counted from the bottom
+  std::string shown = screen();
+  int line = 0;
+  for (size_t at = 0; at < shown.find("README.TXT"); ++at) line += shown[at] == '\n';
+  send("Right", 4);
+  send("Up", 24 - line);
+  send("Enter");                          // picked: selected, and in the name field
+  for (int waited = 0; waited < 3000; waited += 50) {
+    shown = screen();
+    if (shown.find("README.TXT") != shown.rfind("README.TXT")) break;
+    pause_ms(50);
+  }
+  EXPECT_NE(shown.find("README.TXT"), shown.rfind("README.TXT")) << shown;
+  EXPECT_NE(shown.find("\u2588 README.TXT"), std::string::npos) << shown;
+  send("r");
+  ASSERT_TRUE(wait_for("line 20 of the text")) << screen();
+  EXPECT_EQ(screen().find("line 21 "), std::string::npos);
+  send("NPage");
+  ASSERT_TRUE(wait_for("line 30 of the text")) << screen();
+  EXPECT_EQ(screen().find("line 20 "), std::string::npos);
+  send("PPage");
+  ASSERT_TRUE(wait_for("line 1 of the text")) << screen();
+  send("Escape");
+  ASSERT_TRUE(wait_for("Directory")) << screen();
+  send("Escape");
+  ASSERT_TRUE(wait_for("Main menu")) << screen();
+  send("q");
+  EXPECT_EQ(exit_code(), 0);
+}
+
 TEST_F(ZbMenuInTmux, MissingMenuFileEndsAtOnce) {
   fs::remove(suite + "/ZB/zb_menu.dat");
   start();
