@@ -13,6 +13,10 @@ add_library(host_dravix STATIC
 target_include_directories(host_dravix PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/..)
 target_link_libraries(host_dravix PUBLIC host_dos host_console PRIVATE PNG::PNG SDL2::SDL2)
 
+zb_add_program(NAME dravdemo
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dravdemo.cpp ${CMAKE_CURRENT_LIST_DIR}/dravix_demo.cpp
+  LIBS host_dravix)
+
 if(TARGET GTest::gtest)
   include(${CMAKE_CURRENT_LIST_DIR}/tests/dravix_tests.cmake)
 endif()

@@ -16,3 +16,10 @@ zb_add_test(NAME dravix_window_tests
 target_compile_definitions(dravix_window_tests PRIVATE
   DRAVIX_WINDOW_PROBE="$<TARGET_FILE:dravix_window_probe>")
 add_dependencies(dravix_window_tests dravix_window_probe)
+
+# dravdemo from its command line, one case in a tmux pane.
+zb_add_test(NAME dravix_demo_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dravix_demo_test.cpp
+  LIBS host_dravix)
+target_compile_definitions(dravix_demo_tests PRIVATE DRAVDEMO_PATH="$<TARGET_FILE:dravdemo>")
+add_dependencies(dravix_demo_tests dravdemo)
