@@ -562,7 +562,9 @@ Program find_program(const std::string& name) {
 // Runs a host executable with a DOS argv[0]; the exit code, or -1 with the
 // error code set when it could not be started.
 int spawn(const Program& p, const std::vector<std::string>& args, const Io& io) {
-  hand_over_terminal();
+  // A child whose output is redirected leaves the screen as it is (a busy
+  // notice stays up while "PROG > NUL" runs).
+  if (io.out_console) hand_over_terminal();
   dos_flush_all_streams();
   printer_flush();
   int in_fd = dos_handle_host_fd(io.in);

@@ -91,7 +91,11 @@ bool start_reading(DosStream* s) {
     dos_fail(DOSERR_ACCESS_DENIED);
     return false;
   }
-  if (!s->wbuf.empty() && !flush_write(s)) return false;
+  if (!s->wbuf.empty()) {
+    if (!flush_write(s)) return false;
+    s->rpos = s->rlen = 0;
+    if (!s->device) s->base = dos_seek(s->handle, 0, DOS_SEEK_CUR);
+  }
   return true;
 }
 

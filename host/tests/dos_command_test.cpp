@@ -233,12 +233,16 @@ void count_after() { ++after_calls; }
 TEST_F(DosCommands, ChildHooksAndPrinterRedirection) {
   before_calls = after_calls = 0;
   dos_set_child_hooks(count_before, count_after);
-  EXPECT_EQ(dos_command("C:\\UTILS\\RPJET printed > PRN"), 0);
+  std::string out;
+  EXPECT_EQ(run_caught("C:\\UTILS\\RPJET on-screen", out), 0);
+  EXPECT_NE(out.find("arg=on-screen\n"), std::string::npos);
   EXPECT_EQ(before_calls, 1);
   EXPECT_EQ(after_calls, 1);
-  // Internal work with output to NUL keeps the terminal.
-  EXPECT_EQ(dos_command("DEL C:\\NONE.XXX > NUL") != 0, true);
+  // Work with its output redirected keeps the screen.
+  EXPECT_EQ(dos_command("C:\\UTILS\\RPJET printed > PRN"), 0);
+  EXPECT_NE(dos_command("DEL C:\\NONE.XXX > NUL"), 0);
   EXPECT_EQ(before_calls, 1);
+  EXPECT_EQ(after_calls, 1);
   dos_set_child_hooks(nullptr, nullptr);
   EXPECT_NE(read_host("printer.out").find("arg=printed\n"), std::string::npos);
 }

@@ -107,6 +107,22 @@ TEST_F(DosStreams, AppendAndUpdate) {
   dos_fclose(s);
 }
 
+TEST_F(DosStreams, PositionsAcrossWritesAndReads) {
+  write_host("c/U.DAT", "0123456789");
+  DosStream* s = dos_fopen("C:\\U.DAT", "r+b");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(dos_fgetc(s), '0');
+  EXPECT_EQ(dos_fputc('X', s), 'X');
+  EXPECT_EQ(dos_ftell(s), 2);
+  EXPECT_EQ(dos_fgetc(s), '2');
+  EXPECT_EQ(dos_ftell(s), 3);
+  EXPECT_EQ(dos_fputs("YZ", s), 0);
+  EXPECT_EQ(dos_fgetc(s), '5');
+  EXPECT_EQ(dos_ftell(s), 6);
+  dos_fclose(s);
+  EXPECT_EQ(read_host("c/U.DAT"), "0X2YZ56789");
+}
+
 TEST_F(DosStreams, LongFormattedOutput) {
   std::string big(3000, 'q');
   DosStream* s = dos_fopen("C:\\BIG.TXT", "wb");
