@@ -64,7 +64,8 @@ void mouse_set_y_range(int16_t min, int16_t max);
 // 0Ah: text pointer: type 0 software (AND screen mask, XOR cursor mask on
 // the cell word), 1 hardware (the cursor itself; kept as a setting).
 void mouse_set_text_pointer(uint16_t type, uint16_t screen_mask, uint16_t cursor_mask);
-// 0Bh: motion in mickeys since the last call (8 mickeys a cell here).
+// 0Bh: motion in mickeys since the last call (by the mickey ratio: at first
+// 8 a cell across and 16 a cell down).
 void mouse_read_motion(int16_t* horizontal, int16_t* vertical);
 // 0Ch: event subroutine and its condition mask (0 or a null handler
 // removes it). Called from the pump, never from a signal, with the
