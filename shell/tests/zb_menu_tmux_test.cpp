@@ -67,8 +67,10 @@ struct ZbMenuInTmux : ::testing::Test {
 
   void start() {
     fs::remove(root + "/rc");
-    std::string command = "cd " + suite + "/ZB && ZB_DRIVES=C=" + suite + " " + ZB_MENU_BIN +
-                          "; echo $? > " + root + "/rc; sleep 60";
+    fs::remove(root + "/pid");
+    // the inner shell notes its pid and becomes zb_menu
+    std::string command = "cd " + suite + "/ZB && ZB_DRIVES=C=" + suite + " sh -c \"echo \\$\\$ > " +
+                          root + "/pid; exec " + ZB_MENU_BIN + "\"; echo $? > " + root + "/rc; sleep 60";
     ASSERT_EQ(tmux("new-session -d -s t -x 80 -y 25 '" + command + "'"), 0);
   }
 
@@ -92,6 +94,20 @@ struct ZbMenuInTmux : ::testing::Test {
     }
   }
 
+  // User and system time of zb_menu so far, in clock ticks.
+  long cpu_ticks() {
+    std::string pid = read_file(root + "/pid");
+    std::string stat = read_file("/proc/" + std::to_string(std::atoi(pid.c_str())) + "/stat");
+    size_t at = stat.rfind(')');
+    if (at == std::string::npos) return -1;
+    std::istringstream fields(stat.substr(at + 2));
+    std::string skip;
+    for (int i = 3; i < 14; ++i) fields >> skip;
+    long user = 0, system = 0;
+    fields >> user >> system;
+    return user + system;
+  }
+
   int exit_code(int timeout_ms = 5000) {
     for (int waited = 0; waited < timeout_ms; waited += 50) {
       std::string rc = read_file(root + "/rc");
@@ -109,6 +125,12 @@ TEST_F(ZbMenuInTmux, MovesThroughMenusEditsSavesAndQuits) {
   ASSERT_TRUE(wait_for("ZEMBRIK MENU", 3000)) << screen();
   ASSERT_TRUE(wait_for("Main menu")) << screen();
   EXPECT_NE(screen().find("2D MAKO"), std::string::npos);
+  // waiting for a key blocks: a second of it costs next to no CPU time
+  long before = cpu_ticks();
+  pause_ms(1000);
+  long idle = cpu_ticks() - before;
+  EXPECT_GE(before, 0);
+  EXPECT_LT(idle, sysconf(_SC_CLK_TCK) / 20);
 
   send("o");
   ASSERT_TRUE(wait_for("Program options")) << screen();
