@@ -70,7 +70,10 @@ struct LibraryTest : TypefaceWorld {
     std::vector<TypefaceRecord> records(count);
     EXPECT_EQ(list_diskette_typefaces("A:", count, records.data()), 0);
     EXPECT_EQ(count, 1u);
-    return add_typeface(records.at(0), "C:\\TYPE", "C:\\TYPE");
+    int files_before = open_files();
+    int code = add_typeface(records.at(0), "C:\\TYPE", "C:\\TYPE");
+    EXPECT_EQ(open_files(), files_before) << "a file was left open";
+    return code;
   }
   FixtureFont named(uint32_t typeface, const std::string& name) {
     FixtureFont f = fixture_font(typeface);

@@ -148,6 +148,44 @@ WalkedTyp walk_typ(const Bytes& f) {
         fail("segment " + std::to_string(s.key) + " head disagrees with its row");
     }
     if (up16(last_end) != font.header_length) fail("font header length not the segments' end");
+    // Lengths by the layout's formulas, from what the segments themselves hold.
+    for (const WalkedSegment& s : segs) {
+      if (s.bytes.size() != s.length) continue;
+      const Bytes& d = s.bytes;
+      uint32_t expected = s.length;
+      switch (s.key) {
+        case 111: expected = 62; break;
+        case 104: expected = 4 * present + 6; break;
+        case 106: expected = 10; break;
+        case 105: case 109: expected = 66; break;
+        case 102: case 103: expected = 4 * present + 12; break;
+        case 101: expected = 10u * get16(d, 6) + 8; break;
+        case 107: expected = 12u * get16(d, 6) + 98; break;
+        case 100: {
+          uint32_t at = 0;
+          const int sizes[4] = {2, 2, 3, 3};
+          for (int k = 0; k < 4 && at + 2 <= d.size(); ++k) {
+            uint32_t n = get16(d, at) * sizes[k];
+            at += 2 + n + (n & 1);
+          }
+          expected = at + 16;
+          break;
+        }
+        case 108: {
+          uint32_t at = 8;
+          for (uint16_t r = 0; r < get16(d, 6) && at + 8 <= d.size(); ++r) at += 8 + 6u * get16(d, at + 6);
+          expected = at;
+          break;
+        }
+        case 110: {
+          uint32_t at = 8;
+          for (uint16_t t = 0; t < get16(d, 6) && at + 22 <= d.size(); ++t) at += 22 + 104u * get16(d, at + 20);
+          expected = at;
+          break;
+        }
+      }
+      if (expected != s.length) fail("segment " + std::to_string(s.key) + " length off its formula");
+    }
     font.segments = segs;
     // Character rows and outline records, laid out one after the other.
     uint32_t next = h + font.header_length;

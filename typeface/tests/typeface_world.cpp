@@ -38,7 +38,9 @@ int TypefaceWorld::run_load(const std::vector<std::string>& args) {
   words.push_back(std::to_string(handle));
   std::vector<const char*> argv;
   for (const std::string& w : words) argv.push_back(w.c_str());
+  int files_before = open_files();
   int code = load_typeface(static_cast<int>(argv.size()), argv.data());
+  EXPECT_EQ(open_files(), files_before) << "the loader left a file open";
   dos_close(handle);
   Bytes raw = read_host_file(lib / "MESSAGES.TXT");
   messages.clear();
@@ -56,4 +58,13 @@ int TypefaceWorld::load(uint32_t typeface, uint32_t complement, const std::strin
                                    std::to_string(complement)};
   args.insert(args.end(), options.begin(), options.end());
   return run_load(args);
+}
+
+int TypefaceWorld::open_files() {
+  int n = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++n;
+  }
+  return n;
 }

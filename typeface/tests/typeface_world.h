@@ -19,5 +19,7 @@ struct TypefaceWorld : ::testing::Test {
   // The loader on the standard library file C:\LIB.TYP.
   int load(uint32_t typeface, uint32_t complement = 1, const std::string& suffix = "",
            const std::vector<std::string>& options = {"/D=A:\\"});
+  // Files this process has open (every run must close what it opened).
+  static int open_files();
   Bytes lib_file(const std::string& name = "LIB.TYP") const { return read_host_file(lib / name); }
 };
