@@ -19,6 +19,7 @@ struct Window {
   bool mouse_seen = false;
   int mouse_x = 0, mouse_y = 0;   // window coordinates
   uint16_t buttons = 0;
+  char swallow_text = 0;          // letter of an Alt or Ctrl key already passed on
 };
 
 Window the_window;
@@ -100,12 +101,23 @@ void take_event(const SDL_Event& event) {
       break;
     }
     case SDL_KEYDOWN:
-      if (uint16_t key = special_key(event.key.keysym); key != 0) bios_stuff_key(key);
+      if (uint16_t key = special_key(event.key.keysym); key != 0) {
+        bios_stuff_key(key);
+        // Some input methods also send the letter of Alt+X as text.
+        bool letter = event.key.keysym.sym >= SDLK_a && event.key.keysym.sym <= SDLK_z;
+        w.swallow_text = letter ? static_cast<char>(event.key.keysym.sym) : 0;
+      }
       break;
-    case SDL_TEXTINPUT:
-      for (const char* c = event.text.text; *c != '\0'; ++c)
+    case SDL_TEXTINPUT: {
+      const char* text = event.text.text;
+      char lower = static_cast<char>(text[0] | 0x20);
+      bool echo = w.swallow_text != 0 && text[1] == '\0' && lower == w.swallow_text;
+      w.swallow_text = 0;
+      if (echo) break;
+      for (const char* c = text; *c != '\0'; ++c)
         if (uint16_t key = key_of_char(*c); key != 0) bios_stuff_key(key);
       break;
+    }
     default:
       break;
   }

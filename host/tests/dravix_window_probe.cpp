@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   pump_for(300);
   slots[3] = 0xFFFF;
   far_call(pointer, 2, 0, 0);
-  // Keys typed into the window: a character, a function key, Alt+X.
+  // Keys typed into the window: a character, a function key, Alt+X, b.
   SDL_Event event{};
   event.type = SDL_TEXTINPUT;
   std::snprintf(event.text.text, sizeof event.text.text, "A");
@@ -84,6 +84,13 @@ int main(int argc, char** argv) {
   SDL_PushEvent(&event);
   event.key.keysym.sym = SDLK_x;
   event.key.keysym.mod = KMOD_LALT;
+  SDL_PushEvent(&event);
+  event = SDL_Event{};   // the letter echoed as text by some input methods
+  event.type = SDL_TEXTINPUT;
+  std::snprintf(event.text.text, sizeof event.text.text, "x");
+  SDL_PushEvent(&event);
+  event.type = SDL_TEXTINPUT;
+  std::snprintf(event.text.text, sizeof event.text.text, "b");
   SDL_PushEvent(&event);
   dravix_emu_wait_hook();
   std::FILE* out = std::fopen(argv[2], "w");

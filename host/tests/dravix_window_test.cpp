@@ -107,7 +107,7 @@ TEST(DravixWindow, XvfbScreenshotShowsTheFramebufferAndTheMouseIsThePointer) {
   EXPECT_EQ(buttons, 0u);
   std::vector<std::string> keys;
   for (std::string key; in >> key;) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"1E41", "3B00", "2D00"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"1E41", "3B00", "2D00", "3062"}));
   std::filesystem::remove_all(dir);
 }
 
