@@ -103,6 +103,8 @@ bool term_tty_entered() { return the_tty.entered; }
 void term_tty_emergency_restore() {
   if (!the_tty.entered) return;
   the_tty.entered = false;
+  // CAN first: a frame cut off in mid-sequence must not swallow the restore.
+  write_all(the_tty.output_fd, "\x18", 1);
   write_all(the_tty.output_fd, LEAVE_SEQUENCE, sizeof LEAVE_SEQUENCE - 1);
   if (the_tty.have_saved) tcsetattr(the_tty.input_fd, TCSANOW, &the_tty.saved);
 }
