@@ -94,7 +94,8 @@ using DravixSettingLookup = const char* (*)(const char* name);
 bool dravix_emu_read_settings(DravixEmuSettings* out, std::string* error,
                               DravixSettingLookup lookup = nullptr);
 
-// Installs the driver on its vector (replacing one loaded before). False,
+// Installs the driver on its vector (replacing one loaded before; the
+// environment is then no longer looked at). False,
 // with the reason in `error`, when a back end cannot start (no window, PNG
 // directory or log file not writable); nothing is installed then.
 bool dravix_emu_load(const DravixEmuSettings& settings, std::string* error = nullptr);

@@ -375,6 +375,7 @@ void close_log() {
 }  // namespace
 
 bool dravix_emu_load(const DravixEmuSettings& settings, std::string* error) {
+  environment_done = true;   // a driver loaded by the program wins over the setting
   dravix_emu_unload();
   if (!valid_settings(settings)) return set_error(error, "DRAVIX: unusable screen settings");
   Driver& d = the_driver;

@@ -46,6 +46,13 @@ TEST_F(DravixDemoTest, WithoutTheSettingThereIsNoDriver) {
   EXPECT_NE(read_file(dir + "/out.txt").find("no DRAVIX driver on vector 7A"), std::string::npos);
   EXPECT_EQ(run("ZB_DRAVIX=headless", "-headless -once -I[7B]"), 1);
   EXPECT_EQ(run("ZB_DRAVIX=headless ZB_DRAVIX_VECTOR=7B", "-headless -once -I[7B]"), 0);
+  // A bad setting is named once and loads nothing.
+  EXPECT_EQ(run("ZB_DRAVIX=headless ZB_DRAVIX_SCREEN=640x480x3", "-headless -once"), 1);
+  std::string out = read_file(dir + "/out.txt");
+  EXPECT_NE(out.find("DRAVIX: bad setting ZB_DRAVIX_SCREEN=640x480x3; the driver is not loaded\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("DRAVIX:"), out.rfind("DRAVIX:"));
 }
 
 TEST_F(DravixDemoTest, PngModeLeavesTheTestPicture) {
