@@ -7,6 +7,7 @@
 #include "diskette_fixture.h"
 #include "facedesk.h"
 #include "host/console.h"
+#include "host/dos_path.h"
 #include "typeface_world.h"
 
 namespace fs = std::filesystem;
@@ -232,6 +233,54 @@ TEST_F(FacedeskTest, CommandLineDispatch) {
   const char* menu[] = {"C:\\ZB\\UTILS\\FACEDESK.EXE"};
   console_script_bytes("x0");
   EXPECT_EQ(facedesk_main(1, menu), 0);
+}
+
+}  // namespace
+
+namespace {
+
+const char* ready_path = "A:\\FACE.TYP";
+int one_ready_file(const std::string&, uint32_t& count, TypefaceRecord* records) {
+  if (count == 0) {
+    count = 1;
+    return 0;
+  }
+  records[0] = TypefaceRecord{};
+  records[0].typeface = 30;
+  std::strcpy(records[0].name, "Alpha");
+  std::strcpy(records[0].path, ready_path);
+  return 0;
+}
+
+TEST_F(FacedeskTest, AReadyBuiltFileIsCopiedFromWhereTheListingFoundIt) {
+  write_host_file(type / "if.fnt", {});
+  // A ready-built file whose name is not its typeface number.
+  fs::create_directories(root / "b");
+  dos_map_drive(1, (root / "b").string());
+  FixtureFont font = fixture_font(30);
+  font.typeface_name = "Alpha";
+  write_diskette(root / "b", {font});
+  ASSERT_EQ(run_load({"C:\\MADE.TYP", "30", "1", "/D=B:\\"}), 0) << messages;
+  fs::copy_file(lib / "MADE.TYP", disk / "FACE.TYP");
+  write_host_file(type / "FACE.TYP", Bytes(5000, 'o'));  // an older, longer file
+  console_script_bytes("\r1\r0\r");
+  ASSERT_EQ(add_typefaces(one_ready_file, true, 0), 0);
+  EXPECT_EQ(read_host_file(type / "FACE.TYP"), read_host_file(lib / "MADE.TYP"));
+  uint32_t count = 0;
+  ASSERT_EQ(list_library_typefaces("C:\\ZB\\2D\\TYPE", count, nullptr), 0);
+  ASSERT_EQ(count, 1u);
+  TypefaceRecord record;
+  ASSERT_EQ(list_library_typefaces("C:\\ZB\\2D\\TYPE", count, &record), 0);
+  EXPECT_STREQ(record.path, "C:\\ZB\\2D\\TYPE\\FACE.TYP");
+
+  // A copy that fails is reported and registers nothing.
+  ready_path = "A:\\GONE.TYP";
+  Bytes index = read_host_file(type / "if.fnt");
+  console_script_bytes("\r1\r\r");
+  EXPECT_EQ(add_typefaces(one_ready_file, true, 0), 1);
+  EXPECT_NE(row(24).find("Adding the typeface failed."), std::string::npos);
+  EXPECT_EQ(read_host_file(type / "if.fnt"), index);
+  ready_path = "A:\\FACE.TYP";
 }
 
 }  // namespace
