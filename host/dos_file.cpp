@@ -487,3 +487,24 @@ bool dos_get_file_time(int handle, uint16_t& date, uint16_t& time) {
   dos_pack_time(st.st_mtime, date, time);
   return true;
 }
+
+bool dos_set_file_time(int handle, uint16_t date, uint16_t time) {
+  HandleEntry* e = entry_of(handle);
+  if (!e) return false;
+  if (e->device != DOSDEV_NONE) return dos_fail(DOSERR_INVALID_HANDLE);
+  struct tm tmv{};
+  tmv.tm_year = ((date >> 9) & 127) + 80;
+  tmv.tm_mon = ((date >> 5) & 15) - 1;
+  tmv.tm_mday = date & 31;
+  tmv.tm_hour = time >> 11;
+  tmv.tm_min = (time >> 5) & 63;
+  tmv.tm_sec = (time & 31) * 2;
+  tmv.tm_isdst = -1;
+  time_t t = std::mktime(&tmv);
+  if (t == static_cast<time_t>(-1) || tmv.tm_mon < 0) return dos_fail(DOSERR_INVALID_FUNCTION);
+  struct timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = t;
+  times[0].tv_nsec = times[1].tv_nsec = 0;
+  if (::futimens(e->fd, times) != 0) return fail_host(errno, e->drive, true);
+  return true;
+}

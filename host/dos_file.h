@@ -48,3 +48,4 @@ bool dos_disk_info(int drive_plus_one, DosDiskInfo& info);
 
 // File date and time in DOS packed form.
 bool dos_get_file_time(int handle, uint16_t& date, uint16_t& time);
+bool dos_set_file_time(int handle, uint16_t date, uint16_t time);

@@ -100,6 +100,12 @@ TEST_F(DosCommands, RedirectionOfInputAndAppend) {
   std::string out;
   EXPECT_NE(run_caught("ECHO x > C:\\NODIR\\F.TXT", out), 0);
   EXPECT_NE(run_caught("ECHO x >", out), 0);
+  EXPECT_NE(run_caught("ECHO x > a;b", out), 0);
+  EXPECT_NE(run_caught("ECHO x > ..\\..\\escape.txt", out), 0);
+  EXPECT_FALSE(host_exists("c/a;b"));
+  EXPECT_FALSE(host_exists("escape.txt"));
+  EXPECT_EQ(run_caught("ECHO x > $(x)", out), 0);
+  EXPECT_EQ(read_host("c/$(x)"), "x\r\n");
 }
 
 TEST_F(DosCommands, BadCommandOrFileName) {

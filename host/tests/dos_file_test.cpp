@@ -28,6 +28,12 @@ TEST_F(DosFiles, BinaryRoundTripSeekAndLength) {
   uint16_t date = 0, time = 0;
   EXPECT_TRUE(dos_get_file_time(fd, date, time));
   EXPECT_GE(date >> 9, 40);  // after 2020
+  const uint16_t july_1993 = ((1993 - 1980) << 9) | (7 << 5) | 1;
+  const uint16_t noon = (12 << 11) | (34 << 5) | 28;  // 12:34:56
+  EXPECT_TRUE(dos_set_file_time(fd, july_1993, noon));
+  EXPECT_TRUE(dos_get_file_time(fd, date, time));
+  EXPECT_EQ(date, july_1993);
+  EXPECT_EQ(time, noon);
   EXPECT_TRUE(dos_close(fd));
   EXPECT_EQ(read_host("c/DATA.BIN"), std::string(bytes, 6));
 }

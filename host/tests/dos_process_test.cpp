@@ -125,6 +125,12 @@ TEST_F(DosProcess, PrinterIsFlushedOnEveryExitPath) {
 }
 
 TEST_F(DosProcess, PrinterSinkProgramAndBiosService) {
+  ::unsetenv("ZB_LPT1");
+  printer_set_target("");
+  EXPECT_EQ(printer_target(), (fs::current_path() / "LPT1.PRN").string());
+  ::setenv("ZB_LPT1", "relative.prn", 1);
+  EXPECT_EQ(printer_target(), (fs::current_path() / "relative.prn").string());
+  ::unsetenv("ZB_LPT1");
   printer_set_target("|dd of=" + host("piped.out") + " status=none");
   EXPECT_EQ(bios_printer_status(0) & PRN_NOT_BUSY, PRN_NOT_BUSY);
   for (char c : std::string("ESC*")) EXPECT_EQ(bios_printer_write(0, static_cast<uint8_t>(c)) & PRN_IO_ERROR, 0);
