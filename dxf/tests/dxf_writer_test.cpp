@@ -171,17 +171,34 @@ TEST_F(DxfWriter, GroupRules) {
   EXPECT_EQ(text.substr(k, 20), "\r\nK\r\n 11\r\n25.4\r\n 21\r");
 }
 
+// A locale that writes a decimal comma, compiled for the test when the
+// system has none; empty when that cannot be done.
+std::string comma_locale(const std::string& scratch) {
+  if (const char* l = std::setlocale(LC_ALL, "de_DE.UTF-8")) return l;
+  std::string dir = scratch + "/locales";
+  std::filesystem::create_directories(dir);
+  std::string command = "localedef -i de_DE -f UTF-8 " + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return "";
+  ::setenv("LOCPATH", dir.c_str(), 1);
+  const char* l = std::setlocale(LC_ALL, "de_DE.UTF-8");
+  return l ? l : "";
+}
+
 TEST_F(DxfWriter, PrecisionAndLocale) {
   translator_settings.dxf_precision = 3;
   db_add_point(Point3{1.23456, 1e-7, 12345.6}, 256, 1, drawing_db.entity_list);
-  const char* german = std::setlocale(LC_ALL, "de_DE.UTF-8");
-  if (!german) german = std::setlocale(LC_ALL, "fr_FR.UTF-8");
+  std::string german = comma_locale(root);
+  if (!german.empty()) {
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    EXPECT_STREQ(probe, "1,5");
+  }
   int16_t result = export_dxf(SOURCE);
   std::setlocale(LC_ALL, "C");
   ASSERT_EQ(result, 1);
   EXPECT_NE(output().find(lines_of({" 10", "1.23", " 20", "1e-07", " 30", "1.23e+04"})), std::string::npos);
   // And the reader takes points whatever the locale.
-  if (german) std::setlocale(LC_ALL, german);
+  if (!german.empty()) std::setlocale(LC_ALL, german.c_str());
   std::filesystem::copy_file(host("out/SAMPLE.DXF"), host("in/BACK.DXF"));
   int16_t loaded = load_dxf_file("C:\\IN\\BACK.DXF");
   std::setlocale(LC_ALL, "C");
@@ -189,6 +206,8 @@ TEST_F(DxfWriter, PrecisionAndLocale) {
   auto e = dump_list(drawing_db.entity_list);
   ASSERT_EQ(e.size(), 1u);
   EXPECT_DOUBLE_EQ(e[0].numbers[0], 1.23);
+  ::unsetenv("LOCPATH");
+  if (german.empty()) GTEST_SKIP() << "no locale with a decimal comma";
 }
 
 TEST_F(DxfWriter, InsertKeepsItsHeightAndZeroHeightTextStaysFinite) {
