@@ -20,6 +20,9 @@ namespace {
 // main loop, or at once when the user leaves the notice without OK.
 constexpr int CRITICAL_RETRY_LIMIT = 3;
 int critical_retries;
+// A save that failed on the way out is reported again after the screen is
+// given back, where the user can still read it.
+bool exit_save_failed;
 
 void draw_menu(int16_t id) {
   int index = menu_find_menu(id);
@@ -77,7 +80,7 @@ void redraw_current_menu() { draw_menu(shell_current_menu); }
 void save_menus_on_exit(const char* name) {
   if (shell_skip_save != 0) return;
   dos_chdir(start_directory);
-  menu_write_file(name, 1);
+  exit_save_failed = !menu_write_file(name, 1);
 }
 
 void exit_with_code(int code) {
@@ -85,7 +88,7 @@ void exit_with_code(int code) {
   if (!dravix_display_present) text_restore_cursor();
   dos_chdir(start_directory);
   console_close();
-  menu_print_line("");
+  menu_print_line(exit_save_failed ? "Could not save menus!\a" : "");
   dos_exit(code);
 }
 

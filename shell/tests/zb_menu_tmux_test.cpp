@@ -214,6 +214,20 @@ TEST_F(ZbMenuInTmux, SelectsAFileAndViewsIt) {
   EXPECT_EQ(exit_code(), 0);
 }
 
+TEST_F(ZbMenuInTmux, FailedSaveIsReportedAndTheFileStays) {
+  const std::string menu_file = suite + "/ZB/zb_menu.dat";
+  const std::string sample = read_file(menu_file);
+  fs::create_directories(suite + "/ZB/zb_menu.TMP/in_the_way");
+  start();
+  ASSERT_TRUE(wait_for("Main menu")) << screen();
+  send("s");
+  send("q");
+  EXPECT_EQ(exit_code(), 0);
+  EXPECT_TRUE(wait_for("Could not save menus!")) << screen();
+  EXPECT_EQ(read_file(menu_file), sample);
+  EXPECT_FALSE(fs::exists(suite + "/ZB/zb_menu.BAC"));
+}
+
 TEST_F(ZbMenuInTmux, MissingMenuFileEndsAtOnce) {
   fs::remove(suite + "/ZB/zb_menu.dat");
   start();
