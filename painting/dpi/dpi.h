@@ -59,6 +59,8 @@ bool painting_file_is_open(const PaintingFile& file);
 void painting_file_close(PaintingFile& file);
 size_t painting_file_read(PaintingFile& file, void* destination, size_t count);
 int painting_file_getc(PaintingFile& file);  // -1 at the end
+long painting_file_tell(const PaintingFile& file);
+bool painting_file_seek(PaintingFile& file, long position);
 
 // Header reading, in steps so that each program can order its checks.
 // Each returns 0, or -1 with `error` filled.

@@ -104,6 +104,17 @@ int painting_file_getc(PaintingFile& file) {
   return file.buffer[file.position++];
 }
 
+long painting_file_tell(const PaintingFile& file) {
+  const long end_of_buffer = dos_seek(file.handle, 0, DOS_SEEK_CUR);
+  if (end_of_buffer < 0) return -1;
+  return end_of_buffer - static_cast<long>(file.filled - file.position);
+}
+
+bool painting_file_seek(PaintingFile& file, long position) {
+  file.position = file.filled = 0;
+  return dos_seek(file.handle, position, DOS_SEEK_SET) == position;
+}
+
 int dpi_read_bitmap_header(PaintingFile& file, BitmapHeader& header, DpiError& error) {
   uint32_t length = 0;
   if (!read_id(file, "FORM")) return fail(error, DPI_FAIL_HEADER, "no FORM");

@@ -1,0 +1,249 @@
+#include "printer_frame.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "dos_path.h"
+#include "dos_printer.h"
+#include "dos_stream.h"
+
+namespace {
+
+constexpr size_t PORT_BUFFER_BYTES = 1 << 16;
+uint8_t port_buffer[PORT_BUFFER_BYTES];
+size_t port_used = 0;
+
+}  // namespace
+
+void printer_port_flush() {
+  if (port_used > 0) printer_write(port_buffer, port_used);
+  port_used = 0;
+  printer_flush();
+}
+
+void printer_put(uint8_t byte) {
+  if (port_used == PORT_BUFFER_BYTES) {
+    printer_write(port_buffer, port_used);
+    port_used = 0;
+  }
+  port_buffer[port_used++] = byte;
+}
+
+void printer_send(const void* data, size_t count) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  while (count > 0) {
+    if (port_used == PORT_BUFFER_BYTES) {
+      printer_write(port_buffer, port_used);
+      port_used = 0;
+    }
+    const size_t step = std::min(count, PORT_BUFFER_BYTES - port_used);
+    std::memcpy(port_buffer + port_used, bytes, step);
+    port_used += step;
+    bytes += step;
+    count -= step;
+  }
+}
+
+void send_escape(const char* text) {
+  printer_put(27);
+  printer_send(text, std::strlen(text));
+}
+
+void printer_sendf(const char* format, ...) {
+  char text[64];
+  va_list args;
+  va_start(args, format);
+  const int length = std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (length > 0) printer_send(text, std::min(static_cast<size_t>(length), sizeof text - 1));
+}
+
+void put_word_high_first(uint16_t value) {
+  printer_put(static_cast<uint8_t>(value >> 8));
+  printer_put(static_cast<uint8_t>(value));
+}
+
+void put_word_low_first(uint16_t value) {
+  printer_put(static_cast<uint8_t>(value));
+  printer_put(static_cast<uint8_t>(value >> 8));
+}
+
+int printer_fatal(PrinterRun& run, int failure_class, const char* message) {
+  if (failure_class != 0) painting_file_close(run.input);
+  printer_port_flush();
+  if (message == nullptr) return 0;
+  dos_fprintf(run.console, "ERROR: %s\n", message);
+  return -1;
+}
+
+int read_index_row(PrinterRun& run) {
+  const DpiRowResult result = painting_rows_read(run.rows, run.input);
+  if (result == DPI_ROW_BAD_RUN) return printer_fatal(run, DPI_FAIL_BODY, "Bad run/dump count");
+  // A painting that ends early is an error, not a page of stale rows.
+  if (result == DPI_ROW_SHORT) return printer_fatal(run, DPI_FAIL_OPEN, "Error reading input file");
+  painting_rows_indices(run.rows, run.indices.data());
+  return 0;
+}
+
+int read_pixel_row(PrinterRun& run) {
+  const int failed = read_index_row(run);
+  if (failed != 0) return failed;
+  uint8_t* ink = run.ink.data();
+  const size_t pixels = run.indices.size();
+  for (size_t x = 0; x < pixels; ++x) {
+    unsigned index = run.indices[x];
+    if (run.swap && (index == 0 || index == 7)) index ^= 7;
+    const uint8_t* rgb = run.colours.rgb + 3 * index;
+    ink[0] = static_cast<uint8_t>(255 - rgb[0]);
+    ink[1] = static_cast<uint8_t>(255 - rgb[1]);
+    ink[2] = static_cast<uint8_t>(255 - rgb[2]);
+    ink += 3;
+  }
+  return 0;
+}
+
+int printer_factor(PrinterRun& run, int fit, int size) {
+  if (run.factor != 0) return run.factor;
+  int factor = size > 0 ? fit / size : 1;
+  if (factor == 0) factor = 1;
+  dos_fprintf(run.console, "autoscaling factor:%d\n", factor);
+  return factor;
+}
+
+namespace {
+
+bool open_named(PaintingFile& file, const std::string& argument) {
+  return painting_file_open(file, dos_command_line_name(argument)) ||
+         painting_file_open(file, dos_command_line_name(argument + ".dpi"));
+}
+
+int print_painting(PrinterRun& run, const char* argument) {
+  dos_fprintf(run.console, "Now printing: %s\n", argument);
+  if (!open_named(run.input, argument)) return printer_fatal(run, DPI_FAIL_OPEN, "Error reading input file");
+  DpiError error;
+  uint32_t cmap_length = 0;
+  if (dpi_read_bitmap_header(run.input, run.header, error) != 0 ||
+      dpi_check_compression(run.header, error) != 0 || dpi_check_depth(run.header, error) != 0)
+    return printer_fatal(run, error.failure_class, error.message);
+  const BitmapHeader& h = run.header;
+  if (run.driver->width_line_names_layout)
+    dos_fprintf(run.console, "Width:%d Height:%d Colors:%d %s\n", h.width, h.height, 1 << h.planes,
+                h.multibit != 0 ? "Multibit" : "Multiplane");
+  else
+    dos_fprintf(run.console, "Width:%d Height:%d Colors:%d\n", h.width, h.height, 1 << h.planes);
+  if (dpi_read_colour_table(run.input, run.colours, cmap_length, error) != 0 ||
+      dpi_read_body_start(run.input, error) != 0)
+    return printer_fatal(run, error.failure_class, error.message);
+  // Row buffers are sized from the painting.
+  painting_rows_start(run.rows, h);
+  run.indices.assign(run.rows.row_bytes * static_cast<size_t>(dpi_pixels_per_byte(h)), 0);
+  run.ink.assign(3 * run.indices.size(), 0);
+  const int result = run.driver->print_page(run);
+  if (result != 0) return result;
+  painting_file_close(run.input);
+  return 0;
+}
+
+}  // namespace
+
+int printer_driver_main(const PrinterDriver& driver, int argc, char** argv) {
+  PrinterRun run;
+  run.driver = &driver;
+  run.console = dos_stdout();
+  dos_fputs(driver.banner, run.console);
+  int exit_code = 0;
+  if (argc < 2) {
+    driver.print_usage(run.console);
+  } else {
+    if (driver.start != nullptr) driver.start(run);
+    for (int i = 1; i < argc && exit_code == 0; ++i) {
+      if (argv[i][0] == '-')
+        driver.take_switch(run, argv[i]);
+      else
+        exit_code = print_painting(run, argv[i]);
+    }
+    printer_port_flush();
+  }
+  dos_fflush(run.console);
+  return exit_code;
+}
+
+DitherTable16 dither_matrix16() {
+  DitherTable16 m{};
+  for (int a = 1; a < 16; a *= 2)
+    for (int r = a - 1; r >= 0; --r)
+      for (int c = a - 1; c >= 0; --c) {
+        const int v = m.t[r][c];
+        m.t[r][c] = static_cast<uint8_t>(4 * v);
+        m.t[r + a][c + a] = static_cast<uint8_t>(4 * v + 1);
+        m.t[r][c + a] = static_cast<uint8_t>(4 * v + 2);
+        m.t[r + a][c] = static_cast<uint8_t>(4 * v + 3);
+      }
+  return m;
+}
+
+const uint16_t DITHER8_DISPERSED[8][8] = {
+    {2, 34, 146, 178, 14, 46, 158, 190},     {66, 98, 210, 242, 78, 110, 222, 254},
+    {130, 162, 18, 50, 142, 174, 30, 62},    {194, 226, 82, 114, 206, 238, 94, 126},
+    {10, 42, 154, 186, 6, 38, 150, 182},     {74, 106, 218, 250, 70, 102, 214, 246},
+    {138, 170, 26, 58, 134, 166, 22, 54},    {202, 234, 90, 122, 198, 230, 86, 118},
+};
+
+// The dispersed table moved down and right by one cell, wrapping round.
+const uint16_t DITHER8_DISPERSED_SHIFTED[8][8] = {
+    {118, 202, 234, 90, 122, 198, 230, 86},  {190, 2, 34, 146, 178, 14, 46, 158},
+    {254, 66, 98, 210, 242, 78, 110, 222},   {62, 130, 162, 18, 50, 142, 174, 30},
+    {126, 194, 226, 82, 114, 206, 238, 94},  {182, 10, 42, 154, 186, 6, 38, 150},
+    {246, 74, 106, 218, 250, 70, 102, 214},  {54, 138, 170, 26, 58, 134, 166, 22},
+};
+
+const uint16_t DITHER8_CHECKERED[8][8] = {
+    {4, 999, 68, 999, 28, 999, 84, 999},     {999, 132, 999, 196, 999, 148, 999, 212},
+    {100, 999, 36, 999, 116, 999, 52, 999},  {999, 228, 999, 164, 999, 244, 999, 180},
+    {20, 999, 92, 999, 12, 999, 76, 999},    {999, 156, 999, 220, 999, 140, 999, 204},
+    {124, 999, 60, 999, 108, 999, 44, 999},  {999, 252, 999, 188, 999, 236, 999, 172},
+};
+
+int fetch_next_pixel_row(PrinterRun& run, const uint8_t*& ink_row) {
+  const int failed = read_pixel_row(run);
+  ink_row = run.ink.data();
+  return failed;
+}
+
+int print_dithered_page(PrinterRun& run, const DitherPage& page, InkRowFetch fetch, InvertedPlanesSend send) {
+  const size_t plane_bytes = static_cast<size_t>(page.plane_bytes);
+  std::vector<uint8_t> plane_store(3 * plane_bytes);
+  uint8_t* planes[3] = {plane_store.data(), plane_store.data() + plane_bytes,
+                        plane_store.data() + 2 * plane_bytes};
+  const int n = page.table_size;
+  const uint8_t* pixels = nullptr;
+  std::vector<uint16_t> column_threshold(static_cast<size_t>(n));
+  int countdown = 0;
+  for (int y = 0; y < page.rows; ++y) {
+    std::fill(plane_store.begin(), plane_store.end(), 0);
+    if (--countdown <= 0) {
+      const int failed = fetch(run, pixels);
+      if (failed != 0) return failed;
+      countdown = page.factor;
+    }
+    for (int i = 0; i < n; ++i) column_threshold[i] = page.thresholds[i * n + y % n];
+    for (int x = 0, p = 0, step = 0; x < page.dots; ++x) {
+      const unsigned t = column_threshold[x % n];
+      const uint8_t* level = pixels + 3 * p;
+      const uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
+      for (int c = 0; c < 3; ++c) {
+        const unsigned v = page.level_map != nullptr ? page.level_map[level[c]] : level[c];
+        if (t < v) planes[c][x / 8] |= bit;
+      }
+      if (++step == page.factor) {
+        step = 0;
+        ++p;
+      }
+    }
+    for (uint8_t& byte : plane_store) byte = static_cast<uint8_t>(~byte);
+    send(planes, page.plane_bytes);
+  }
+  return 0;
+}
