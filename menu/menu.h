@@ -113,6 +113,8 @@ extern char menu_string_pool[MENU_STORE_STRING_CHARS + 1];
 extern MenuColour menu_palette[MENU_PALETTE_SIZE];
 extern int menu_button_count, menu_menu_count, menu_string_count;
 extern char menu_file_name[MENU_FILE_NAME_SIZE];
+// Counts the reads of a menu file, so a run can tell that its tables went.
+extern int menu_tables_generation;
 
 // Selects the program's sizes; call before the first read.
 void menu_configure(const MenuConfig& config);

@@ -27,6 +27,7 @@ char menu_string_pool[MENU_STORE_STRING_CHARS + 1];
 MenuColour menu_palette[MENU_PALETTE_SIZE];
 int menu_button_count, menu_menu_count, menu_string_count;
 char menu_file_name[MENU_FILE_NAME_SIZE];
+int menu_tables_generation;
 
 namespace {
 
@@ -423,6 +424,7 @@ bool menu_load_file(const char* name) {
   std::snprintf(own_name, sizeof own_name, "%s", name);
   if (!copy_file_name(own_name)) return false;
   set_default_palette();
+  ++menu_tables_generation;
   menu_button_count = menu_menu_count = menu_string_count = 0;
   reference_count = 0;
   string_pool_end = menu_string_pool;

@@ -485,9 +485,14 @@ int16_t menu_run(int16_t id) {
         hit = hot_key_hit(m, alt_key_character(key));
     }
     if (hit >= 0 && (menu_buttons[hit].flags & BTN_ENABLED)) {
+      int generation = menu_tables_generation;
       menu_do_action(&menu_leave, &result, hit);
-      // the tables were read again: nothing of the old menu is drawn
       if (shown_after_override != NO_RESULT) break;
+      // the tables were read again (in a nested run): nothing of the old menu is drawn
+      if (generation != menu_tables_generation) {
+        if (menu_leave == 0) menu_leave = -1;
+        break;
+      }
       menu_draw_menu_buttons(menu_index, false);
       if (menu_buttons[hit].click_style == CLICK_PUSH) menu_draw_button(0, 0, menu_buttons[hit]);
     }

@@ -296,6 +296,19 @@ TEST_F(MenuRun, LoadMenusSavesThroughAnAbsolutePath) {
   EXPECT_STREQ(menu_file_name, "C:\\OTHER.DAT");
 }
 
+TEST_F(MenuRun, LoadMenusInANestedRunEndsTheOuterOne) {
+  write_text("OTHER.DAT", "B 60 (K Z) 603 700 801 0 0 5 0 7 0 7 8 1 0 2 0\nM 100 [60]\n");
+  load("RUN.DAT", std::string(RUN_MENU) + "B 61 (K N) 603 700 803 0 0 5 0 7 0 7 8 117 106 2 0\n"
+                                          "M 105 [61]\nM 106 [23]\n");
+  keys("NL");
+  int16_t next = menu_run(105);           // 105 runs 106 nested; 106 loads OTHER.DAT
+  EXPECT_EQ(menu_button_count, 1);
+  EXPECT_LT(next, 0);                     // and the caller shows menu 100 in full
+  keys("Z");
+  menu_run(next);
+  EXPECT_EQ(menu_quit, 1);                // the new tables' menu 100 runs next
+}
+
 TEST_F(MenuRun, QuitClearsTheScreen) {
   keys("Q");
   menu_run(100);
