@@ -216,8 +216,7 @@ void run_display_op(uint16_t code) {
       break;
     case OP_SET_DRAW_MODE: {
       uint16_t mode = word(0);
-      pen.draw_mode = mode == DRAVIX_MODE_XOR || mode == DRAVIX_MODE_DIMMED ? mode
-                                                                            : DRAVIX_MODE_NORMAL;
+      pen.draw_mode = mode == PEN_MODE_XOR || mode == PEN_MODE_DIMMED ? mode : PEN_MODE_NORMAL;
       break;
     }
     case OP_SET_COLOUR: pen.colour = static_cast<uint8_t>(word(0) & mask); break;

@@ -28,12 +28,12 @@ struct DravixScreen {
   uint32_t generation = 0;       // bumped on every change of picture or palette
 };
 
-constexpr uint16_t DRAVIX_MODE_DIMMED = 0;
-constexpr uint16_t DRAVIX_MODE_XOR = 1;
-constexpr uint16_t DRAVIX_MODE_NORMAL = 4;
+constexpr uint16_t PEN_MODE_DIMMED = 0;
+constexpr uint16_t PEN_MODE_XOR = 1;
+constexpr uint16_t PEN_MODE_NORMAL = 4;
 
 struct DravixPen {
-  uint16_t draw_mode = DRAVIX_MODE_NORMAL;
+  uint16_t draw_mode = PEN_MODE_NORMAL;
   uint8_t colour = 15;
   uint8_t fill_colour = 0;
   uint16_t line_pattern = 0xFFFF;

@@ -67,10 +67,10 @@ void dravix_plot(DravixScreen* screen, const DravixPen& pen, int x, int y, uint8
   uint8_t& pixel = screen->pixels[static_cast<size_t>(y) * screen->width + x];
   colour &= dravix_colour_mask(*screen);
   switch (pen.draw_mode) {
-    case DRAVIX_MODE_XOR:
+    case PEN_MODE_XOR:
       pixel ^= colour;
       break;
-    case DRAVIX_MODE_DIMMED:
+    case PEN_MODE_DIMMED:
       // Every other pixel in a checkerboard: what shows through is greyed.
       if (((x + y) & 1) == 0) pixel = colour;
       break;
