@@ -468,17 +468,31 @@ void dravix_emu_unload() {
 
 bool dravix_emu_loaded() { return the_driver.loaded; }
 
+// The next screen-NNNN.png of a directory.
+void write_numbered_snapshot(const std::string& dir, unsigned* number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "screen-%04u.png", ++*number);
+  std::string error;
+  if (!dravix_png_write(the_driver.screen, dir + "/" + name, &error))
+    log_line("", "snapshot failed: %s", error.c_str());
+}
+
 void dravix_emu_wait_hook() {
   Driver& d = the_driver;
   if (!d.loaded || !d.settings.display) return;
-  if (d.settings.window) dravix_window_update(d.screen);
+  if (d.settings.window) {
+    dravix_window_update(d.screen);
+    if (dravix_window_snapshot_asked()) {
+      // Print Screen in the window: into the snapshot directory, else here.
+      std::string dir = d.settings.png_dir.empty() ? "." : d.settings.png_dir;
+      unsigned number = next_snapshot_number(dir);
+      write_numbered_snapshot(dir, &number);
+      if (!d.settings.png_dir.empty()) d.snapshot_number = number;
+    }
+  }
   if (!d.settings.png_dir.empty() && d.screen.generation != d.snapshot_generation) {
     d.snapshot_generation = d.screen.generation;
-    char name[32];
-    std::snprintf(name, sizeof name, "screen-%04u.png", ++d.snapshot_number);
-    std::string error;
-    if (!dravix_png_write(d.screen, d.settings.png_dir + "/" + name, &error))
-      log_line("", "snapshot failed: %s", error.c_str());
+    write_numbered_snapshot(d.settings.png_dir, &d.snapshot_number);
   }
 }
 

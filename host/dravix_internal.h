@@ -76,5 +76,7 @@ void dravix_window_close();
 // with `only_if_due`, only when the last showing is a while ago (so long
 // drawing runs are seen as they go without a copy per call).
 void dravix_window_update(const DravixScreen& screen, bool only_if_due = false);
+// True once after Print Screen was pressed in the window.
+bool dravix_window_snapshot_asked();
 // The window's mouse in driver pixels; false before the mouse entered it.
 bool dravix_window_pointer(const DravixScreen& screen, DravixPointerState* state);

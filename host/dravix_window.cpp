@@ -20,6 +20,7 @@ struct Window {
   int mouse_x = 0, mouse_y = 0;   // window coordinates
   uint16_t buttons = 0;
   char swallow_text = 0;          // letter of an Alt or Ctrl key already passed on
+  bool snapshot_asked = false;    // Print Screen
 };
 
 Window the_window;
@@ -101,6 +102,7 @@ void take_event(const SDL_Event& event) {
       break;
     }
     case SDL_KEYDOWN:
+      if (event.key.keysym.sym == SDLK_PRINTSCREEN) w.snapshot_asked = true;
       if (uint16_t key = special_key(event.key.keysym); key != 0) {
         bios_stuff_key(key);
         // Some input methods also send the letter of Alt+X as text.
@@ -185,6 +187,12 @@ void dravix_window_update(const DravixScreen& screen, bool only_if_due) {
   if (target == nullptr) return;
   SDL_BlitScaled(w.frame, nullptr, target, nullptr);
   SDL_UpdateWindowSurface(w.window);
+}
+
+bool dravix_window_snapshot_asked() {
+  bool asked = the_window.snapshot_asked;
+  the_window.snapshot_asked = false;
+  return asked;
 }
 
 bool dravix_window_pointer(const DravixScreen& screen, DravixPointerState* state) {

@@ -92,6 +92,10 @@ int main(int argc, char** argv) {
   event.type = SDL_TEXTINPUT;
   std::snprintf(event.text.text, sizeof event.text.text, "b");
   SDL_PushEvent(&event);
+  event = SDL_Event{};   // and Print Screen: a snapshot in the current directory
+  event.type = SDL_KEYDOWN;
+  event.key.keysym.sym = SDLK_PRINTSCREEN;
+  SDL_PushEvent(&event);
   dravix_emu_wait_hook();
   std::FILE* out = std::fopen(argv[2], "w");
   if (out == nullptr) return 6;

@@ -76,7 +76,7 @@ TEST(DravixWindow, XvfbScreenshotShowsTheFramebufferAndTheMouseIsThePointer) {
   std::filesystem::create_directories(dir);
   std::string shot = dir + "/window.xwd", pointer = dir + "/pointer.txt";
   // X libraries keep memory to the end: no leak report from the probe.
-  std::string command = "ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 xvfb-run -a -s "
+  std::string command = "cd '" + dir + "' && ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 xvfb-run -a -s "
                         "'-screen 0 800x600x24' '" DRAVIX_WINDOW_PROBE "' '" +
                         shot + "' '" + pointer + "' > '" + dir + "/probe.out' 2>&1";
   int status = std::system(command.c_str());
@@ -108,6 +108,7 @@ TEST(DravixWindow, XvfbScreenshotShowsTheFramebufferAndTheMouseIsThePointer) {
   std::vector<std::string> keys;
   for (std::string key; in >> key;) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"1E41", "3B00", "2D00", "3062"}));
+  EXPECT_TRUE(std::filesystem::exists(dir + "/screen-0001.png"));   // Print Screen
   std::filesystem::remove_all(dir);
 }
 
