@@ -66,14 +66,8 @@ struct MenuRun : MenuWorld {
     menu_init_screen();
     load("RUN.DAT", RUN_MENU);
   }
-  // Keys one at a time: the BIOS buffer holds only 15.
-  static void key(uint16_t word) {
-    console_script_key(word);
-    console_script_pause(1);
-  }
-  static void keys(const std::string& text) {
-    for (unsigned char c : text) key(static_cast<uint16_t>(c));
-  }
+  static void key(uint16_t word) { test_key(word); }
+  static void keys(const std::string& text) { test_keys(text); }
   static MenuButton& button(int id) { return menu_buttons[menu_find_button(static_cast<int16_t>(id))]; }
   // Moves the cursor cell from (0, 0) to (x, y) with the arrow keys.
   static void move_to(int x, int y) {

@@ -38,13 +38,29 @@ void MenuWorld::TearDown() {
   fs::remove_all(root, ec);
 }
 
-std::string MenuWorld::crlf(const std::string& text) {
+std::string test_crlf(const std::string& text) {
   std::string out;
   for (char c : text) {
     if (c == '\n') out += '\r';
     out += c;
   }
   return out;
+}
+
+std::string test_read_file(const std::string& host_path) {
+  std::ifstream in(host_path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void test_key(uint16_t key_word) {
+  console_script_key(key_word);
+  console_script_pause(1);
+}
+
+void test_keys(const std::string& characters) {
+  for (unsigned char c : characters) test_key(c);
 }
 
 void MenuWorld::write_bytes(const std::string& rel, const std::string& bytes) const {
@@ -58,10 +74,7 @@ void MenuWorld::write_text(const std::string& rel, const std::string& text) cons
 }
 
 std::string MenuWorld::read_bytes(const std::string& rel) const {
-  std::ifstream in(fs::path(root) / rel, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return test_read_file((fs::path(root) / rel).string());
 }
 
 bool MenuWorld::exists(const std::string& rel) const { return fs::exists(fs::path(root) / rel); }

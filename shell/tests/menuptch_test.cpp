@@ -11,26 +11,14 @@
 
 #include "host/dos.h"
 #include "menu/menu.h"
+#include "menu_world.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
+std::string read_file(const fs::path& p) { return test_read_file(p.string()); }
+std::string crlf(const std::string& text) { return test_crlf(text); }
 
 struct Menuptch : ::testing::Test {
   std::string dir;

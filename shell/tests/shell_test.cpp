@@ -16,40 +16,24 @@
 #include "shell/shell.h"
 #include "shell/shell_internal.h"
 #include "shell/swap.h"
+#include "menu_world.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string read_file(const fs::path& p) { return test_read_file(p.string()); }
 
-struct Shell : ::testing::Test {
-  std::string root;
+// The sample menu file in C:\ZB, the start directory.
+struct Shell : MenuWorld {
   std::string sample;
   void SetUp() override {
-    char pattern[] = "/tmp/shell_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
+    MenuWorld::SetUp();
     fs::create_directories(root + "/ZB/2D");
     fs::create_directories(root + "/ZB/UTILS");
     fs::copy_file(fs::path(SAMPLE_DIR) / "zb_menu.dat", root + "/ZB/zb_menu.dat");
     sample = read_file(root + "/ZB/zb_menu.dat");
-    dos_map_drive(2, root);
-    ASSERT_TRUE(dos_set_drive(2));
     ASSERT_TRUE(dos_chdir("C:\\ZB"));
-    clock_use_fake(10 * 3600 * 1000);
-    console_open(CONSOLE_HEADLESS);
-    console_script_clear();
-    bios_flush_keys();
-    menu_configure(MENU_CONFIG_ZB_MENU);
-    menu_last_shown = -2;
-    menu_command = 0;
-    menu_cursor_x = menu_cursor_y = 0;
     menu_init_screen();
     ASSERT_TRUE(menu_load_file("zb_menu.dat"));
     std::strcpy(shell_menu_file, "zb_menu.dat");
@@ -58,19 +42,11 @@ struct Shell : ::testing::Test {
   }
   void TearDown() override {
     dos_set_critical_hook(nullptr);
-    console_script_clear();
-    dos_unmap_drive(2);
     dos_unmap_drive(0);
-    std::error_code ec;
-    fs::remove_all(root, ec);
+    MenuWorld::TearDown();
   }
-  static void key(uint16_t word) {
-    console_script_key(word);
-    console_script_pause(1);
-  }
-  static void keys(const std::string& text) {
-    for (unsigned char c : text) key(c);
-  }
+  static void key(uint16_t word) { test_key(word); }
+  static void keys(const std::string& text) { test_keys(text); }
   static MenuButton& button(int id) { return menu_buttons[menu_find_button(static_cast<int16_t>(id))]; }
   static int button_with_value(int value) {
     for (int i = 0; i < menu_button_count; ++i)

@@ -12,16 +12,13 @@
 #include <string>
 #include <thread>
 
+#include "menu_world.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string read_file(const fs::path& p) { return test_read_file(p.string()); }
 
 std::string output_of(const std::string& command) {
   std::string out;
