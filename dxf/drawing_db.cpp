@@ -173,6 +173,17 @@ int db_add_line(const Point3& start, const Point3& end, int16_t pen, int16_t lin
   return store_record(r, DB_LINE, list);
 }
 
+// A polyline or mesh head becomes the current polyline its vertices count into.
+static int add_polyline_head(DbPolyline& r, int16_t pen, int16_t line_type, int16_t layer,
+                             HeapHandle list) {
+  r.pen = pen;
+  r.line_type = line_type;
+  r.layer = layer;
+  if (!store_record(r, DB_POLYLINE, list)) return 0;
+  drawing_db.current_polyline = drawing_db.last_record;
+  return 1;
+}
+
 int db_add_polyline(int16_t kind, const Point3& extrusion, double thickness, int16_t closed,
                     int16_t pen, int16_t line_type, int16_t layer, HeapHandle list) {
   DbPolyline r{};
@@ -180,12 +191,7 @@ int db_add_polyline(int16_t kind, const Point3& extrusion, double thickness, int
   r.extrusion = extrusion;
   r.thickness = thickness;
   r.closed_m = closed;
-  r.pen = pen;
-  r.line_type = line_type;
-  r.layer = layer;
-  if (!store_record(r, DB_POLYLINE, list)) return 0;
-  drawing_db.current_polyline = drawing_db.last_record;
-  return 1;
+  return add_polyline_head(r, pen, line_type, layer, list);
 }
 
 int db_add_mesh(int16_t kind, int16_t grid_m, int16_t grid_n, int16_t control_m,
@@ -200,12 +206,7 @@ int db_add_mesh(int16_t kind, int16_t grid_m, int16_t grid_n, int16_t control_m,
   r.control_n = control_n;
   r.closed_m = closed_m;
   r.closed_n = closed_n;
-  r.pen = pen;
-  r.line_type = line_type;
-  r.layer = layer;
-  if (!store_record(r, DB_POLYLINE, list)) return 0;
-  drawing_db.current_polyline = drawing_db.last_record;
-  return 1;
+  return add_polyline_head(r, pen, line_type, layer, list);
 }
 
 int db_add_seqend(HeapHandle list) {

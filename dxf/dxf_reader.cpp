@@ -555,14 +555,11 @@ bool convert_insert(const Common& c) {
   return true;
 }
 
-bool convert_dimension(const Common& c, bool& passed_over) {
+bool convert_dimension(const Common& c) {
   int type = integer_of(70);
   if (type >= 128) type -= 128;
   if (type >= 64) type -= 64;
-  if (type < 0 || type > 6) {
-    passed_over = true;
-    return true;
-  }
+  if (type < 0 || type > 6) return true;  // passed over
   double points[14];
   for (int k = 0; k < 7; ++k) {
     Point3 p = store_point(k);
@@ -581,7 +578,6 @@ bool convert_dimension(const Common& c, bool& passed_over) {
 // One entity of the BLOCKS or ENTITIES section into records of `list`.
 void convert_entity(HeapHandle list, bool in_blocks) {
   int16_t entity = dxf_entity_code(reader.entity_name);
-  bool passed_over = false;
   if (!in_blocks) ++reader.entities_seen;
   switch (entity) {
     case DXF_SHAPE:
@@ -611,17 +607,17 @@ void convert_entity(HeapHandle list, bool in_blocks) {
   bool ok = true;
   int place = 0;
   switch (entity) {
-    case DXF_LINE: ok = convert_line(c, true), place = 5; break;
-    case DXF_3DLINE: ok = convert_line(c, false), place = 18; break;
-    case DXF_POINT: ok = convert_point(c), place = 10; break;
-    case DXF_CIRCLE: ok = convert_arc(c, 0, 0), place = 8; break;
-    case DXF_ARC: ok = convert_arc(c, real_of(50), real_of(51)), place = 12; break;
-    case DXF_TEXT: ok = convert_text(c), place = 11; break;
-    case DXF_TRACE: ok = convert_trace(c), place = 13; break;
-    case DXF_SOLID: ok = convert_solid(c), place = 14; break;
-    case DXF_3DFACE: ok = convert_3dface(c), place = 19; break;
-    case DXF_POLYLINE: ok = convert_polyline(c), place = 6; break;
-    case DXF_VERTEX: ok = convert_vertex(c), place = 7; break;
+    case DXF_LINE: place = 5; ok = convert_line(c, true); break;
+    case DXF_3DLINE: place = 18; ok = convert_line(c, false); break;
+    case DXF_POINT: place = 10; ok = convert_point(c); break;
+    case DXF_CIRCLE: place = 8; ok = convert_arc(c, 0, 0); break;
+    case DXF_ARC: place = 12; ok = convert_arc(c, real_of(50), real_of(51)); break;
+    case DXF_TEXT: place = 11; ok = convert_text(c); break;
+    case DXF_TRACE: place = 13; ok = convert_trace(c); break;
+    case DXF_SOLID: place = 14; ok = convert_solid(c); break;
+    case DXF_3DFACE: place = 19; ok = convert_3dface(c); break;
+    case DXF_POLYLINE: place = 6; ok = convert_polyline(c); break;
+    case DXF_VERTEX: place = 7; ok = convert_vertex(c); break;
     case DXF_SEQEND:
       if (reader.inside_polyline) {
         reader.inside_polyline = false;
@@ -642,8 +638,8 @@ void convert_entity(HeapHandle list, bool in_blocks) {
       ok = db_end_block(list) != 0;
       place = 16;
       break;
-    case DXF_INSERT: ok = convert_insert(c), place = 17; break;
-    case DXF_DIMENSION: ok = convert_dimension(c, passed_over), place = 20; break;
+    case DXF_INSERT: place = 17; ok = convert_insert(c); break;
+    case DXF_DIMENSION: place = 20; ok = convert_dimension(c); break;
     default: break;
   }
   if (!ok) dxf_fail(place);
@@ -794,16 +790,14 @@ void ocs_to_world(Point3& point, const Point3& normal) {
 }
 
 void dxf_text_to_native(char* text) {
+  // Degree, plus-minus and diameter signs of code page 437; over- and
+  // underscore toggles have no native form.
+  static const char* const REPLACEMENTS[][2] = {
+      {"%%d", "\xF8"}, {"%%D", "\xF8"}, {"%%p", "\xF1"}, {"%%P", "\xF1"}, {"%%c", "\xED"},
+      {"%%C", "\xED"}, {"%%o", ""},     {"%%O", ""},     {"%%u", ""},     {"%%U", ""},
+      {"%%%", "%"},     {"<>", "ZBHACKq"}};
   std::string s(text);
-  replace_all(s, "%%d", "\xF8");
-  replace_all(s, "%%D", "\xF8");
-  replace_all(s, "%%p", "\xF1");
-  replace_all(s, "%%P", "\xF1");
-  replace_all(s, "%%c", "\xED");
-  replace_all(s, "%%C", "\xED");
-  for (const char* gone : {"%%o", "%%O", "%%u", "%%U"}) replace_all(s, gone, "");
-  replace_all(s, "%%%", "%");
-  replace_all(s, "<>", "ZBHACKq");
+  for (const auto& r : REPLACEMENTS) replace_all(s, r[0], r[1]);
   std::string out;
   for (size_t i = 0; i < s.size();) {
     unsigned char c = static_cast<unsigned char>(s[i]);
