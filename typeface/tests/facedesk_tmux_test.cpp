@@ -40,9 +40,10 @@ std::string quote(const std::string& text) {
 
 class Pane {
  public:
-  Pane(const fs::path& root, const std::string& environment, const std::string& arguments) {
+  Pane(const fs::path& root, const std::string& environment, const std::string& arguments,
+       const std::string& program = FACEDESK_PATH) {
     socket_ = (root / "tmux.sock").string();
-    std::string script = "env " + environment + " " + FACEDESK_PATH + " " + arguments +
+    std::string script = "env " + environment + " " + program + " " + arguments +
                          "; echo EXIT=$?; sleep 600";
     tmux("-f /dev/null new-session -d -s t -x 80 -y 25 " + quote("sh -c " + quote(script)));
   }
@@ -229,6 +230,30 @@ TEST_F(FacedeskTmuxTest, MainMenuListsAndChangesTheDrive) {
   ASSERT_TRUE(pane.wait_for("Choose 0 to 6")) << pane.screen();
   pane.type("0");
   ASSERT_TRUE(pane.wait_for("EXIT=0")) << pane.screen();
+}
+
+}  // namespace
+
+namespace {
+
+// INSTALL's way in: the command processor runs UTILS\FACEDESK.EXE.
+TEST_F(FacedeskTmuxTest, StartedAsInstallStartsIt) {
+  new_library();
+  write_diskette(disk, {named(5130, "Test Serif")});
+  write_host_file(utils / "FACEDESK.EXE", {});
+  Pane pane(root, environment(), "/c " + quote("C:\\ZB\\UTILS\\FACEDESK.EXE") + " /L A:",
+            COMMAND_PATH);
+  ASSERT_TRUE(pane.wait_for("Insert the Intellifont font diskette")) << pane.screen();
+  pane.enter();
+  ASSERT_TRUE(pane.wait_for("Number to add")) << pane.screen();
+  pane.type("1");
+  pane.enter();
+  ASSERT_TRUE(pane.wait_for("Number to add")) << pane.screen();
+  pane.type("0");
+  pane.enter();
+  ASSERT_TRUE(pane.wait_for("EXIT=0")) << pane.screen();
+  ASSERT_EQ(library_records().size(), 1u);
+  EXPECT_TRUE(fs::exists(utils / "loader.tmp"));
 }
 
 }  // namespace
