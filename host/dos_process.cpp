@@ -107,7 +107,7 @@ std::string compute_program_path(const char* argv0) {
   return out + name;
 }
 
-void read_settings() {
+void read_version_setting() {
   if (const char* v = std::getenv("ZB_DOS_VERSION")) {
     int major = std::atoi(v);
     const char* dot = std::strchr(v, '.');
@@ -121,6 +121,10 @@ void read_settings() {
       version_set = true;
     }
   }
+}
+
+void read_settings() {
+  read_version_setting();
   if (const char* v = std::getenv("ZB_COUNTRY")) {
     int c = std::atoi(v);
     if (c > 0) {
@@ -285,7 +289,7 @@ DosVersion dos_version() {
   static bool read = false;
   if (!read && !version_set) {
     read = true;
-    read_settings();
+    read_version_setting();
   }
   return version;
 }
