@@ -351,3 +351,31 @@ TEST_F(DxfWriter, RoundTripThroughTheWriter) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same reading and writing with four 1 KB page buffers, so that every
+// walk crosses the swap file: nothing may depend on a page staying put.
+TEST_F(DxfWriter, FourPageBuffersGiveTheSameResults) {
+  std::string fixtures = host("fx");
+  std::filesystem::create_directories(fixtures);
+  ASSERT_EQ(std::system((python3() + " " FIXTURE_SCRIPT " " + fixtures).c_str()), 0);
+  std::filesystem::copy_file(fixtures + "/drawing.dxf", host("in/SAMPLE.DXF"));
+  std::string outputs[2];
+  std::vector<DumpRecord> dumps[2];
+  for (int tight = 0; tight < 2; ++tight) {
+    ASSERT_TRUE(tight ? start_test_heap(1, 3000, 4) : start_test_heap(24, 400, 0));
+    ASSERT_EQ(db_reset(), 1);
+    ASSERT_EQ(load_dxf_file("C:\\IN\\SAMPLE.DXF"), 1);
+    dumps[tight] = dump_list(drawing_db.entity_list);
+    ASSERT_EQ(export_dxf("C:\\IN\\SAMPLE.DXF"), 1);
+    outputs[tight] = output();
+    if (tight) {
+      EXPECT_GT(vh_stats().swap_reads, 10);
+    }
+  }
+  EXPECT_EQ(compare_dumps(dumps[0], dumps[1], 0), "");
+  EXPECT_EQ(outputs[0], outputs[1]);
+}
+
+}  // namespace
