@@ -282,6 +282,24 @@ TEST_F(LoaderTest, ArgumentErrorsPrintUsage) {
   // Eight arguments: the options are not looked at (the default drive A:\ is used).
   EXPECT_EQ(run_load({"C:\\LIB.TYP", "5130", "1", "junk", "junk", "junk"}), 0) << messages;
   EXPECT_FALSE(std::filesystem::exists(lib / "MESSAGES.TXT"));
+  // A message handle that is not one: the messages are dropped, the run goes on.
+  std::filesystem::remove(lib / "LIB.TYP");
+  const char* argv[] = {"loader", "C:\\LIB.TYP", "5130", "1", "/D=A:\\", "-1"};
+  EXPECT_EQ(load_typeface(6, argv), 0);
+  EXPECT_TRUE(walk_typ(lib_file()).errors.empty());
+}
+
+TEST_F(LoaderTest, AFontDirectoryWithoutEndMarkIsFull) {
+  write_diskette(disk, {fixture_font()});
+  Bytes typ(1056, 0);
+  put16(typ, 0, 'D');
+  for (int row = 0; row < 51; ++row) put32(typ, 544 + 10 * row, 100 + row);
+  write_host_file(lib / "LIB.TYP", typ);
+  EXPECT_EQ(load(5130), 123);
+  EXPECT_EQ(lib_file(), typ);
+  write_host_file(lib / "LIB.TYP", Bytes(100, 0));
+  EXPECT_EQ(load(5130), 122);
+  EXPECT_NE(messages.find("Error Reading C:\\LIB.TYP.\n"), std::string::npos);
 }
 
 TEST_F(LoaderTest, DiskIndexFailures) {
