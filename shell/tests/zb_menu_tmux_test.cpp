@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -105,6 +106,27 @@ struct ZbMenuInTmux : ::testing::Test {
     return user + system;
   }
 
+  // The terminal's cursor as a menu cell (rows counted from the bottom).
+  std::pair<int, int> cursor() {
+    std::string at = output_of("tmux -L " + socket + " display -p -t t '#{cursor_x} #{cursor_y}'");
+    int x = -1, row = -1;
+    std::sscanf(at.c_str(), "%d %d", &x, &row);
+    return {x, 24 - row};
+  }
+
+  // Moves the cursor cell with the arrow keys, at most ten keys before
+  // each check, so that a slow start never overruns the 15-key buffer.
+  bool move_to(int x, int y) {
+    for (int rounds = 0; rounds < 20; ++rounds) {
+      auto [cx, cy] = cursor();
+      if (cx == x && cy == y) return true;
+      if (cx != x) send(cx < x ? "Right" : "Left", std::min(10, std::abs(x - cx)));
+      else send(cy < y ? "Up" : "Down", std::min(10, std::abs(y - cy)));
+      for (int waited = 0; waited < 2000 && cursor() == std::make_pair(cx, cy); waited += 20) pause_ms(20);
+    }
+    return false;
+  }
+
   int exit_code(int timeout_ms = 5000) {
     for (int waited = 0; waited < timeout_ms; waited += 50) {
       std::string rc = read_file(root + "/rc");
@@ -131,8 +153,7 @@ TEST_F(ZbMenuInTmux, MovesThroughMenusEditsSavesAndQuits) {
 
   send("o");
   ASSERT_TRUE(wait_for("Program options")) << screen();
-  send("Right", 5);                      // the cursor cell onto "Switch -S"
-  send("Up", 19);
+  ASSERT_TRUE(move_to(5, 19));           // the cursor cell onto "Switch -S"
   send("Enter");
   ASSERT_TRUE(wait_for("\u2588 Switch -S")) << screen();
   send("w");                             // the width field takes the keys
@@ -161,8 +182,7 @@ TEST_F(ZbMenuInTmux, MovesThroughMenusEditsSavesAndQuits) {
   ASSERT_TRUE(wait_for("Main menu")) << screen();
   send("o");
   ASSERT_TRUE(wait_for("Program options")) << screen();
-  send("Right", 5);
-  send("Up", 19);
+  ASSERT_TRUE(move_to(5, 19));
   send("Enter");
   ASSERT_TRUE(wait_for("\u2591 Switch -S")) << screen();
   send("Escape");
@@ -185,8 +205,7 @@ TEST_F(ZbMenuInTmux, SelectsAFileAndViewsIt) {
   std::string shown = screen();
   int line = 0;
   for (size_t at = 0; at < shown.find("README.TXT"); ++at) line += shown[at] == '\n';
-  send("Right", 4);
-  send("Up", 24 - line);
+  ASSERT_TRUE(move_to(4, 24 - line));
   send("Enter");                          // picked: selected, and in the name field
   for (int waited = 0; waited < 3000; waited += 50) {
     shown = screen();
