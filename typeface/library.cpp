@@ -542,6 +542,30 @@ size_t remove_font_entry(std::vector<uint8_t>& image, size_t length, int index) 
   return count == 0 ? 0 : length;
 }
 
+namespace {
+
+// Both images are ready: the index first, then the description; when the
+// description cannot be written the old index goes back, so the two files
+// stay in step. A null image leaves its file as it is.
+int write_index_files(const std::string& library_dir, const uint8_t* index, size_t index_length,
+                      const uint8_t* description, size_t description_length) {
+  std::vector<uint8_t> old_index;
+  size_t old_index_length = 0;
+  int code = LIBRARY_OK;
+  if (index != nullptr) {
+    read_whole_file(library_dir, FONT_INDEX_FILE, 0, old_index, old_index_length);
+    code = write_whole_file(library_dir, FONT_INDEX_FILE, index, index_length);
+    if (code != LIBRARY_OK) return code;
+  }
+  if (description == nullptr) return LIBRARY_OK;
+  code = write_whole_file(library_dir, DESCRIPTION_FILE, description, description_length);
+  if (code != LIBRARY_OK && index != nullptr)
+    write_whole_file(library_dir, FONT_INDEX_FILE, old_index.data(), old_index_length);
+  return code;
+}
+
+}  // namespace
+
 int insert_library_entry(const TypefaceRecord& record, const std::string& library_dir) {
   std::vector<uint8_t> description;
   size_t description_length = 0;
@@ -600,16 +624,8 @@ int insert_library_entry(const TypefaceRecord& record, const std::string& librar
   typeface_record_encode(record, at);
   description_length += TYPEFACE_RECORD_SIZE;
 
-  // Both images are ready: the index first, then the description.
-  std::vector<uint8_t> old_index;
-  size_t old_index_length = 0;
-  read_whole_file(library_dir, FONT_INDEX_FILE, 0, old_index, old_index_length);
-  code = write_whole_file(library_dir, FONT_INDEX_FILE, index.data(), index_length);
-  if (code != LIBRARY_OK) return code;
-  code = write_whole_file(library_dir, DESCRIPTION_FILE, description.data(), description_length);
-  if (code != LIBRARY_OK)
-    write_whole_file(library_dir, FONT_INDEX_FILE, old_index.data(), old_index_length);
-  return code;
+  return write_index_files(library_dir, index.data(), index_length, description.data(),
+                           description_length);
 }
 
 int remove_library_entry(const TypefaceRecord& record, const std::string& library_dir,
@@ -639,17 +655,16 @@ int remove_library_entry(const TypefaceRecord& record, const std::string& librar
       if (inside_directory(path, library_dir)) dos_delete(path);
     }
     index_length = remove_font_entry(index, index_length, index_match);
-    code = write_whole_file(library_dir, FONT_INDEX_FILE, index.data(), index_length);
-    if (code != LIBRARY_OK) return code;
   }
   if (description_match >= 0) {
     uint8_t* at = description.data() + TYPEFACE_RECORD_SIZE * description_match;
     size_t tail = static_cast<size_t>(records - description_match - 1) * TYPEFACE_RECORD_SIZE;
     std::memmove(at, at + TYPEFACE_RECORD_SIZE, tail);
-    code = write_whole_file(library_dir, DESCRIPTION_FILE, description.data(),
-                            static_cast<size_t>(records - 1) * TYPEFACE_RECORD_SIZE);
+    description_length = static_cast<size_t>(records - 1) * TYPEFACE_RECORD_SIZE;
   }
-  return code;
+  return write_index_files(library_dir, index_match >= 0 ? index.data() : nullptr, index_length,
+                           description_match >= 0 ? description.data() : nullptr,
+                           description_length);
 }
 
 int delete_library_entry(const TypefaceRecord& record, const std::string& library_dir) {

@@ -156,7 +156,7 @@ TEST_F(FacedeskTest, ListsPageByPage) {
     fake_count = bad;
     console_script_bytes("\r");
     EXPECT_EQ(show_typeface_list(fake_provider, "A:"), 1) << bad;
-    EXPECT_NE(row(24).find("more than 100"), std::string::npos);
+    EXPECT_NE(row(24).find("too long. Press ENTER."), std::string::npos);
   }
   fake_count = 100;
   console_script_bytes("\r\r\r\r");

@@ -194,6 +194,21 @@ TEST_F(LibraryTest, AFailedLoadKeepsTheWorkingTypeface) {
   EXPECT_NE(text.find("Character Width Segment not found.\r\n"), std::string::npos);
 }
 
+TEST_F(LibraryTest, TheIndexFilesStayInStepWhenAWriteFails) {
+  ASSERT_EQ(add_from_diskette(named(30, "Alpha")), 0);
+  Bytes dsc_before = dsc(), fnt_before = fnt();
+  // The description's work file cannot be made: the new font index goes back.
+  fs::create_directories(lib / "TYPE" / "if.ds$");
+  EXPECT_EQ(add_from_diskette(named(20, "Beta")), LIBRARY_NOT_CREATED);
+  EXPECT_EQ(dsc(), dsc_before);
+  EXPECT_EQ(fnt(), fnt_before);
+  TypefaceRecord record;
+  record.typeface = 30;
+  EXPECT_EQ(remove_library_entry(record, "C:\\TYPE", false), LIBRARY_NOT_CREATED);
+  EXPECT_EQ(dsc(), dsc_before);
+  EXPECT_EQ(fnt(), fnt_before);
+}
+
 TEST_F(LibraryTest, RemovingTheOnlyEntryEmptiesBothFiles) {
   ASSERT_EQ(add_from_diskette(named(30, "Alpha")), 0);
   TypefaceRecord record;
