@@ -70,7 +70,7 @@ uint32_t font_entry_number(const uint8_t* image, int index) {
   return tf_get32(image + 2 + FONT_ENTRY_SIZE * index);
 }
 
-// Pool offset of entry `index`, and the pool's start.
+// The .typ path of entry `index`, from the pool behind the entries.
 const char* font_entry_path(const uint8_t* image, int index) {
   uint16_t count = tf_get16(image);
   const uint8_t* pool = image + 2 + FONT_ENTRY_SIZE * count;
@@ -308,8 +308,7 @@ int list_diskette_typefaces(const std::string& source_dir, uint32_t& count,
 }
 
 int classify_font_style(int handle, uint32_t font_number, uint32_t header_offset,
-                        uint16_t header_length, uint8_t& style_class, char* name,
-                        char type_letter) {
+                        uint16_t header_length, uint8_t& style_class, char* name) {
   std::vector<uint8_t> header(header_length);
   int code = read_at(handle, header_offset, header_length, header.data());
   if (code != LIBRARY_OK) return code;
@@ -385,7 +384,6 @@ int classify_font_style(int handle, uint32_t font_number, uint32_t header_offset
     }
   }
   style_class = static_cast<uint8_t>(best + (z > 10 ? 4 : 0));
-  (void)type_letter;
   return LIBRARY_OK;
 }
 
@@ -398,7 +396,7 @@ int make_font_entry(int handle, uint32_t font_number, uint32_t font_offset, uint
   if (code != LIBRARY_OK) return code;
   entry = FontEntry{};
   code = classify_font_style(handle, font_number, tf_get32(head), tf_get16(head + 4),
-                             entry.style_class, name, type_letter);
+                             entry.style_class, name);
   if (code != LIBRARY_OK) return code;
   entry.font_number = font_number;
   entry.font_offset = font_offset;

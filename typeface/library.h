@@ -39,7 +39,7 @@ int read_typeface_file_by_name(const std::string& path, FontEntry* entries, char
 int read_typeface_file(int handle, FontEntry* entries, char (*names)[51], int most_fonts,
                        int& count);
 int classify_font_style(int handle, uint32_t font_number, uint32_t header_offset,
-                        uint16_t header_length, uint8_t& style_class, char* name, char type_letter);
+                        uint16_t header_length, uint8_t& style_class, char* name);
 int append_typeface_records(RecordSink& sink, const std::string& path, int& count);
 // if.fnt image without entry `index` and its path; returns the new length.
 size_t remove_font_entry(std::vector<uint8_t>& image, size_t length, int index);
