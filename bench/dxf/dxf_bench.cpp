@@ -10,6 +10,8 @@
 
 #include "dos.h"
 #include "drawing_db.h"
+#include "dxf_reader.h"
+#include "dxf_writer.h"
 #include "settings.h"
 
 namespace {
@@ -21,6 +23,7 @@ std::string work_root() {
     root = ::mkdtemp(tmpl);
     dos_map_drive(2, root);
     dos_set_drive(2);
+    init_settings();
     std::strcpy(translator_settings.work_dir, "C:\\");
   }
   return root;
@@ -63,8 +66,39 @@ void BM_Extents(benchmark::State& state) {
   vh_shutdown();
 }
 
+// A DXF of `lines` lines and as many circles, read and written back.
+void write_source(int lines) {
+  std::FILE* f = std::fopen((work_root() + "/BIG.DXF").c_str(), "w");
+  std::fputs("0\nSECTION\n2\nENTITIES\n", f);
+  for (int i = 0; i < lines; ++i)
+    std::fprintf(f, "0\nLINE\n8\nL%d\n10\n%d.5\n20\n0\n11\n0\n21\n%d.25\n"
+                    "0\nCIRCLE\n8\nL%d\n10\n%d\n20\n%d\n40\n1.5\n", i % 8, i, i, i % 8, i, i);
+  std::fputs("0\nENDSEC\n0\nEOF\n", f);
+  std::fclose(f);
+}
+
+void BM_ReadDxf(benchmark::State& state) {
+  start(static_cast<int>(state.range(1)));
+  write_source(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(load_dxf_file("C:\\BIG.DXF"));
+  state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
+  vh_shutdown();
+}
+
+void BM_WriteDxf(benchmark::State& state) {
+  start(static_cast<int>(state.range(1)));
+  write_source(static_cast<int>(state.range(0)));
+  load_dxf_file("C:\\BIG.DXF");
+  std::strcpy(translator_settings.dxf_dir, "C:\\");
+  for (auto _ : state) benchmark::DoNotOptimize(export_dxf("C:\\OUT.DRW"));
+  state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
+  vh_shutdown();
+}
+
 }  // namespace
 
 // Args: lines, resident page buffers (0 = all).
 BENCHMARK(BM_FillDrawing)->Args({100000, 0})->Args({100000, 4})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Extents)->Args({100000, 0})->Args({100000, 4})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDxf)->Args({50000, 0})->Args({50000, 4})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteDxf)->Args({50000, 0})->Args({50000, 4})->Unit(benchmark::kMillisecond);
