@@ -284,3 +284,18 @@ TEST_F(FacedeskTest, AReadyBuiltFileIsCopiedFromWhereTheListingFoundIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FacedeskTest, MenuChangesTheLibraryPathWithinItsBuffer) {
+  write_host_file(type / "if.fnt", {});
+  console_script_bytes("6C:\\OTHER\r\r");  // no if.fnt there: prompt 7, Enter
+  console_script_bytes("6" + std::string(100, 'x') + "\r\r");
+  console_script_bytes("6\r");              // an empty reply keeps the path
+  console_script_bytes("\r0");              // prompt 7 again, then quit
+  EXPECT_EQ(main_menu(), 0);
+  EXPECT_EQ(facedesk.library_dir, std::string(79, 'x'));
+  EXPECT_FALSE(console_script_pending());
+}
+
+}  // namespace
