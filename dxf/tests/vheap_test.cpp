@@ -246,6 +246,20 @@ TEST_F(HeapTest, BuffersAsMemoryAllows) {
   EXPECT_FALSE(start_test_heap(24, 100, 0));
 }
 
+TEST_F(HeapTest, CallsBeforeTheStart) {
+  stop_test_heap();
+  memory_swap = MemorySwap{};
+  vh_set_swap_device(&memory_swap_device);
+  EXPECT_EQ(vh_lock(0x00040001), nullptr);
+  EXPECT_EQ(vh_free(0x00040001), 0);
+  vh_mark_dirty(0x00040001);
+  EXPECT_EQ(vh_check_heap(), 1);
+  vh_set_page_count(4);
+  HeapHandle h = vh_alloc(10);  // starts the heap
+  EXPECT_EQ(h, 0x00040001u);
+  EXPECT_TRUE(memory_swap.open);
+}
+
 TEST_F(HeapTest, SettingsOnlyBeforeStart) {
   EXPECT_EQ(vh_set_page_size(0), 0);
   EXPECT_EQ(vh_set_page_size(64), 0);
