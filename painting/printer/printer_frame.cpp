@@ -214,35 +214,52 @@ int fetch_next_pixel_row(PrinterRun& run, const uint8_t*& ink_row) {
 
 int print_dithered_page(PrinterRun& run, const DitherPage& page, InkRowFetch fetch, InvertedPlanesSend send) {
   const size_t plane_bytes = static_cast<size_t>(page.plane_bytes);
+  const size_t dots = std::min(static_cast<size_t>(page.dots), 8 * plane_bytes);
+  const size_t used_bytes = (dots + 7) / 8;
   std::vector<uint8_t> plane_store(3 * plane_bytes);
   uint8_t* planes[3] = {plane_store.data(), plane_store.data() + plane_bytes,
                         plane_store.data() + 2 * plane_bytes};
+  // The mapped level of every dot of the current painting row, per colour;
+  // dots past the printed width stay at 0 and never print.
+  std::vector<uint16_t> dot_levels(3 * 8 * used_bytes, 0);
   const int n = page.table_size;
+  // The table's thresholds along each of its rows, repeated across the width.
+  const size_t mask = static_cast<size_t>(n - 1);  // table sizes are powers of two
+  const size_t width = 8 * used_bytes;
+  std::vector<uint16_t> thresholds(static_cast<size_t>(n) * width);
+  for (size_t r = 0; r < static_cast<size_t>(n); ++r)
+    for (size_t x = 0; x < width; ++x) thresholds[r * width + x] = page.thresholds[(x & mask) * static_cast<size_t>(n) + r];
+  std::vector<uint8_t> inked(8 * used_bytes);
   const uint8_t* pixels = nullptr;
-  std::vector<uint16_t> column_threshold(static_cast<size_t>(n));
   int countdown = 0;
   for (int y = 0; y < page.rows; ++y) {
-    std::fill(plane_store.begin(), plane_store.end(), 0);
     if (--countdown <= 0) {
       const int failed = fetch(run, pixels);
       if (failed != 0) return failed;
       countdown = page.factor;
-    }
-    for (int i = 0; i < n; ++i) column_threshold[i] = page.thresholds[i * n + y % n];
-    for (int x = 0, p = 0, step = 0; x < page.dots; ++x) {
-      const unsigned t = column_threshold[x % n];
-      const uint8_t* level = pixels + 3 * p;
-      const uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
-      for (int c = 0; c < 3; ++c) {
-        const unsigned v = page.level_map != nullptr ? page.level_map[level[c]] : level[c];
-        if (t < v) planes[c][x / 8] |= bit;
-      }
-      if (++step == page.factor) {
-        step = 0;
-        ++p;
+      const uint8_t* level = pixels;
+      for (size_t x = 0, step = 0; x < dots; ++x) {
+        for (int c = 0; c < 3; ++c)
+          dot_levels[c * 8 * used_bytes + x] = page.level_map != nullptr ? page.level_map[level[c]] : level[c];
+        if (++step == static_cast<size_t>(page.factor)) {
+          step = 0;
+          level += 3;
+        }
       }
     }
-    for (uint8_t& byte : plane_store) byte = static_cast<uint8_t>(~byte);
+    const uint16_t* threshold = &thresholds[(static_cast<size_t>(y) & mask) * width];
+    std::fill(plane_store.begin(), plane_store.end(), 0xFF);
+    for (int c = 0; c < 3; ++c) {
+      const uint16_t* levels = &dot_levels[c * 8 * used_bytes];
+      for (size_t x = 0; x < inked.size(); ++x) inked[x] = threshold[x] < levels[x];
+      for (size_t b = 0; b < used_bytes; ++b) {
+        // Eight 0/1 bytes to one byte, the first in bit 7.
+        uint64_t flags = 0;
+        for (int k = 0; k < 8; ++k) flags |= static_cast<uint64_t>(inked[8 * b + k]) << (8 * k);
+        const auto bits = static_cast<uint8_t>((flags * 0x8040201008040201ULL) >> 56);
+        planes[c][b] = static_cast<uint8_t>(~bits);  // inverted: a dot is a cleared bit
+      }
+    }
     send(planes, page.plane_bytes);
   }
   return 0;

@@ -153,6 +153,21 @@ TEST(PrinterDither, FullInkLeavesTheCellsTopThresholdEmpty) {
   EXPECT_EQ(dots, 128);
 }
 
+TEST(PrinterDither, TheDeskJetCurveIsBuiltOncePerRun) {
+  Session s;
+  s.painting("u.dpi", uniform(16, 16, 100, 150, 200));
+  ASSERT_EQ(s.run("rdj500", {"-1", "-G1.5", "u", "-G3", "u"}).exit_code, 0);
+  const PclStream both = pcl_read(s.sent());
+  ASSERT_EQ(both.pages.size(), 2u);
+  EXPECT_EQ(both.pages[0].rows, both.pages[1].rows);
+  ASSERT_EQ(s.run("rdj500", {"-1", "-G3", "u"}).exit_code, 0);
+  EXPECT_NE(pcl_read(s.sent()).pages.at(0).rows, both.pages[0].rows);
+  ASSERT_EQ(s.run("rdj500", {"-1", "-I0", "u"}).exit_code, 0);
+  const std::string zero = s.sent();
+  ASSERT_EQ(s.run("rdj500", {"-1", "-I0.8", "u"}).exit_code, 0);
+  EXPECT_EQ(zero, s.sent());
+}
+
 TEST(PrinterLandscape, LandscapeIsThePortraitOfTheTurnedPainting) {
   Session s;
   const FixturePainting p = fixture_painting(23, 17, 4, false, 1, 11);
