@@ -371,3 +371,44 @@ TEST(DxfText, ArbitraryAxis) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string binary_string(int code, const std::string& value) {
+  return std::string(1, static_cast<char>(code)) + value + std::string(1, '\0');
+}
+
+std::string binary_real(int code, double value) {
+  std::string out(1, static_cast<char>(code));
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  for (int i = 0; i < 8; ++i) out += static_cast<char>((bits >> (8 * i)) & 0xFF);
+  return out;
+}
+
+TEST_F(DxfReader, HandMadeBinaryFile) {
+  // The four bytes after the sentinel are passed over whatever they hold.
+  std::string head = std::string("AutoCAD Binary DXF") + "????";
+  std::string body = binary_string(0, "SECTION") + binary_string(2, "ENTITIES") + binary_string(0, "POINT") +
+                     binary_real(10, 1.5) + binary_real(20, -2) +
+                     std::string("\xFF\xE8\x03", 3) + "xdata" + std::string(1, '\0') +  // 1000: passed over
+                     std::string("\xFF\xEC\x03\x02", 4) + "ab" +                     // 1004: two bytes
+                     std::string("\x3E\x05\x00", 3) +                                 // 62: colour 5
+                     binary_string(0, "ENDSEC") + binary_string(0, "EOF");
+  ASSERT_EQ(load(head + body), 1);
+  auto e = entities();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].numbers[0], 1.5);
+  EXPECT_EQ(e[0].numbers[1], -2);
+  EXPECT_EQ(e[0].numbers[3], 5);
+  // A code no R12 file holds fails the file as bad input.
+  std::string bad = head + binary_string(0, "SECTION") + binary_string(2, "ENTITIES") +
+                    binary_string(0, "POINT") + std::string("\x5A\x01\x00\x00\x00", 5);
+  EXPECT_EQ(load(bad), 0);
+  EXPECT_EQ(failure_status.message_id, MSG_BAD_INPUT);
+  // Cut in the middle of a real.
+  EXPECT_EQ(load(head + binary_string(0, "SECTION") + binary_string(2, "ENTITIES") +
+                 binary_string(0, "POINT") + std::string("\x0A\x01\x02", 3)), 0);
+}
+
+}  // namespace
