@@ -1,0 +1,119 @@
+#include "native_format.h"
+
+#include <cstring>
+#include <string>
+
+#include "dos_stream.h"
+#include "geometry.h"
+#include "xlat_strings.h"
+
+DetailImage detail_buffer;
+
+int32_t to_native_units(double value) {
+  constexpr double LIMIT = 2147483645.0;
+  if (!(value > -LIMIT)) value = -LIMIT;  // NaN goes to the low end too
+  if (value > LIMIT) value = LIMIT;
+  return static_cast<int32_t>(ceil_value(value));
+}
+
+int is_long_record_type(unsigned type) {
+  return (type >= REC_SMALL_FACE && type <= REC_DIMENSION) || type == REC_POLYLINE;
+}
+
+unsigned record_type(uint32_t head) { return head >> 24; }
+
+unsigned record_length(uint32_t head) {
+  return is_long_record_type(record_type(head)) ? (head & 0x7FFF) : ((head >> 16) & 0xFF);
+}
+
+unsigned record_low_byte(uint32_t head) { return head & 0xFF; }
+
+uint8_t detail_byte(const DetailImage& image, int word, int byte) {
+  return static_cast<uint8_t>(image.words[word + byte / 4] >> (8 * (byte % 4)));
+}
+
+uint16_t detail_half(const DetailImage& image, int word, int byte) {
+  return static_cast<uint16_t>(detail_byte(image, word, byte) |
+                               (detail_byte(image, word, byte + 1) << 8));
+}
+
+void detail_set_byte(DetailImage& image, int word, int byte, uint8_t value) {
+  uint32_t& w = image.words[word + byte / 4];
+  int shift = 8 * (byte % 4);
+  w = (w & ~(0xFFu << shift)) | (uint32_t{value} << shift);
+}
+
+void detail_set_half(DetailImage& image, int word, int byte, uint16_t value) {
+  detail_set_byte(image, word, byte, static_cast<uint8_t>(value));
+  detail_set_byte(image, word, byte + 1, static_cast<uint8_t>(value >> 8));
+}
+
+double detail_double(const DetailImage& image, int low_word) {
+  uint64_t bits = image.words[low_word] | (uint64_t{image.words[low_word + 1]} << 32);
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+void detail_set_double(DetailImage& image, int low_word, double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  image.words[low_word] = static_cast<uint32_t>(bits);
+  image.words[low_word + 1] = static_cast<uint32_t>(bits >> 32);
+}
+
+long detail_read_file(const char* dos_path, DetailImage& image) {
+  DosStream* in = dos_fopen(dos_path, "rb");
+  if (!in) return -1;
+  static unsigned char bytes[DETAIL_MAX_WORDS * 4];
+  size_t got = dos_fread(bytes, 1, sizeof bytes, in);
+  dos_fclose(in);
+  long words = static_cast<long>(got / 4);
+  for (long i = 0; i < words; ++i) {
+    const unsigned char* b = bytes + 4 * i;
+    image.words[i] = uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) |
+                     (uint32_t{b[3]} << 24);
+  }
+  return words;
+}
+
+int detail_write_file(const char* dos_path, const DetailImage& image, int words) {
+  if (words < 0 || words > DETAIL_MAX_WORDS) return 0;
+  static unsigned char bytes[DETAIL_MAX_WORDS * 4];
+  for (int i = 0; i < words; ++i)
+    for (int k = 0; k < 4; ++k) bytes[4 * i + k] = static_cast<unsigned char>(image.words[i] >> (8 * k));
+  DosStream* out = dos_fopen(dos_path, "wb");
+  if (!out) return 0;
+  size_t put = dos_fwrite(bytes, 4, static_cast<size_t>(words), out);
+  int closed = dos_fclose(out) == 0;
+  return put == static_cast<size_t>(words) && closed ? 1 : 0;
+}
+
+void init_drawing_set(DrawingSet& set) {
+  std::memset(&set, 0, sizeof set);
+  set.file_count = 0;
+  set.work_index = 1;
+}
+
+int set_entry_path(char* out, size_t size, const DrawingSet& set, int index) {
+  if (size > 0) out[0] = '\0';
+  if (index < 0 || index >= set.file_count || index >= SET_MAX_ENTRIES) return 0;
+  const DrawingSetEntry& entry = set.entries[index];
+  std::string name = entry.name;
+  std::string drive, dir;
+  if (name.size() >= 2 && name[1] == ':') {
+    drive = name.substr(0, 2);
+    name.erase(0, 2);
+  }
+  size_t slash = name.find_last_of('\\');
+  if (slash != std::string::npos) {
+    dir = name.substr(0, slash + 1);
+    name.erase(0, slash + 1);
+  }
+  if (drive.empty()) drive = set.drive;
+  if (dir.empty()) dir = set.directory;
+  std::string path = drive + dir + name + entry.extension;
+  if (path.size() + 1 > size) return 0;
+  copy_bounded(out, path.c_str(), size);
+  return 1;
+}

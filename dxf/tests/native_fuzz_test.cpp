@@ -1,0 +1,121 @@
+// A bounded mutation fuzz of the native reader under the sanitizers: damaged
+// detail files and drawing sets must load or fail, never crash or hang, and
+// what loads must also write as DXF.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+
+#include "dxf_writer.h"
+#include "native_builder.h"
+#include "native_reader.h"
+#include "native_world.h"
+
+namespace {
+
+using namespace native_test;
+
+constexpr int32_t Q = 26214400 / 4;
+
+class NativeFuzz : public NativeWorld {
+ protected:
+  bool start_heap() override { return start_test_heap(4, 64, 4); }
+};
+
+std::vector<std::string> seed_files() {
+  DetailBuilder flat;
+  flat.add(line_record(Q, 2 * Q, 3 * Q, 4 * Q, 3, 2)).add(circle_record(4 * Q, 4 * Q, Q));
+  flat.add(arc_record(4 * Q, 0, 0, 4 * Q, 0, 0, -900000, 4 * Q)).add(group_record());
+  flat.add(sized_text_record(0, 0, 8 * Q, 0, 2, 4, "SIZED[]~"));
+  int32_t s[3] = {Q, Q, 0}, e[3] = {5 * Q, Q, 0};
+  flat.add(text_record(s, e, 400, 300, 4500, "TEXT~[]", false));
+  flat.add(slots_record(170, {{0, 0, 0, VERTEX_ARC}, {Q, 0, 0, VERTEX_ARC}, {0, 0, 0, VERTEX_ARC},
+                              {NATIVE_FULL_CIRCLE, Q, 0, VERTEX_ARC | VERTEX_ANGLE},
+                              {4 * Q, 4 * Q, 0, VERTEX_LAST}}));
+  flat.add(dimension_record(line_record(0, 0, Q, Q)));
+  DetailBuilder solid;
+  std::vector<Slot> grid;
+  for (int i = 0; i < 16; ++i) grid.push_back({(i % 4) * Q, (i / 4) * Q, i * Q / 8, 0});
+  solid.add(slots_record(165, grid)).add(group_record());
+  solid.add(slots_record(164, {{0, 0, 0, 0}, {Q, 0, 0, 0}, {Q, Q, Q, 1}}));
+  solid.add(slots_record(163, {{0, 0, 0, 0x7F}, {Q, Q, 0, 0x7F}}));
+  solid.add(text_record(s, e, 400, 300, 0, "3D", true, 9));
+  return {flat.bytes(), solid.bytes()};
+}
+
+std::string mutate(const std::string& original, std::mt19937& random) {
+  std::string s = original;
+  int edits = 1 + static_cast<int>(random() % 4);
+  for (int n = 0; n < edits && s.size() >= 4; ++n) {
+    size_t word = (random() % (s.size() / 4)) * 4;
+    switch (random() % 6) {
+      case 0: s[random() % s.size()] = static_cast<char>(random()); break;
+      case 1: s.resize(random() % s.size()); break;
+      case 2:  // a record length of 0 or of many words
+        s[word + 2] = static_cast<char>(random() % 2 ? 0 : 0xFF);
+        break;
+      case 3:  // a count or length in a long head
+        s[word] = static_cast<char>(random());
+        s[word + 1] = static_cast<char>(random() % 0x80);
+        break;
+      case 4: s.insert(word, s.substr(random() % s.size() / 4 * 4, 4 * (1 + random() % 8))); break;
+      default:
+        for (int k = 0; k < 4; ++k) s[word + k] = static_cast<char>(random());
+        break;
+    }
+  }
+  return s;
+}
+
+TEST_F(NativeFuzz, DamagedDetailFilesNeverCrashOrHang) {
+  std::mt19937 random(20261227);
+  int loaded = 0, failed = 0;
+  const char* names[] = {"C:\\IN\\F.DTD", "C:\\IN\\F.DSD"};
+  std::vector<std::string> seeds = seed_files();
+  for (size_t s = 0; s < seeds.size(); ++s)
+    for (int i = 0; i < 1500; ++i) {
+      write_host(s == 0 ? "IN/F.DTD" : "IN/F.DSD", mutate(seeds[s], random));
+      auto begin = std::chrono::steady_clock::now();
+      ::alarm(20);
+      if (load_detail_file(names[s])) {
+        ++loaded;
+        export_dxf(names[s]);
+      } else {
+        ++failed;
+      }
+      ::alarm(0);
+      double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+      EXPECT_LT(seconds, 2.0) << "seed " << s << " case " << i;
+    }
+  EXPECT_GT(loaded, 0);
+  EXPECT_GT(failed, 0);
+}
+
+TEST_F(NativeFuzz, DamagedDrawingSetsNeverCrashOrHang) {
+  DetailBuilder b;
+  b.add(line_record(0, 0, Q, Q));
+  b.save(host("IN/A.DTD"));
+  std::string set = "Block : 12 : 1 : Drawing Files\r\n 2 : # Files\r\n 1 : Work\r\n"
+                    "A\r\n.DTD : Ext\r\n 0 : Pen\r\nM : S\r\nTRUE  : V\r\n"
+                    "C:\\IN\\A\r\n.DTD : Ext\r\n 9 : Pen\r\nT : S\r\nFALSE  : V\r\n";
+  std::mt19937 random(7);
+  for (int i = 0; i < 800; ++i) {
+    std::string damaged = set;
+    for (int n = 0; n < 3 && !damaged.empty(); ++n) {
+      size_t at = random() % damaged.size();
+      switch (random() % 4) {
+        case 0: damaged[at] = static_cast<char>(random()); break;
+        case 1: damaged.erase(at, 1 + random() % 12); break;
+        case 2: damaged.insert(at, std::string(1 + random() % 120, "A9 \\:.\n"[random() % 7])); break;
+        default: damaged.resize(at); break;
+      }
+    }
+    write_host("IN/S.DRW", damaged);
+    ::alarm(20);
+    if (load_drawing_set("C:\\IN\\S.DRW")) export_dxf("C:\\IN\\S.DRW");
+    ::alarm(0);
+  }
+}
+
+}  // namespace
