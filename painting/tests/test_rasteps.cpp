@@ -198,11 +198,12 @@ std::vector<std::string> mode_switches(Mode mode) {
 
 // Converts, renders and compares every painting pixel at its centre.
 void check_rendered(const TempDir& dir, const FixturePainting& p, Mode mode, const Paper& paper, bool portrait,
-                    double resolution) {
+                    double resolution, const std::vector<std::string>& margins = {}) {
   const auto bytes = fixture_dpi_bytes(p);
   fixture_write(dir.file("pic.dpi"), bytes);
   std::vector<std::string> args = mode_switches(mode);
   if (portrait) args.push_back("-po");
+  args.insert(args.end(), margins.begin(), margins.end());
   args.insert(args.end(), {"-p", paper.name, "pic"});
   const ProgramResult run = run_program(RASTEPS, args, dir.path, {"ENTER=YES"});
   ASSERT_EQ(run.exit_code, 0) << run.output;
@@ -305,6 +306,15 @@ TEST(RastepsRendering, EveryPaperSizeInBothOrientations) {
       SCOPED_TRACE(testing::Message() << paper.name << (portrait ? " portrait" : " landscape"));
       check_rendered(dir, p, Mode::Grey, paper, portrait, 9);
     }
+}
+
+TEST(RastepsRendering, MarginsMoveAndShrinkThePrintableArea) {
+  TempDir dir;
+  // 20 and 30 millimetres at 2.83 points each; the extents follow from them.
+  const Paper a_with_margins{"A", 612, 792, 2.83 * 30, 2.83 * 20, 792 - 2 * 2.83 * 30, 612 - 2 * 2.83 * 20};
+  const FixturePainting p = fixture_painting(12, 10, 8, true, 1, 21);
+  check_rendered(dir, p, Mode::Colour, a_with_margins, false, 18, {"-mb", "20", "-ml", "30"});
+  check_rendered(dir, p, Mode::Grey, a_with_margins, true, 18, {"-mb", "20", "-ml", "30"});
 }
 
 TEST(RastepsRendering, SquareAndUprightPaintingsFitTheirPage) {
