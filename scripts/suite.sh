@@ -3,7 +3,10 @@
 # tree with the sample menu file) and starts ZB_MENU in it.
 #   scripts/suite.sh BUILD_DIR [zb_menu arguments]
 # The menu file is copied only when missing, so saved settings stay; remove
-# BUILD_DIR/suite to start afresh.
+# BUILD_DIR/suite to start afresh. Like the suite's start batch file, it
+# acts on ZB_MENU's exit code: 0 ends, any other names the program that
+# temp.bat starts; the suite's main programs are not part of this project,
+# so temp.bat is shown and ZB_MENU started again.
 set -euo pipefail
 if [[ $# -lt 1 ]]; then
   echo "usage: $0 BUILD_DIR [args]" >&2
@@ -28,4 +31,12 @@ done
 cd "$zb"
 export ZB_DRIVES="C=$suite"
 export ZB_CWD_C='\ZB'
-exec "$build/bin/zb_menu" "$@"
+while true; do
+  rc=0
+  "$build/bin/zb_menu" "$@" || rc=$?
+  [[ $rc -eq 0 ]] && exit 0
+  echo "ZB_MENU handed over with exit code $rc; temp.bat holds:"
+  sed 's/\r$//' "$zb/temp.bat" 2>/dev/null || true
+  read -r -p "Enter starts ZB_MENU again, q and Enter stop: " answer || exit "$rc"
+  [[ $answer == q* ]] && exit "$rc"
+done

@@ -1,0 +1,175 @@
+// The program launcher: large programs go to the start batch file through
+// temp.bat and the exit code, utilities run in place through the command
+// processor.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "host/dos.h"
+#include "menu/menu.h"
+#include "shell/shell.h"
+#include "shell/shell_internal.h"
+
+namespace {
+
+// Files are added only while the arguments are shorter than this.
+constexpr size_t FILE_ARGUMENTS_LIMIT = 98;
+
+enum : int16_t {
+  CMD_INSTALL = 1010, CMD_DRAFT = 1020, CMD_MODELLER = 1030, CMD_PAINT = 1040,
+  CMD_DXF = 1090, CMD_DISPLAY = 1120, CMD_MOVIE = 1130, CMD_MOVIE_LOOP = 1160,
+  CMD_HIDE = 1140, CMD_HIDE_JUMP = 1142, CMD_RENDER = 1170, CMD_PLOT = 1100,
+};
+enum : int16_t {
+  STR_FILE_PREFIX = 152, STR_HIDE_PREFIX = 155, STR_MOVIE_PREFIX = 159,
+  STR_BUSY_UTILITY = 301, STR_BUSY_HIDE = 302, STR_BUSY_RENDER = 304,
+  STR_COMMAND_FAILED = 19, STR_HIDE_PROGRAM = 1140, STR_HIDE_DIRECTORY = 1141,
+};
+constexpr int16_t LOOP_OPTION_BUTTON = 208;
+
+// One argument group per selected file, while the arguments leave room.
+void add_files(char* arguments, const SelectedFiles& files, const char* before, int16_t prefix) {
+  for (int i = 0; i < files.count; ++i) {
+    if (std::strlen(arguments) >= FILE_ARGUMENTS_LIMIT) break;
+    shell_append(arguments, before);
+    shell_append(arguments, menu_string(prefix));
+    shell_append(arguments, files.names[i]);
+    shell_append(arguments, " ");
+  }
+}
+
+void show_busy(int16_t text) {
+  menu_set_string(STR_ALERT_TEXT, menu_string(text), 78);
+  menu_set_string(STR_ALERT_EXTRA, "");
+  show_busy_menu();
+}
+
+[[noreturn]] void hand_over(const char* program, const char* arguments, int code, bool save) {
+  dos_chdir(start_directory);
+  write_temp_bat(program, arguments);
+  if (save) save_menus_on_exit(shell_menu_file);
+  exit_with_code(code);
+}
+
+void run_in_place(const char* program, const char* arguments) {
+  char line[SHELL_ARGUMENTS_SIZE + 80];
+  std::snprintf(line, sizeof line, "%s %s > NUL", program, arguments);
+  if (dos_command(line) != 0) menu_alert(STR_COMMAND_FAILED, 1, line);
+  redraw_current_menu();
+}
+
+bool equal_without_case(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b)))
+      return false;
+  return *a == *b;
+}
+
+bool program_found(const char* program) {
+  DosFindData found;
+  return dos_find_first(program, 0, found);
+}
+
+}  // namespace
+
+void shell_append(char* buffer, size_t size, const char* text) {
+  size_t n = std::strlen(buffer);
+  if (n + 1 >= size) return;
+  std::snprintf(buffer + n, size - n, "%s", text);
+}
+
+void build_selected_files(SelectedFiles& files) {
+  files.count = 0;
+  for (int16_t id = FILE_ROW_FIRST; id <= FILE_ROW_LAST; ++id) {
+    if (!is_button_selected(id)) continue;
+    const char* text = get_button_text(id);
+    while (*text == ' ') ++text;
+    size_t n = std::strcspn(text, " ");
+    if (n > SELECTED_NAME_MAX) n = SELECTED_NAME_MAX;
+    std::memcpy(files.names[files.count], text, n);
+    files.names[files.count][n] = '\0';
+    if (n > 0) ++files.count;
+    deselect_button(id);
+  }
+}
+
+void write_temp_bat(const char* program, const char* arguments) {
+  std::string name = shell_join_path(start_directory, "\\temp.bat");
+  if (dos_exists(name)) dos_delete(name);
+  DosStream* out = dos_fopen(name, "wt");
+  if (!out) return;  // the exit code still names the program
+  DosVersion v = dos_version();
+  dos_fputs(v.major > 3 || (v.major == 3 && v.minor >= 2) ? "@ECHO OFF\n" : "ECHO OFF\n", out);
+  dos_fputs("CLS\n", out);
+  if (!equal_without_case(program, "HIDE")) {
+    dos_fprintf(out, "%s %s\n", program, arguments);
+  } else {
+    dos_fprintf(out, "cd %s\n", shell_join_path(start_directory, menu_string(STR_HIDE_DIRECTORY)).c_str());
+    dos_fprintf(out, "%s %s\n", menu_string(STR_HIDE_PROGRAM), arguments);
+    if (arguments[0] == '\0' || arguments[1] != 'J') dos_fputs("pause\n", out);
+    dos_fputs("cd ..\n", out);
+    dos_fputs("ZB\n", out);
+  }
+  dos_fclose(out);
+}
+
+void launch_program(const char* program_text, const char* directory, char* arguments) {
+  // the strings may change while the launch runs (busy notices, messages)
+  char program[80], dir[80];
+  std::snprintf(program, sizeof program, "%s", program_text);
+  std::snprintf(dir, sizeof dir, "%s", directory);
+  SelectedFiles files;
+  build_selected_files(files);
+  int16_t n = menu_command;
+  clear_screen();
+  if (!dos_chdir(shell_join_path(start_directory, dir))) return;
+  if (!program_found(program)) return;
+  switch (n) {
+    case CMD_INSTALL: hand_over("INST", arguments, 8, true);
+    case CMD_DRAFT: hand_over("2DMAKO", arguments, 4, true);
+    case CMD_MODELLER: hand_over("3DKUBO", arguments, 2, true);
+    case CMD_PAINT: hand_over("PAINT", arguments, 6, true);
+    case CMD_DXF: hand_over("DXF", arguments, 14, true);
+    case CMD_DISPLAY:
+      add_files(arguments, files, "", STR_FILE_PREFIX);
+      hand_over("DISP", arguments, 12, true);
+    case CMD_MOVIE:
+      add_files(arguments, files, " -C ", STR_MOVIE_PREFIX);
+      hand_over("MOVIE", arguments, 10, true);
+    case CMD_MOVIE_LOOP:
+      add_files(arguments, files, is_button_selected(LOOP_OPTION_BUTTON) ? " -L10 " : "",
+                STR_MOVIE_PREFIX);
+      hand_over("MOVIE", arguments, 10, true);
+    case CMD_HIDE:
+      show_busy(STR_BUSY_HIDE);
+      add_files(arguments, files, "", STR_HIDE_PREFIX);
+      shell_skip_save = 0;
+      hand_over("HIDE", arguments, 8, true);
+    case CMD_HIDE_JUMP: hand_over("HIDE", arguments, 8, false);
+    case CMD_RENDER:
+      show_busy(STR_BUSY_RENDER);
+      add_files(arguments, files, "", STR_HIDE_PREFIX);
+      shell_skip_save = 0;
+      hand_over("UTILS\\DEZIDUVO", arguments, 8, true);
+    case 1050:
+    case 1055:
+    case 1063:
+    case 1110:
+      show_busy(STR_BUSY_UTILITY);
+      shell_skip_save = 0;
+      add_files(arguments, files, "", STR_FILE_PREFIX);
+      run_in_place(program, arguments);
+      return;
+    case CMD_PLOT:
+      show_busy(STR_BUSY_HIDE);
+      add_files(arguments, files, "", STR_HIDE_PREFIX);
+      shell_skip_save = 0;
+      run_in_place(program, arguments);
+      return;
+    default: {
+      std::string full = shell_join_path(start_directory, dir) + "\\" + program;
+      hand_over(full.c_str(), arguments, 8, false);
+    }
+  }
+}
