@@ -22,8 +22,8 @@ struct WriterState {
   bool inside_polyline = false;
   int16_t polyline_layer = 0;
   int16_t vertex_flags = 0;
-  int loose_blocks = 0;       // blocks made for records outside any block
-  int16_t loose_layers[1024];  // the layer each of them is inserted on
+  bool loose_found = false;  // block-list records outside any definition
+  int16_t loose_layer = 0;   // the layer of the first of them
 };
 
 WriterState writer;
@@ -258,9 +258,10 @@ void write_insert_groups(const char* name, int16_t layer, int16_t line_type, int
   dxf_put_real(50, rotation);
 }
 
-void loose_block_name(int n, char out[DB_NAME_SIZE]) {
-  std::snprintf(out, DB_NAME_SIZE, "ZB_LOOSE_%d", n);
-}
+// The block that takes the block-list records outside any definition.
+constexpr const char* LOOSE_BLOCK = "ZB_LOOSE";
+
+enum class ListPart { WHOLE, IN_BLOCKS, OUTSIDE_BLOCKS };
 
 int16_t record_layer(HeapHandle h, int type) {
   switch (type) {
@@ -274,11 +275,12 @@ int16_t record_layer(HeapHandle h, int type) {
   }
 }
 
-// Walks a list and writes its records. In the BLOCKS section of the full
-// form, records outside any block definition go into blocks of their own,
-// inserted later in ENTITIES.
-void dxf_write_list(HeapHandle head, bool block_section) {
-  bool inside_block = false, in_loose = false, hidden = false;
+// Walks a list and writes its records: the whole list, or (for the BLOCKS
+// section of the full form) only the records inside block definitions or
+// only those outside them.
+void dxf_write_list(HeapHandle head, ListPart part) {
+  bool inside_block = false, hidden = false;
+  writer.inside_polyline = false;
   for (HeapHandle h = db_next(head); writer.ok && h != head; h = db_next(h)) {
     int type = db_record_type(h);
     if (type < 0) {
@@ -293,32 +295,19 @@ void dxf_write_list(HeapHandle head, bool block_section) {
       hidden = true;
       continue;
     }
-    if (block_section && !writer.entities_only) {
+    if (part != ListPart::WHOLE) {
+      bool in_definition = inside_block;
       if (type == DB_BLOCK) {
-        // A definition left open, or loose records before it, end here.
-        if (in_loose || inside_block) dxf_put_string(0, "ENDBLK");
-        in_loose = false;
-        inside_block = true;
+        if (inside_block && part == ListPart::IN_BLOCKS) dxf_put_string(0, "ENDBLK");  // left open
+        inside_block = in_definition = true;
       } else if (type == DB_END_BLOCK) {
-        if (in_loose) dxf_put_string(0, "ENDBLK");
-        bool closes = inside_block;
-        in_loose = inside_block = false;
-        if (!closes) continue;  // an end without a start
-      } else if (!inside_block && !in_loose) {
-        if (writer.loose_blocks >= static_cast<int>(sizeof writer.loose_layers / sizeof(int16_t))) {
-          writer.ok = false;
-          return;
-        }
-        char name[DB_NAME_SIZE];
-        writer.loose_layers[writer.loose_blocks] = record_layer(h, type);
-        loose_block_name(++writer.loose_blocks, name);
-        dxf_put_string(0, "BLOCK");
-        dxf_put_layer(writer.loose_layers[writer.loose_blocks - 1]);
-        dxf_put_string(2, name);
-        dxf_put_int(70, 0);
-        put_point(10, Point3{0, 0, 0});
-        in_loose = true;
+        inside_block = false;
+        if (!in_definition) continue;  // an end without a start
+      } else if (!in_definition && !writer.loose_found) {
+        writer.loose_found = true;
+        writer.loose_layer = record_layer(h, type);
       }
+      if ((part == ListPart::IN_BLOCKS) != in_definition) continue;
     }
     switch (type) {
       case DB_POINT: {
@@ -399,13 +388,22 @@ void dxf_write_list(HeapHandle head, bool block_section) {
     }
     writer.ok = false;  // a record that could not be read
   }
-  if (in_loose || (inside_block && block_section && !writer.entities_only)) dxf_put_string(0, "ENDBLK");
+  if (inside_block && part == ListPart::IN_BLOCKS) dxf_put_string(0, "ENDBLK");
 }
 
 void write_blocks() {
   dxf_put_string(0, "SECTION");
   dxf_put_string(2, "BLOCKS");
-  dxf_write_list(drawing_db.block_list, true);
+  dxf_write_list(drawing_db.block_list, ListPart::IN_BLOCKS);
+  if (writer.ok && writer.loose_found) {
+    dxf_put_string(0, "BLOCK");
+    dxf_put_layer(writer.loose_layer);
+    dxf_put_string(2, LOOSE_BLOCK);
+    dxf_put_int(70, 0);
+    put_point(10, Point3{0, 0, 0});
+    dxf_write_list(drawing_db.block_list, ListPart::OUTSIDE_BLOCKS);
+    dxf_put_string(0, "ENDBLK");
+  }
   dxf_put_string(0, "ENDSEC");
 }
 
@@ -413,15 +411,12 @@ void write_entities() {
   dxf_put_string(0, "SECTION");
   dxf_put_string(2, "ENTITIES");
   if (writer.entities_only) {
-    dxf_write_list(drawing_db.block_list, true);
+    dxf_write_list(drawing_db.block_list, ListPart::WHOLE);
   } else {
-    dxf_write_list(drawing_db.entity_list, false);
-    for (int n = 1; n <= writer.loose_blocks; ++n) {
-      char name[DB_NAME_SIZE];
-      loose_block_name(n, name);
-      write_insert_groups(name, writer.loose_layers[n - 1], DB_BY_LAYER, DB_BY_LAYER,
-                          Point3{0, 0, 0}, 1, 1, 1, 0);
-    }
+    dxf_write_list(drawing_db.entity_list, ListPart::WHOLE);
+    if (writer.loose_found)
+      write_insert_groups(LOOSE_BLOCK, writer.loose_layer, DB_BY_LAYER, DB_BY_LAYER, Point3{0, 0, 0}, 1,
+                          1, 1, 0);
   }
   dxf_put_string(0, "ENDSEC");
 }
@@ -431,8 +426,7 @@ int16_t export_common(const char* source_path, bool entities_only) {
   writer.ok = true;
   writer.precision = translator_settings.dxf_precision;
   writer.entities_only = entities_only;
-  writer.inside_polyline = false;
-  writer.loose_blocks = 0;
+  writer.loose_found = false;
   char path[JOIN_PATH_MAX + 1];
   dxf_output_path(source_path, path, sizeof path);
   writer.out = dos_fopen(path, "w");

@@ -239,9 +239,34 @@ TEST_F(DxfWriter, LooseBlockListRecordsGoIntoABlockWithAnInsert) {
   ASSERT_EQ(export_dxf(SOURCE), 1);
   std::string verdict = judge();
   EXPECT_NE(verdict.find("errors 0\n"), std::string::npos) << verdict;
-  EXPECT_NE(verdict.find("blocks B ZB_LOOSE_1 ZB_LOOSE_2\n"), std::string::npos) << verdict;
-  EXPECT_NE(verdict.find("count INSERT 3\n"), std::string::npos) << verdict;
-  EXPECT_NE(verdict.find("INSERT ZB_LOOSE_1 0 0 0\n"), std::string::npos) << verdict;
+  EXPECT_NE(verdict.find("blocks B ZB_LOOSE\n"), std::string::npos) << verdict;
+  EXPECT_NE(verdict.find("count INSERT 2\n"), std::string::npos) << verdict;
+  EXPECT_NE(verdict.find("INSERT ZB_LOOSE 0 0 0\n"), std::string::npos) << verdict;
+  // Both loose records in the one block, after the real definition.
+  std::string text = output();
+  size_t loose = text.find("ZB_LOOSE");
+  ASSERT_NE(loose, std::string::npos);
+  EXPECT_LT(text.find("\r\nB\r\n"), loose);
+  EXPECT_LT(loose, text.find("LINE", loose));
+  EXPECT_LT(text.find("LINE", loose), text.find("CIRCLE", loose));
+  EXPECT_LT(text.find("CIRCLE", loose), text.find("ENDBLK", loose));
+}
+
+TEST_F(DxfWriter, ADefinitionLeftOpenIsClosed) {
+  HeapHandle blocks = drawing_db.block_list;
+  db_end_block(blocks);  // a stray end before any definition
+  db_add_block("OPEN", Point3{0, 0, 0}, 256, 256, 1, blocks);
+  db_add_point(Point3{1, 1, 0}, 256, 1, blocks);
+  db_add_block("LAST", Point3{0, 0, 0}, 256, 256, 1, blocks);
+  db_add_point(Point3{2, 2, 0}, 256, 1, blocks);  // and never ended either
+  ASSERT_EQ(export_dxf(SOURCE), 1);
+  std::string text = output();
+  EXPECT_NE(text.find(lines_of({"  2", "BLOCKS", "  0", "BLOCK", "  8", "1", "  2", "OPEN"})), std::string::npos);
+  EXPECT_NE(text.find(lines_of({"  0", "ENDBLK", "  0", "BLOCK", "  8", "1", "  2", "LAST"})), std::string::npos);
+  EXPECT_NE(text.find(lines_of({"  0", "ENDBLK", "  0", "ENDSEC", "  0", "SECTION", "  2", "ENTITIES"})), std::string::npos);
+  std::string verdict = judge();
+  EXPECT_NE(verdict.find("errors 0\n"), std::string::npos) << verdict;
+  EXPECT_NE(verdict.find("blocks LAST OPEN\n"), std::string::npos) << verdict;
 }
 
 TEST_F(DxfWriter, ClosedBitsSurviveTheTwoDimensionalForm) {
