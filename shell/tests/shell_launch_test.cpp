@@ -15,29 +15,19 @@
 #include "menu/menu_dravix.h"
 #include "shell/shell.h"
 #include "shell/shell_internal.h"
-#include "menu_world.h"
+#include "shell_world.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Launch : MenuWorld {
-  std::string zb;
+struct Launch : ShellWorld {
   void SetUp() override {
     GTEST_FLAG_SET(death_test_style, "fast");
-    MenuWorld::SetUp();
-    zb = root + "/ZB";
-    for (const char* d : {"2D", "3D", "PAINT", "UTILS", "SRC", "DST"}) fs::create_directories(zb + "/" + d);
-    fs::copy_file(fs::path(SAMPLE_DIR) / "zb_menu.dat", zb + "/zb_menu.dat");
+    ShellWorld::SetUp();
+    for (const char* d : {"SRC", "DST"}) fs::create_directories(zb + "/" + d);
     for (const char* p : {"2D/2DMAKO.EXE", "3D/3DKUBO.EXE", "3D/HIDE.EXE", "PAINT/MOVIE.EXE", "PAINT/DISP.EXE"})
       std::ofstream(zb + "/" + p) << "x";
-    ASSERT_TRUE(dos_chdir("C:\\ZB"));
-    menu_init_screen();
-    ASSERT_TRUE(menu_load_file("zb_menu.dat"));
-    std::strcpy(shell_menu_file, "zb_menu.dat");
-    shell_skip_save = 1;
-    note_start_directory();
-    dravix_vector = DRAVIX_DEFAULT_VECTOR;
     dos_set_version({5, 0});
   }
   // The file-list rows hold these names, selected.

@@ -16,7 +16,7 @@
 #include "shell/shell.h"
 #include "shell/shell_internal.h"
 #include "shell/swap.h"
-#include "menu_world.h"
+#include "shell_world.h"
 
 namespace fs = std::filesystem;
 
@@ -24,27 +24,7 @@ namespace {
 
 std::string read_file(const fs::path& p) { return test_read_file(p.string()); }
 
-// The sample menu file in C:\ZB, the start directory.
-struct Shell : MenuWorld {
-  std::string sample;
-  void SetUp() override {
-    MenuWorld::SetUp();
-    fs::create_directories(root + "/ZB/2D");
-    fs::create_directories(root + "/ZB/UTILS");
-    fs::copy_file(fs::path(SAMPLE_DIR) / "zb_menu.dat", root + "/ZB/zb_menu.dat");
-    sample = read_file(root + "/ZB/zb_menu.dat");
-    ASSERT_TRUE(dos_chdir("C:\\ZB"));
-    menu_init_screen();
-    ASSERT_TRUE(menu_load_file("zb_menu.dat"));
-    std::strcpy(shell_menu_file, "zb_menu.dat");
-    shell_skip_save = 1;
-    note_start_directory();
-  }
-  void TearDown() override {
-    dos_set_critical_hook(nullptr);
-    dos_unmap_drive(0);
-    MenuWorld::TearDown();
-  }
+struct Shell : ShellWorld {
   static void key(uint16_t word) { test_key(word); }
   static void keys(const std::string& text) { test_keys(text); }
   static MenuButton& button(int id) { return menu_buttons[menu_find_button(static_cast<int16_t>(id))]; }
