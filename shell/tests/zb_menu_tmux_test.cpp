@@ -1,6 +1,7 @@
 // ZB_MENU in a real terminal: tmux runs it on the sample suite; keys go in
 // through send-keys, the screen comes back through capture-pane.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -249,6 +250,16 @@ TEST_F(ZbMenuInTmux, MissingMenuFileEndsAtOnce) {
   start();
   EXPECT_EQ(exit_code(), 0);
   EXPECT_TRUE(wait_for("Menu file NOT FOUND!")) << screen();
+}
+
+TEST(ZbMenuCommandLine, RefusesALowVectorBeforeAnythingElse) {
+  char pattern[] = "/tmp/zb_menu_vector_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string dir = pattern;
+  int status = std::system(("cd " + dir + " && " + ZB_MENU_BIN + " -I[1F] > out 2>&1 < /dev/null").c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(test_read_file(dir + "/out"), "INVALID DRAVIX INTERRUPT VECTOR\a\r\n");
+  fs::remove_all(dir);
 }
 
 }  // namespace
