@@ -6,7 +6,9 @@
 // comments survive. The k-th record of a kind in the file is the k-th
 // table entry of that kind; a record the tables do not hold (a full table,
 // or an entry whose id differs) is written back with its own values.
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -471,15 +473,32 @@ static void write_hot_key(DosStream* out, int16_t key) {
     dos_fputs("\n", out);
 }
 
+// Which table entries the writer has put into the file so far.
+static bool button_written[MENU_STORE_BUTTONS], menu_written[MENU_STORE_MENUS],
+    string_written[MENU_STORE_STRINGS];
+
+// The table entry for the k-th record of a kind: entry k when its id
+// matches, else the first entry with that id not yet written (the file was
+// changed since it was read); -1 when the tables do not hold the record.
+template <typename IdOf>
+static int match_entry(int ordinal, int count, bool* written, long id, IdOf id_of) {
+  int found = -1;
+  if (ordinal < count && !written[ordinal] && id_of(ordinal) == id) found = ordinal;
+  for (int i = 0; found < 0 && i < count; ++i)
+    if (!written[i] && id_of(i) == id) found = i;
+  if (found >= 0) written[found] = true;
+  return found;
+}
+
 static void write_button(MenuScanner& s, DosStream* out, int ordinal) {
   long id = 0;
   if (!scan_int(s, id)) return;
   MenuButton own{};
   own.id = clamp_to_int16(id);
   scan_button_body(s, own);
-  const MenuButton& b = (ordinal < menu_button_count && menu_buttons[ordinal].id == own.id)
-                            ? menu_buttons[ordinal]
-                            : own;
+  int entry = match_entry(ordinal, menu_button_count, button_written, own.id,
+                          [](int i) { return menu_buttons[i].id; });
+  const MenuButton& b = entry >= 0 ? menu_buttons[entry] : own;
   dos_fprintf(out, "B %4d ", b.id);
   write_hot_key(out, b.hot_key);
   dos_fprintf(out, "%4d %4d %4d\n", b.style, b.click_style, b.action);
@@ -500,9 +519,11 @@ static void write_menu(MenuScanner& s, DosStream* out, int ordinal) {
   int16_t hot = own_hot;
   const int16_t* refs = own_refs;
   int count = stored;
-  if (ordinal < menu_menu_count && menu_menus[ordinal].id == id &&
-      menu_menus[ordinal].count == total) {
-    const MenuRecord& m = menu_menus[ordinal];
+  int entry = match_entry(ordinal, menu_menu_count, menu_written, clamp_to_int16(id),
+                          [](int i) { return menu_menus[i].id; });
+  // a menu that lost references to a full table keeps its own list
+  if (entry >= 0 && menu_menus[entry].count == total) {
+    const MenuRecord& m = menu_menus[entry];
     hot = m.hot_key;
     refs = menu_refs + m.first;
     count = m.count;
@@ -534,9 +555,11 @@ static void write_string(MenuScanner& s, DosStream* out, int ordinal) {
   int length = 0;
   scan_string_line(s, line, length);
   dos_fprintf(out, "S %4d ", static_cast<int>(clamp_to_int16(id)));
-  if (ordinal < menu_string_count && menu_strings[ordinal].id == id) {
-    const char* text = menu_strings[ordinal].text;
-    write_string_line(out, text, static_cast<int>(std::strlen(text)), slot_of_entry(ordinal));
+  int entry = match_entry(ordinal, menu_string_count, string_written, clamp_to_int16(id),
+                          [](int i) { return menu_strings[i].id; });
+  if (entry >= 0) {
+    const char* text = menu_strings[entry].text;
+    write_string_line(out, text, static_cast<int>(std::strlen(text)), slot_of_entry(entry));
     return;
   }
   // Not in the tables: the old line as it stood.
@@ -566,6 +589,9 @@ static void companion_name(char* out, const char* name, const char* ending) {
 }
 
 static bool copy_records(DosStream* in, DosStream* out) {
+  std::fill(std::begin(button_written), std::end(button_written), false);
+  std::fill(std::begin(menu_written), std::end(menu_written), false);
+  std::fill(std::begin(string_written), std::end(string_written), false);
   MenuScanner s{in};
   char token[TOKEN_SIZE];
   int buttons = 0, menus = 0, strings = 0;

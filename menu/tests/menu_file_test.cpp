@@ -198,6 +198,20 @@ TEST_F(MenuFile, DuplicateAndUnknownIdsKeepTheirOwnValues) {
   EXPECT_NE(read_bytes("T.DAT").find("C   20    1    2    3"), std::string::npos);
 }
 
+TEST_F(MenuFile, RecordsAddedToTheFileMeanwhileKeepEveryEdit) {
+  load("T.DAT", "S 1 one^!!!\nS 2 two^!!!\nB 7 603 700 810 0 0 1 1 7 0 7 8 1 70 2 0\n");
+  std::strcpy(menu_string(2), "TWO");
+  menu_buttons[0].value = 77;
+  // another program put records in front of them since the file was read
+  write_text("T.DAT", "S 9 new\nB 8 603 700 810 0 0 1 1 7 0 7 8 1 80 2 0\n"
+                      "S 1 one^!!!\nS 2 two^!!!\nB 7 603 700 810 0 0 1 1 7 0 7 8 1 70 2 0\n");
+  ASSERT_TRUE(menu_write_file("T.DAT", 0));
+  EXPECT_EQ(read_bytes("T.DAT"),
+            crlf("S    9 new\nB    8 \n 603  700  810\n   0    0    1    1\n   7    0    7    8\n"
+                 "   1   80    2    0\nS    1 one^!!!\nS    2 TWO^!!!\nB    7 \n 603  700  810\n"
+                 "   0    0    1    1\n   7    0    7    8\n   1   77    2    0\n"));
+}
+
 TEST_F(MenuFile, LongCommentIsCopiedWholeAndNeverParsed) {
   std::string comment = ";" + std::string(150, '-') + " B 1 603 700 810 S 4 oops " +
                         std::string(60, '=');
