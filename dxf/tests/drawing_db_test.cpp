@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -165,8 +166,9 @@ TEST_P(Database, BlockLookupGoesThroughTheCache) {
   HeapHandle blocks = drawing_db.block_list;
   std::vector<HeapHandle> made;
   for (int i = 1; i <= 150; ++i) {
-    std::string name = "B" + std::to_string(i);
-    ASSERT_EQ(db_add_block(name.c_str(), Point3{}, 1, 0, 1, blocks), 1);
+    char name[16];
+    std::snprintf(name, sizeof name, "B%d", i);
+    ASSERT_EQ(db_add_block(name, Point3{}, 1, 0, 1, blocks), 1);
     EXPECT_EQ(drawing_db.current_block, drawing_db.last_record);
     made.push_back(drawing_db.last_record);
     ASSERT_EQ(db_end_block(blocks), 1);
@@ -252,8 +254,9 @@ TEST_P(Database, LargeDrawingSurvivesTheSwap) {
   if (!tight()) GTEST_SKIP() << "only meaningful with few buffers";
   HeapHandle list = drawing_db.entity_list;
   for (int i = 0; i < 3000; ++i) {
-    std::string layer = "L" + std::to_string(i % 37);
-    int16_t number = db_layer_number(layer.c_str());
+    char layer[16];
+    std::snprintf(layer, sizeof layer, "L%d", i % 37);
+    int16_t number = db_layer_number(layer);
     ASSERT_EQ(db_add_line(Point3{double(i), 0, 0}, Point3{0, double(i), 0}, 1, 0, number, list), 1);
   }
   EXPECT_GT(vh_stats().swap_writes, 50);
