@@ -30,6 +30,15 @@ class HeapTest : public ::testing::Test {
       if (bytes[i] != static_cast<unsigned char>(seed + i * 7)) return false;
     return true;
   }
+  // Pages 1, 2 and 3, each one block filled from seed + i; with two buffers
+  // page 1 goes to the swap file.
+  void three_full_pages(HeapHandle h[3], unsigned char seed) {
+    for (int i = 0; i < 3; ++i) {
+      h[i] = vh_alloc(1020);
+      ASSERT_NE(h[i], HEAP_NULL);
+      fill(h[i], 1020, static_cast<unsigned char>(seed + i));
+    }
+  }
   std::vector<uint16_t> order() {
     uint16_t ids[64];
     int n = vh_page_order(ids, 64);
@@ -101,11 +110,9 @@ TEST_F(HeapTest, FreeingTwiceOrAStrangeHandleFails) {
 
 TEST_F(HeapTest, EvictionWritesLeastRecentlyUsedAndSkipsCurrentCopies) {
   ASSERT_TRUE(start_test_heap(1, 8, 2));
-  HeapHandle a1 = vh_alloc(1020), a2 = vh_alloc(1020);
-  fill(a1, 1020, 1);
-  fill(a2, 1020, 2);
-  HeapHandle a3 = vh_alloc(1020);
-  fill(a3, 1020, 3);
+  HeapHandle a[3];
+  three_full_pages(a, 1);
+  HeapHandle a1 = a[0], a2 = a[1], a3 = a[2];
   EXPECT_EQ(vh_page_flags(1), PAGE_HAS_COPY);
   EXPECT_EQ(order(), (std::vector<uint16_t>{3, 1, 2}));
   EXPECT_EQ(vh_stats().swap_writes, 1);
@@ -173,11 +180,9 @@ TEST_F(HeapTest, FullDiskFailsTheAllocation) {
 
 TEST_F(HeapTest, FailedSwapReadFailsTheLockNotTheData) {
   ASSERT_TRUE(start_test_heap(1, 8, 2));
-  HeapHandle a1 = vh_alloc(1020), a2 = vh_alloc(1020);
-  fill(a1, 1020, 31);
-  fill(a2, 1020, 32);
-  HeapHandle a3 = vh_alloc(1020);
-  fill(a3, 1020, 33);
+  HeapHandle a[3];
+  three_full_pages(a, 31);
+  HeapHandle a1 = a[0], a2 = a[1], a3 = a[2];
   memory_swap.fail_reads = 1;
   EXPECT_EQ(vh_lock(a1), nullptr);
   unsigned char byte;
