@@ -17,6 +17,16 @@ const char* SOURCE = "C:\\IN\\SAMPLE.DRW";
 
 class DxfWriter : public DxfWorld {
  protected:
+  // Compares the output with a golden file; DXF_WRITE_GOLDEN=1 writes the
+  // golden file anew, to be read and checked by eye.
+  void expect_golden(const std::string& name) {
+    std::string path = std::string(GOLDEN_DIR) + "/" + name;
+    if (std::getenv("DXF_WRITE_GOLDEN")) std::ofstream(path, std::ios::binary) << output();
+    std::ifstream golden(path, std::ios::binary);
+    std::stringstream g;
+    g << golden.rdbuf();
+    EXPECT_EQ(output(), g.str()) << name;
+  }
   std::string output() { return read_host("out/SAMPLE.DXF"); }
   bool output_exists() { return std::filesystem::exists(host("out/SAMPLE.DXF")); }
   // What ezdxf makes of the file: audit errors, layers, counts, coordinates.
@@ -109,6 +119,7 @@ TEST_F(DxfWriter, EmptyDrawingInFull) {
 TEST_F(DxfWriter, EntitiesOnlyHoldsTheBlockGeometryFlat) {
   build_sample();
   ASSERT_EQ(export_dxf_entities(SOURCE), 1);
+  expect_golden("sample_entities.dxf");
   std::string text = output();
   EXPECT_EQ(text.rfind(BANNER + lines_of({"  0", "SECTION", "  2", "ENTITIES"}), 0), 0u);
   EXPECT_EQ(text.find("BLOCK\r\n"), std::string::npos);
@@ -125,12 +136,7 @@ TEST_F(DxfWriter, EntitiesOnlyHoldsTheBlockGeometryFlat) {
 TEST_F(DxfWriter, FullFormMatchesTheGoldenFileAndLoadsInEzdxf) {
   build_sample();
   ASSERT_EQ(export_dxf(SOURCE), 1);
-  // DXF_WRITE_GOLDEN=1 writes the golden file anew, to be read and checked by eye.
-  if (std::getenv("DXF_WRITE_GOLDEN")) std::ofstream(GOLDEN_DIR "/sample.dxf", std::ios::binary) << output();
-  std::ifstream golden(GOLDEN_DIR "/sample.dxf", std::ios::binary);
-  std::stringstream g;
-  g << golden.rdbuf();
-  EXPECT_EQ(output(), g.str());
+  expect_golden("sample.dxf");
   std::string verdict = judge();
   EXPECT_NE(verdict.find("errors 0\n"), std::string::npos) << verdict;
   for (const char* fact : {"layers 0 1 2 Defpoints", "count ARC 1", "count INSERT 1", "count LINE 1",
