@@ -264,3 +264,37 @@ int print_dithered_page(PrinterRun& run, const DitherPage& page, InkRowFetch fet
   }
   return 0;
 }
+
+int dither_checkered_band(PrinterRun& run, BandDither& band, const uint32_t* row_bits, int band_rows,
+                          uint32_t* const columns[3]) {
+  const size_t dots = static_cast<size_t>(band.dots);
+  for (int c = 0; c < 3; ++c) std::fill(columns[c], columns[c] + dots, 0u);
+  for (int l = 0; l < band_rows; ++l) {
+    if (--band.countdown <= 0) {
+      const int failed = read_pixel_row(run);
+      if (failed != 0) return failed;
+      band.countdown = band.factor;
+    }
+    const uint32_t bit = row_bits[l];
+    for (size_t x = 0; x < dots; ++x) {
+      const uint16_t threshold = DITHER8_CHECKERED[x & 7][l & 7];
+      const uint8_t* ink = &run.ink[3 * (x / static_cast<size_t>(band.factor))];
+      if (threshold < ink[2]) columns[0][x] |= bit;  // yellow
+      if (threshold < ink[1]) columns[1][x] |= bit;  // magenta
+      if (threshold < ink[0]) columns[2][x] |= bit;  // cyan
+    }
+  }
+  return 0;
+}
+
+bool trim_row(const uint32_t* columns, int& first, int& count, bool skip_leading) {
+  while (count > 0 && columns[count - 1] == 0) --count;
+  if (count == 0) return false;
+  first = 0;
+  if (skip_leading)
+    while (columns[first] == 0) {
+      ++first;
+      --count;
+    }
+  return true;
+}

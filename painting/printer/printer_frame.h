@@ -81,3 +81,18 @@ struct DitherPage {
 int print_dithered_page(PrinterRun& run, const DitherPage& page, InkRowFetch fetch, InvertedPlanesSend send);
 // The plain fetch: the next painting row's ink levels.
 int fetch_next_pixel_row(PrinterRun& run, const uint8_t*& ink_row);
+
+// Bands of the serial printers: each dot row of a band sets its bit in one
+// column value per dot column and colour (yellow, magenta, cyan) where the
+// checkered table's threshold lies below the colour's level.
+struct BandDither {
+  int factor;
+  int dots;       // printed width, already cut to the carriage
+  int countdown;  // dot rows left of the current painting row; 0 at the start
+};
+int dither_checkered_band(PrinterRun& run, BandDither& band, const uint32_t* row_bits, int band_rows,
+                          uint32_t* const columns[3]);
+// The columns worth sending: `count` lowered past the empty columns at the
+// end and, with `skip_leading`, `first` moved past those at the start.
+// False when every column is empty.
+bool trim_row(const uint32_t* columns, int& first, int& count, bool skip_leading);

@@ -1,0 +1,7 @@
+#include "dos_process.h"
+#include "dpxconv.h"
+
+int main(int argc, char** argv) {
+  dos_startup(argc, argv);
+  dos_exit(dpxconv_main(argc, argv));
+}

@@ -1,0 +1,9 @@
+#include "dos_process.h"
+#include "printer_frame.h"
+
+extern const PrinterDriver RSEIKO_DRIVER;
+
+int main(int argc, char** argv) {
+  dos_startup(argc, argv);
+  dos_exit(printer_driver_main(RSEIKO_DRIVER, argc, argv));
+}
