@@ -1,5 +1,5 @@
 # The native side of the translator: drawing sets and detail files.
-add_library(dxf_native STATIC native_format.cpp native_reader.cpp)
+add_library(dxf_native STATIC native_format.cpp native_reader.cpp native_writer.cpp native_emit.cpp)
 target_include_directories(dxf_native PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(dxf_native PUBLIC dxf_core)
 
@@ -12,3 +12,6 @@ target_include_directories(dxf_native_reader_test PRIVATE ${CMAKE_CURRENT_SOURCE
 zb_add_test(NAME dxf_native_fuzz_test SOURCES tests/native_fuzz_test.cpp LIBS dxf_native dxf_io)
 target_compile_definitions(dxf_native_fuzz_test PRIVATE ${NATIVE_TEST_DEFINES})
 target_include_directories(dxf_native_fuzz_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+zb_add_test(NAME dxf_native_writer_test SOURCES tests/native_writer_test.cpp LIBS dxf_native dxf_io)
+target_compile_definitions(dxf_native_writer_test PRIVATE ${NATIVE_TEST_DEFINES})
+target_include_directories(dxf_native_writer_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)

@@ -307,6 +307,11 @@ int load_polyline_record(int at, int length) {
     return 0;
   bool arc_pending = false, full_circle = false;
   Point3 circle_start{};
+  // The vertex that ended the last arc: an arc starting from the same point
+  // (consecutive arcs repeat it) puts its bulge there instead of a copy.
+  HeapHandle arc_end_vertex = HEAP_NULL;
+  int32_t arc_end_x = 0, arc_end_y = 0;
+  auto same_point = [&](int i, int32_t x, int32_t y) { return slot_int(at, i, 0) == x && slot_int(at, i, 1) == y; };
   for (int i = 0; i < count; ++i) {
     uint8_t flag = slot_flag(at, i);
     if (flag & VERTEX_SKIP) continue;
@@ -318,8 +323,17 @@ int load_polyline_record(int at, int length) {
       full_circle = angle == NATIVE_FULL_CIRCLE;
       if (full_circle) circle_start = p;
       double bulge = full_circle ? 1.0 : std::tan(angle / 10000.0 * 3.1415926 / 180 / 4);
-      if (!db_add_vertex(p, bulge, 0, list)) return 0;
+      DbVertex end;
+      if (!full_circle && arc_end_vertex != HEAP_NULL && same_point(i, arc_end_x, arc_end_y) &&
+          db_get(arc_end_vertex, end)) {
+        end.bulge = bulge;
+        if (!db_put(arc_end_vertex, end)) return 0;
+      } else if (!db_add_vertex(p, bulge, 0, list)) {
+        return 0;
+      }
+      arc_end_vertex = HEAP_NULL;
     } else {
+      arc_end_vertex = HEAP_NULL;
       if (full_circle) {
         if (i + 1 >= count) return damaged();
         Point3 centre = slot_stored(at, i + 1);
@@ -328,8 +342,17 @@ int load_polyline_record(int at, int length) {
         if (!db_add_vertex(opposite, 0, 0, list) || !db_add_vertex(opposite, 1, 0, list) ||
             !db_add_vertex(circle_start, 0, 0, list))
           return 0;
-      } else if (!db_add_vertex(p, 0, 0, list)) {
-        return 0;
+      } else if (arc_pending && closed && i + 2 < count && (slot_flag(at, i + 2) & VERTEX_LAST) &&
+                 same_point(i, slot_int(at, 0, 0), slot_int(at, 0, 1))) {
+        // A closed outline's last arc ends on its first vertex: the closing
+        // segment carries it.
+      } else {
+        if (!db_add_vertex(p, 0, 0, list)) return 0;
+        if (arc_pending) {
+          arc_end_vertex = drawing_db.last_record;
+          arc_end_x = slot_int(at, i, 0);
+          arc_end_y = slot_int(at, i, 1);
+        }
       }
       if (arc_pending) {
         arc_pending = full_circle = false;

@@ -1,6 +1,6 @@
 // A bounded mutation fuzz of the native reader under the sanitizers: damaged
 // detail files and drawing sets must load or fail, never crash or hang, and
-// what loads must also write as DXF.
+// what loads must also write as DXF and as native files again.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include "native_builder.h"
 #include "native_reader.h"
 #include "native_world.h"
+#include "native_writer.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ TEST_F(NativeFuzz, DamagedDetailFilesNeverCrashOrHang) {
       if (load_detail_file(names[s])) {
         ++loaded;
         export_dxf(names[s]);
+        if (i % 3 == 0) (s == 0 ? export_dtd : export_dsd)(names[s]);
       } else {
         ++failed;
       }
