@@ -1,0 +1,333 @@
+// DPXCONV through the emulated DRAVIX display, and on to PALDUMP, RASTEPS
+// and Ghostscript; a fake driver in-process for displays the emulation
+// does not offer.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <sstream>
+
+#include "dos_process.h"
+#include "dpxconv.h"
+#include "dravix.h"
+#include "painting_fixture.h"
+
+namespace {
+
+const std::string BIN = PRINTER_BIN_DIR;
+const std::string GHOSTSCRIPT = "/usr/bin/gs";
+
+constexpr int W = 640, H = 480;
+
+struct Session {
+  std::string dir = fresh_directory(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  ~Session() { std::filesystem::remove_all(dir); }
+  std::string file(const std::string& name) const { return dir + "/" + name; }
+  ProgramResult run(const std::string& program, const std::vector<std::string>& args,
+                    std::vector<std::string> environment = {"ZB_DRAVIX=headless"}) const {
+    return run_program(BIN + "/" + program, args, dir, environment);
+  }
+};
+
+// A dump: a skipped header, then planes of 480 rows of 80 bytes; pixel x
+// of a row is bit x mod 8 of byte x / 8, lowest bit first, as in a
+// painting's planes.
+using PixelFunction = int (*)(int x, int y);
+std::vector<uint8_t> dump_bytes(int header_bytes, int planes, PixelFunction pixel) {
+  std::vector<uint8_t> out(static_cast<size_t>(header_bytes), 0x5A);
+  for (int p = 0; p < planes; ++p)
+    for (int y = 0; y < H; ++y)
+      for (int b = 0; b < W / 8; ++b) {
+        uint8_t byte = 0;
+        for (int k = 0; k < 8; ++k) byte |= static_cast<uint8_t>(((pixel(8 * b + k, y) >> p) & 1) << k);
+        out.push_back(byte);
+      }
+  return out;
+}
+
+// Sixteen blocks of colours of the dumps' palette (index 8 x level + code),
+// with a band of fine noise so that rows, planes and bits are all checked.
+int block_code(int block) { return block % 8; }
+int block_level(int block) { return (block * 5 + 3) % 32; }
+int dpb_pixel(int x, int y) {
+  if (y >= 200 && y < 210) {
+    std::minstd_rand noise(static_cast<unsigned>(y * W + x + 1));
+    return static_cast<int>(noise() % 256);
+  }
+  const int block = (y / 120) * 4 + x / 160;
+  return 8 * block_level(block) + block_code(block);
+}
+int dpa_pixel(int x, int y) { return (x / 80 + y / 60 + (x * 7 + y) % 3) % 8; }
+
+// The palette of the dumps as the format defines it.
+void expected_entry(int code, int level, int rgb[3]) {
+  if (code == 7) {
+    rgb[0] = rgb[1] = rgb[2] = level * 255 / 31;
+    return;
+  }
+  const int on = level < 16 ? level * 255 / 16 : 255;
+  const int off = level < 16 ? 0 : (level * 255 - 4080) / 15;
+  rgb[0] = code & 4 ? on : off;
+  rgb[1] = code & 1 ? on : off;
+  rgb[2] = code & 2 ? on : off;
+}
+
+uint32_t get32(const std::string& s, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(s[at + i]);
+  return v;
+}
+
+std::vector<uint8_t> bytes_of(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+void expect_lengths(const std::string& dpi) {
+  ASSERT_GE(dpi.size(), 56u);
+  EXPECT_EQ(get32(dpi, 4), dpi.size());  // the form length is the file's length
+  const uint32_t cmap = get32(dpi, 44);
+  EXPECT_EQ(get32(dpi, 52 + cmap), dpi.size() - 56 - cmap);
+}
+
+TEST(Dpxconv, DumpThroughTheDisplayPaldumpRastepsAndGhostscript) {
+  Session s;
+  fixture_write(s.file("PIC.DPB"), dump_bytes(2048, 8, dpb_pixel));
+  ProgramResult r = s.run("dpxconv", {"pic"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output, "Zembrik Paint conversion program (881214 v5.0)\nconverting: pic.DPB\nReading...\nWriting...\n");
+  const std::string dpi = read_file(s.file("pic.DPI"));
+  expect_lengths(dpi);
+  const FixtureDecoded decoded = fixture_decode(bytes_of(dpi));
+  ASSERT_TRUE(decoded.ok);
+  EXPECT_EQ(dpi.substr(8, 4), "ZBBM");
+  EXPECT_EQ(static_cast<uint8_t>(dpi[28]), 8);   // planes
+  EXPECT_EQ(static_cast<uint8_t>(dpi[30]), 2);   // counted runs
+  EXPECT_EQ(static_cast<uint8_t>(dpi[31]), 0);   // planar
+  EXPECT_EQ(get32(dpi, 36), static_cast<uint32_t>(480u << 16 | 640u));  // page size
+  ASSERT_EQ(decoded.padded_width, W);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      ASSERT_EQ(decoded.indices[static_cast<size_t>(y) * W + x], dpb_pixel(x, y)) << x << "," << y;
+  ASSERT_EQ(decoded.cmap.size(), 768u);
+  for (int level = 0; level < 32; ++level)
+    for (int code = 0; code < 8; ++code) {
+      int rgb[3];
+      expected_entry(code, level, rgb);
+      for (int c = 0; c < 3; ++c) ASSERT_EQ(decoded.cmap[3 * (8 * level + code) + c], rgb[c]) << code << " " << level;
+    }
+
+  r = s.run("paldump", {"pic"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  std::string listing;
+  for (int i = 0; i < 256; ++i) {
+    int rgb[3];
+    expected_entry(i % 8, i / 8, rgb);
+    char line[64];
+    std::snprintf(line, sizeof line, "index %3d: R %3d  G %3d  B %3d\n", i, rgb[0], rgb[1], rgb[2]);
+    listing += line;
+  }
+  EXPECT_NE(r.output.find(listing), std::string::npos) << r.output;
+
+  r = s.run("rasteps", {"-c", "-po", "pic.DPI"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const std::string eps = s.file("pic.eps");
+  const std::string text = read_file(eps);
+  double bbox[4], tx, ty, sx, sy;
+  ASSERT_EQ(std::sscanf(text.c_str() + text.find("%%BoundingBox:"), "%%%%BoundingBox: %lf %lf %lf %lf", &bbox[0],
+                        &bbox[1], &bbox[2], &bbox[3]), 4);
+  const size_t translate = text.find(" translate");
+  ASSERT_NE(translate, std::string::npos);
+  ASSERT_EQ(std::sscanf(text.c_str() + text.rfind('\n', translate) + 1, "%lf %lf", &tx, &ty), 2);
+  const size_t scale = text.find(" scale");
+  ASSERT_EQ(std::sscanf(text.c_str() + text.rfind('\n', scale) + 1, "%lf %lf", &sx, &sy), 2);
+  const ProgramResult gs = run_program(GHOSTSCRIPT,
+                                       {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=pamcmyk32",
+                                        "-r72", "-sOutputFile=" + s.file("pic.pam"), eps},
+                                       s.dir);
+  ASSERT_EQ(gs.exit_code, 0) << gs.output;
+  const std::string pam = read_file(s.file("pic.pam"));
+  const size_t header_end = pam.find("ENDHDR\n");
+  ASSERT_NE(header_end, std::string::npos);
+  int page_width = 0, page_height = 0;
+  ASSERT_EQ(std::sscanf(pam.c_str() + pam.find("WIDTH"), "WIDTH %d", &page_width), 1);
+  ASSERT_EQ(std::sscanf(pam.c_str() + pam.find("HEIGHT"), "HEIGHT %d", &page_height), 1);
+  const uint8_t* samples = reinterpret_cast<const uint8_t*>(pam.data() + header_end + 7);
+  for (int block = 0; block < 16; ++block) {
+    SCOPED_TRACE(block);
+    const int px = (block % 4) * 160 + 80, py = (block / 4) * 120 + 60;
+    // Painting row 0 at the top of the image.
+    const double page_x = tx + (px + 0.5) * sx / W - bbox[0];
+    const double page_y = bbox[3] - (ty + sy - (py + 0.5) * sy / H);
+    const int column = static_cast<int>(page_x), row = static_cast<int>(page_y);
+    ASSERT_TRUE(column >= 0 && column < page_width && row >= 0 && row < page_height);
+    const uint8_t* cmyk = samples + 4 * (static_cast<size_t>(row) * page_width + column);
+    int rgb[3];
+    expected_entry(block_code(block), block_level(block), rgb);
+    const int c = 255 - rgb[0], m = 255 - rgb[1], y = 255 - rgb[2];
+    const int k = std::min({c, m, y}) / 2;
+    EXPECT_NEAR(cmyk[0], c - k, 1);
+    EXPECT_NEAR(cmyk[1], m - k, 1);
+    EXPECT_NEAR(cmyk[2], y - k, 1);
+    EXPECT_NEAR(cmyk[3], k, 1);
+  }
+}
+
+TEST(Dpxconv, ThreePlaneDumpsAndTheChoiceOfDump) {
+  Session s;
+  fixture_write(s.file("A.DPA"), dump_bytes(128, 3, dpa_pixel));
+  ProgramResult r = s.run("dpxconv", {"a"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("converting: a.DPA\n"), std::string::npos);
+  const std::string dpi = read_file(s.file("a.DPI"));
+  expect_lengths(dpi);
+  EXPECT_EQ(static_cast<uint8_t>(dpi[28]), 4);
+  const FixtureDecoded decoded = fixture_decode(bytes_of(dpi));
+  ASSERT_TRUE(decoded.ok);
+  // The fourth plane comes back cleared.
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) ASSERT_EQ(decoded.indices[static_cast<size_t>(y) * W + x], dpa_pixel(x, y));
+  // As many entries as the display's colours; eight named, the rest black.
+  ASSERT_EQ(decoded.cmap.size(), 768u);
+  const int named[8][3] = {{0, 0, 0},     {0, 255, 0},   {0, 0, 255},   {0, 255, 255},
+                           {255, 0, 0},   {255, 255, 0}, {255, 0, 255}, {255, 255, 255}};
+  for (int i = 0; i < 256; ++i)
+    for (int c = 0; c < 3; ++c) ASSERT_EQ(decoded.cmap[3 * i + c], i < 8 ? named[i][c] : 0) << i;
+
+  // With both dumps there, the 8-plane one is converted.
+  fixture_write(s.file("A.DPB"), dump_bytes(2048, 8, dpb_pixel));
+  r = s.run("dpxconv", {"a"});
+  EXPECT_NE(r.output.find("converting: a.DPB\n"), std::string::npos);
+  EXPECT_EQ(static_cast<uint8_t>(read_file(s.file("a.DPI"))[28]), 8);
+}
+
+TEST(Dpxconv, PackedDisplaysWriteRowsTheReadersCanFollow) {
+  Session s;
+  fixture_write(s.file("P.DPB"), dump_bytes(2048, 8, dpb_pixel));
+  for (const char* screen : {"640x480x8,packed", "640x480x4,packed"}) {
+    SCOPED_TRACE(screen);
+    const ProgramResult r =
+        s.run("dpxconv", {"p"}, {"ZB_DRAVIX=headless", std::string("ZB_DRAVIX_SCREEN=") + screen});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string dpi = read_file(s.file("p.DPI"));
+    expect_lengths(dpi);
+    const int bits = std::string(screen).find("x8,") != std::string::npos ? 8 : 4;
+    EXPECT_EQ(static_cast<uint8_t>(dpi[28]), bits);  // the depth the rows hold
+    EXPECT_EQ(static_cast<uint8_t>(dpi[31]), 1);
+    EXPECT_EQ(get32(dpi, 44), 3u << bits);
+    EXPECT_TRUE(fixture_decode(bytes_of(dpi)).ok);
+    const ProgramResult check = s.run("rasteps", {"p.DPI"});
+    EXPECT_EQ(check.exit_code, 0) << check.output;
+  }
+}
+
+TEST(Dpxconv, FailuresEndWithTheirMessageAndNoPainting) {
+  Session s;
+  const std::string banner = "Zembrik Paint conversion program (881214 v5.0)\n";
+  const std::string usage = "\nUsage: DPXCONV filename\n";
+  ProgramResult r = s.run("dpxconv", {"x"}, {});
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.output, banner + usage + "ERROR: Display device not initing.\n\n");
+  r = s.run("dpxconv", {});
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.output, banner + usage + "ERROR: Must supply the root name of one .DPA or .DPB file\n");
+  r = s.run("dpxconv", {"missing"});
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.output, banner + usage + "ERROR: Must supply the root name of one .DPA or .DPB file\n");
+
+  // A dump that ends before its last row.
+  std::vector<uint8_t> dump = dump_bytes(2048, 8, dpb_pixel);
+  dump.resize(dump.size() - 40);
+  fixture_write(s.file("S.DPB"), dump);
+  r = s.run("dpxconv", {"s"});
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_NE(r.output.find("ERROR: Error reading input file\n"), std::string::npos) << r.output;
+  EXPECT_FALSE(std::filesystem::exists(s.file("s.DPI")));
+  dump.resize(100);
+  fixture_write(s.file("T.DPA"), dump);  // not even its header
+  r = s.run("dpxconv", {"t"});
+  EXPECT_EQ(r.exit_code, 255);
+
+  // Output that cannot be made, or fails while it is written.
+  fixture_write(s.file("D.DPB"), dump_bytes(2048, 8, dpb_pixel));
+  std::filesystem::create_directory(s.file("d.DPI"));
+  r = s.run("dpxconv", {"d"});
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_NE(r.output.find("ERROR: creating output file\n"), std::string::npos) << r.output;
+  if (std::filesystem::exists("/dev/full")) {
+    std::filesystem::create_symlink("/dev/full", s.file("f.DPI"));
+    fixture_write(s.file("F.DPB"), dump_bytes(2048, 8, dpb_pixel));
+    r = s.run("dpxconv", {"f"});
+    EXPECT_EQ(r.exit_code, 255);
+    EXPECT_NE(r.output.find("ERROR: Error writing output file\n"), std::string::npos) << r.output;
+  }
+}
+
+TEST(Dpxconv, PaletteEntriesOfTheDumps) {
+  const struct {
+    int code, level, r, g, b;
+  } cases[] = {{3, 8, 0, 127, 127}, {3, 24, 136, 255, 255}, {7, 31, 255, 255, 255}, {5, 16, 255, 255, 0},
+               {0, 0, 0, 0, 0},     {7, 0, 0, 0, 0},         {6, 31, 255, 255, 255}, {1, 15, 0, 239, 0}};
+  for (const auto& c : cases) {
+    uint8_t r, g, b;
+    palette_entry(c.code, c.level, r, g, b);
+    EXPECT_EQ(r, c.r) << c.code << " " << c.level;
+    EXPECT_EQ(g, c.g) << c.code << " " << c.level;
+    EXPECT_EQ(b, c.b) << c.code << " " << c.level;
+  }
+}
+
+// A driver of the test's own behind vector 0x7A: answers the query with a
+// depth the emulation never has.
+struct FakeDriver {
+  FarPointer block = FAR_NULL;
+  uint16_t bits = 16;
+  int calls = 0;
+};
+uint16_t fake_entry(void* context, uint16_t ax, uint16_t bx, uint16_t cx) {
+  auto* fake = static_cast<FakeDriver*>(context);
+  ++fake->calls;
+  if (ax == 0) fake->block = FarPointer{bx, cx};
+  if (ax == 1) {
+    far_poke_word(far_add(fake->block, 4), 640);
+    far_poke_word(far_add(fake->block, 6), 480);
+    far_poke_word(far_add(fake->block, 8), fake->bits);
+    far_poke_word(far_add(fake->block, 12), 0);
+  }
+  return ax;
+}
+
+std::string run_in_process(const char* argument) {
+  char program[] = "dpxconv";
+  std::vector<char> name(argument, argument + std::strlen(argument) + 1);
+  char* argv[] = {program, name.data(), nullptr};
+  testing::internal::CaptureStdout();
+  const int code = dpxconv_main(2, argv);
+  return std::to_string(code) + ":" + testing::internal::GetCapturedStdout();
+}
+
+TEST(DpxconvDriver, DepthsAPaintingCannotHoldAndEmptySlots) {
+  unsetenv("ZB_DRAVIX");
+  alignas(16) static uint8_t resident[256] = {};
+  const FarPointer base = far_register(resident, sizeof resident);
+  ASSERT_FALSE(far_is_null(base));
+  const FarPointer entry = far_add(base, 16);
+  FakeDriver fake;
+  ASSERT_TRUE(far_set_code(entry, fake_entry, &fake));
+  dos_set_vector(0x7A, resident);
+  // Slot 0 empty: no display.
+  EXPECT_EQ(run_in_process("x"), "-1:Zembrik Paint conversion program (881214 v5.0)\n\nUsage: DPXCONV filename\n"
+                                 "ERROR: Display device not initing.\n\n");
+  EXPECT_EQ(fake.calls, 0);
+  far_poke_word(far_add(base, 0x80), entry.offset);
+  far_poke_word(far_add(base, 0x82), entry.segment);
+  EXPECT_EQ(run_in_process("x"), "-1:Zembrik Paint conversion program (881214 v5.0)\n\nUsage: DPXCONV filename\n"
+                                 "ERROR: Display depth not supported\n");
+  EXPECT_GT(fake.calls, 2);
+  fake.bits = 0;
+  EXPECT_NE(run_in_process("x").find("ERROR: Display depth not supported\n"), std::string::npos);
+  dos_set_vector(0x7A, nullptr);
+  far_release(resident);
+}
+
+}  // namespace
