@@ -234,7 +234,7 @@ TEST_F(ReaderWorld, MutationDetails) {
 }
 
 TEST_F(ReaderWorld, StringBlockIsNeverOverrun) {
-  // The spec line claims 4 bytes for strings of 18.
+  // The count line claims 4 bytes for strings of 18.
   SloShader* s = load_text(join(with_line(3, "3 4")));
   ASSERT_NE(s, nullptr);
   EXPECT_STREQ(s->strings[0], "rgb");
