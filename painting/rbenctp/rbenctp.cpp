@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "dither_switches.h"
 #include "dos_stream.h"
 #include "printer_frame.h"
 #include "rbenctp_curves.h"
@@ -14,14 +15,7 @@ namespace {
 constexpr int CARRIAGE_DOTS = 3008;
 constexpr int CARRIAGE_BYTES = CARRIAGE_DOTS / 8;
 
-void print_usage(DosStream* out) {
-  dos_fputs("\nUSAGE: RBENCTP [options] filename [[options] filename]...\n\n"
-            "filenames may include an extension, or they will default to .DPI\n\n"
-            "Option switches:   (items marked with * are default settings)\n"
-            "  -1 to -9: force scaling from 1X to 9X\n"
-            "* -A:       automatic scaling to fit on wide page of paper\n\n",
-            out);
-}
+void print_usage(DosStream* out) { print_scaling_usage(out, "RBENCTP", false, ""); }
 
 void take_switch(PrinterRun& run, const char* argument) {
   const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(argument[1])));

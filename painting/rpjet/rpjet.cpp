@@ -10,17 +10,7 @@ constexpr int PLANE_BYTES = 180;
 
 bool transparency = false;
 
-void print_usage(DosStream* out) {
-  dos_fputs("\nUSAGE: RPJET [options] filename [[options] filename]...\n\n"
-            "filenames may include an extension, or they will default to .DPI\n\n"
-            "Option switches:   (items marked with * are default settings)\n"
-            "  -1 to -9: force scaling from 1X to 9X\n"
-            "* -A:       automatic scaling to fit on wide page of paper\n\n"
-            "  -S: swap the colors MAKO uses for white and black\n"
-            "* -N: use normal color mapping\n\n"
-            "  -T  use transparency mode\n\n",
-            out);
-}
+void print_usage(DosStream* out) { print_scaling_usage(out, "RPJET", true, "  -T  use transparency mode\n\n"); }
 
 void start(PrinterRun&) {
   send_escape("E");

@@ -11,16 +11,7 @@ namespace {
 constexpr int CARRIAGE_DOTS = 1958;
 constexpr int BAND_ROWS = 16;
 
-void print_usage(DosStream* out) {
-  dos_fputs("\nUSAGE: RSEIKO [options] filename [[options] filename]...\n\n"
-            "filenames may include an extension, or they will default to .DPI\n\n"
-            "Option switches:   (items marked with * are default settings)\n"
-            "  -1 to -9: force scaling from 1X to 9X\n"
-            "* -A:       automatic scaling to fit on wide page of paper\n\n"
-            "  -S: swap the colors MAKO uses for white and black\n"
-            "* -N: use normal color mapping\n\n",
-            out);
-}
+void print_usage(DosStream* out) { print_scaling_usage(out, "RSEIKO", true, ""); }
 
 void take_switch(PrinterRun& run, const char* argument) { take_dither_switch(run, argument); }
 

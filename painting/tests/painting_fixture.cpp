@@ -4,6 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -277,4 +280,28 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
     if (c != '\r') clean += c;
   result.output = clean;
   return result;
+}
+
+FixturePainting fixture_uniform(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
+  FixturePainting p = fixture_painting(width, height, 8, true, 2);
+  std::fill(p.pixels.begin(), p.pixels.end(), 1);
+  p.cmap[3] = r, p.cmap[4] = g, p.cmap[5] = b;
+  return p;
+}
+
+PrinterSession::PrinterSession(std::string bin_dir)
+    : bin(std::move(bin_dir)),
+      dir(fresh_directory(::testing::UnitTest::GetInstance()->current_test_info()->name())) {}
+
+PrinterSession::~PrinterSession() { std::filesystem::remove_all(dir); }
+
+ProgramResult PrinterSession::run(const std::string& driver, const std::vector<std::string>& args) const {
+  std::filesystem::remove(sink());
+  return run_program(bin + "/" + driver, args, dir, {"ZB_LPT1=" + sink()});
+}
+
+std::string PrinterSession::sent() const { return std::filesystem::exists(sink()) ? read_file(sink()) : ""; }
+
+void PrinterSession::painting(const std::string& name, const FixturePainting& p) const {
+  fixture_write(dir + "/" + name, fixture_dpi_bytes(p));
 }

@@ -48,3 +48,19 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
                           const std::vector<std::string>& environment = {});
 std::string read_file(const std::string& path);
 std::string fresh_directory(const std::string& name);
+
+// A painting of one colour: every pixel index 1.
+FixturePainting fixture_uniform(int width, int height, uint8_t r, uint8_t g, uint8_t b);
+
+// A fresh directory named after the running test, whose printer sink is
+// lpt1.prn there; drivers run from `bin_dir`.
+struct PrinterSession {
+  explicit PrinterSession(std::string bin_dir);
+  ~PrinterSession();
+  std::string bin;
+  std::string dir;
+  std::string sink() const { return dir + "/lpt1.prn"; }
+  ProgramResult run(const std::string& driver, const std::vector<std::string>& args) const;
+  std::string sent() const;  // what the drivers sent, "" when nothing
+  void painting(const std::string& name, const FixturePainting& p) const;
+};

@@ -13,25 +13,12 @@ namespace {
 
 const std::string BIN = PRINTER_BIN_DIR;
 
-struct Session {
-  std::string dir = fresh_directory(::testing::UnitTest::GetInstance()->current_test_info()->name());
-  ~Session() { std::filesystem::remove_all(dir); }
-  std::string sink() const { return dir + "/lpt1.prn"; }
-  ProgramResult run(const std::string& driver, const std::vector<std::string>& args) const {
-    std::filesystem::remove(sink());
-    return run_program(BIN + "/" + driver, args, dir, {"ZB_LPT1=" + sink()});
-  }
-  std::string sent() const { return std::filesystem::exists(sink()) ? read_file(sink()) : ""; }
-  void painting(const std::string& name, const FixturePainting& p) const {
-    fixture_write(dir + "/" + name, fixture_dpi_bytes(p));
-  }
+struct Session : PrinterSession {
+  Session() : PrinterSession(BIN) {}
 };
 
 FixturePainting uniform(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
-  FixturePainting p = fixture_painting(width, height, 8, true, 2);
-  std::fill(p.pixels.begin(), p.pixels.end(), 1);
-  p.cmap[3] = r, p.cmap[4] = g, p.cmap[5] = b;
-  return p;
+  return fixture_uniform(width, height, r, g, b);
 }
 
 enum Colour { YELLOW = 0, MAGENTA = 1, CYAN = 2 };
