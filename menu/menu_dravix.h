@@ -1,6 +1,6 @@
-// Calls into the DRAVIX resident display and pointer driver. Until the
-// driver binding is in, the driver counts as absent: every attach answers
-// 0 and the programs run in BIOS text mode with the keyboard.
+// Calls into the DRAVIX resident display and pointer driver. Without the
+// driver every attach answers 0 and the programs run in BIOS text mode
+// with the keyboard; every call into an empty slot is skipped.
 #pragma once
 #include <cstdint>
 
@@ -41,5 +41,7 @@ struct DravixPointer {
   int32_t x, y, buttons;
 };
 DravixPointer dravix_read_pointer(int slot = 0);
-// Screen size of the last query (pixels).
+// From the last query: screen and drawable size (pixels), colours.
 extern int dravix_screen_width, dravix_screen_height;
+extern int dravix_drawable_width, dravix_drawable_height;
+extern int dravix_colours;

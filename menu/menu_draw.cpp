@@ -1,9 +1,10 @@
-// Button drawing in BIOS text mode.
+// Button drawing: BIOS text mode here, the graphics screen in menu_graphics.
 #include <cstdio>
 #include <cstring>
 
 #include "menu/menu.h"
 #include "menu/menu_dravix.h"
+#include "menu/menu_graphics.h"
 #include "menu/menu_internal.h"
 #include "menu/menu_text.h"
 
@@ -127,7 +128,10 @@ void draw_arrow(const MenuButton& b, int x1, int y1, int x2, int y2) {
 }  // namespace
 
 void menu_draw_button(int ox, int oy, const MenuButton& b) {
-  if (dravix_display_present) return;  // graphics drawing comes with the driver binding
+  if (dravix_display_present) {
+    menu_draw_button_graphics(ox, oy, b);
+    return;
+  }
   int x1 = b.x1 + ox, y1 = b.y1 + oy, x2 = b.x2 + ox, y2 = b.y2 + oy;
   switch (b.style) {
     case BTN_STYLE_FRAME:

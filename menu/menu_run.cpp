@@ -5,8 +5,10 @@
 
 #include "host/console.h"
 #include "host/dos.h"
+#include "host/dravix.h"
 #include "menu/menu.h"
 #include "menu/menu_dravix.h"
+#include "menu/menu_graphics.h"
 #include "menu/menu_internal.h"
 #include "menu/menu_selector.h"
 #include "menu/menu_text.h"
@@ -32,6 +34,7 @@ namespace {
 constexpr int16_t NO_RESULT = INT16_MIN;
 constexpr int ALERT_TEXT_MAX = 78;
 constexpr int SHIFT_STATE_ALT = 4;
+constexpr int POINTER_POLL_MS = 20;
 
 // menu_last_shown at the end of the running menu, when an action asks for
 // something other than the menu's own id.
@@ -126,7 +129,21 @@ void menu_init_screen() {
   }
   dravix_open(0);
   dravix_open_pointer(0);
-  if (!dravix_display_present) {
+  if (dravix_display_present) {
+    dravix_query(0);
+    if (menu_config.program == MENU_PROGRAM_ZB_MENU) {
+      dravix_set_draw_mode(DRAVIX_MODE_NORMAL);
+      dravix_set_line_pattern(0xFFFF);
+      dravix_send_op6(1);
+      dravix_send_op8(0);
+      dravix_send_op7(0);
+      dravix_clear_screen(0);
+      dravix_set_colour(0);
+      dravix_fill_rect(0, 0, dravix_screen_width, dravix_screen_height);
+    } else {
+      dravix_clear_screen(0);
+    }
+  } else {
     text_init_screen();
     text_draw_box(0, 0, 79, 24, 7, 0, 0);
     menu_cell_width = menu_cell_height = 1;
@@ -138,6 +155,11 @@ void menu_init_screen() {
     if (r.max_y != r.min_y) menu_pointer_scale[1] = 25.0f / static_cast<float>(r.max_y - r.min_y);
   }
   menu_cursor_x = menu_cursor_y = 0;
+  if (dravix_display_present) {
+    int last = menu_colour_count - 1;
+    if (last > MENU_PALETTE_SIZE - 1) last = MENU_PALETTE_SIZE - 1;
+    dravix_set_palette(0, last, menu_palette);
+  }
 }
 
 void menu_poll_input(int) {
@@ -181,36 +203,73 @@ void menu_poll_input(int) {
   menu_clamp(0, &menu_cursor_y, 24);
 }
 
+namespace {
+
+// The XOR cursor cell of the graphics screen, while it is shown.
+bool cell_shown;
+int cell_x, cell_y;
+
+void hide_cursor_cell() {
+  if (!cell_shown) return;
+  menu_draw_cursor_cell(cell_x, cell_y, 0);
+  cell_shown = false;
+}
+
+void show_cursor_cell() {
+  if (cell_shown && cell_x == menu_cursor_x && cell_y == menu_cursor_y) return;
+  hide_cursor_cell();
+  cell_x = menu_cursor_x;
+  cell_y = menu_cursor_y;
+  menu_draw_cursor_cell(cell_x, cell_y, 0);
+  cell_shown = true;
+}
+
+int input_result(int result) {
+  hide_cursor_cell();
+  return result;
+}
+
+}  // namespace
+
 int menu_wait_input(int arg) {
   for (;;) {
     menu_poll_input(arg);
-    if (menu_active_field == 0 && !dravix_display_present) {
-      text_place_cursor(menu_cursor_x, menu_cursor_y);
-      text_cursor_hidden = false;
+    if (menu_active_field == 0) {
+      if (dravix_display_present) {
+        show_cursor_cell();
+      } else {
+        text_place_cursor(menu_cursor_x, menu_cursor_y);
+        text_cursor_hidden = false;
+      }
     }
     if (menu_key_pending) {
       menu_key_pending = 0;
-      return 2;
+      return input_result(2);
     }
     if (menu_click_state) {
       menu_click_buttons = menu_click_state;
-      return 1;
+      return input_result(1);
     }
+    // the graphics window is shown and read at each wait; the pointer is
+    // looked at again after a short wait in the pump
+    if (dravix_display_present) dravix_emu_wait_hook();
     if (dravix_pointer_present)
-      console_pump(55);  // the pointer is read each tick
+      console_pump(POINTER_POLL_MS);
     else
-      console_wait_key(-1);
+      console_wait_key(dravix_display_present ? POINTER_POLL_MS : -1);
   }
 }
 
 void menu_wait_release() {
   // keyboard clicks have no release; polling here would eat typed-ahead keys
   if (!dravix_pointer_present) return;
-  do menu_poll_input(0);
-  while (menu_click_state != 0);
+  for (;;) {
+    menu_poll_input(0);
+    if (menu_click_state == 0) return;
+    if (dravix_display_present) dravix_emu_wait_hook();
+    console_pump(POINTER_POLL_MS);
+  }
 }
-
-void menu_draw_cursor_cell(int, int, int) {}
 
 // --- Buttons -------------------------------------------------------------------
 
@@ -248,7 +307,10 @@ void menu_toggle_button(int index) {
 }
 
 static void draw_slider_thumb(const MenuButton& b, int position, bool erase) {
-  if (dravix_display_present) return;
+  if (dravix_display_present) {
+    if (!erase) menu_draw_button(0, 0, b);
+    return;
+  }
   bool vertical = (b.y2 - b.y1) > (b.x2 - b.x1);
   int x = vertical ? (b.x1 + b.x2 + 1) / 2 : b.x1 + position + 1;
   int y = vertical ? b.y1 + position + 1 : (b.y1 + b.y2 + 1) / 2;

@@ -93,8 +93,9 @@ char last_dir[DIR_MAX + 3], last_mask[MASK_MAX + 1];
 bool listed;
 
 void copy_cut(char* to, const char* from, size_t room) {
-  std::strncpy(to, from, room);
-  to[room] = '\0';
+  size_t n = 0;
+  for (; n < room && from[n]; ++n) to[n] = from[n];
+  to[n] = '\0';
 }
 
 // The label text of a field button, or an empty text when there is none.

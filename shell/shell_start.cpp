@@ -6,8 +6,10 @@
 
 #include "host/console.h"
 #include "host/dos.h"
+#include "host/dravix.h"
 #include "menu/menu.h"
 #include "menu/menu_dravix.h"
+#include "menu/menu_graphics.h"
 #include "menu/menu_text.h"
 #include "shell/shell.h"
 #include "shell/shell_internal.h"
@@ -19,6 +21,7 @@ namespace {
 
 constexpr uint8_t LOWEST_VECTOR = 0x20;
 constexpr uint32_t OPENING_SCREEN_MS = 1000;
+constexpr uint32_t WINDOW_SLICE_MS = 55;
 
 // An upper-case hexadecimal digit; anything else counts as 0.
 int hex_digit(char c) {
@@ -66,13 +69,29 @@ void show_opening_screen(const char* line1, const char* line2, const char* line3
   clear_screen();
   const char* lines[3] = {line1, line2, line3};
   const int rows[3] = {14, 12, 10};
-  if (!dravix_display_present)
+  if (dravix_display_present) {
+    dravix_set_draw_mode(DRAVIX_MODE_NORMAL);
+    dravix_set_line_pattern(0xFFFF);
+    dravix_set_colour(7);
+    dravix_set_fill_colour(0);
+    for (int i = 0; i < 3; ++i) {
+      int length = static_cast<int>(std::strlen(lines[i]));
+      menu_draw_stroke_text(lines[i], 10 * menu_cell_width, rows[i] * menu_cell_height,
+                            (10 + length) * menu_cell_width - 1, (rows[i] + 1) * menu_cell_height - 1,
+                            menu_cell_width, menu_cell_height, 2);
+    }
+  } else {
     for (int i = 0; i < 3; ++i) text_put_string(10, rows[i], lines[i], 15, 0, TEXT_MARKER_NONE);
+  }
   uint64_t start = clock_monotonic_ms();
   for (;;) {
     uint64_t passed = clock_monotonic_ms() - start;
     if (passed >= OPENING_SCREEN_MS) break;
-    if (console_wait_key(static_cast<int>(OPENING_SCREEN_MS - passed))) {
+    // the graphics window is shown and read between the waits
+    if (dravix_display_present) dravix_emu_wait_hook();
+    uint64_t slice = OPENING_SCREEN_MS - passed;
+    if (dravix_display_present && slice > WINDOW_SLICE_MS) slice = WINDOW_SLICE_MS;
+    if (console_wait_key(static_cast<int>(slice))) {
       bios_read_key();
       break;
     }

@@ -245,6 +245,40 @@ TEST_F(ZbMenuInTmux, FailedSaveIsReportedAndTheFileStays) {
   EXPECT_FALSE(fs::exists(suite + "/ZB/zb_menu.BAC"));
 }
 
+// Width and height from a PNG's header chunk, read here without a library.
+std::pair<int, int> png_size(const std::string& bytes) {
+  if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0 || bytes.compare(12, 4, "IHDR") != 0)
+    return {0, 0};
+  auto be32 = [&](size_t at) {
+    return (static_cast<unsigned char>(bytes[at]) << 24) | (static_cast<unsigned char>(bytes[at + 1]) << 16) |
+           (static_cast<unsigned char>(bytes[at + 2]) << 8) | static_cast<unsigned char>(bytes[at + 3]);
+  };
+  return {be32(16), be32(20)};
+}
+
+TEST_F(ZbMenuInTmux, DrawsOnTheGraphicsScreenWithTheDriverLoaded) {
+  const std::string shots = root + "/shots";
+  fs::create_directories(shots);
+  fs::remove(root + "/rc");
+  std::string command = "cd " + suite + "/ZB && ZB_DRIVES=C=" + suite + " ZB_DRAVIX=png:" + shots +
+                        " " + ZB_MENU_BIN + "; echo $? > " + root + "/rc; sleep 60";
+  ASSERT_EQ(tmux("new-session -d -s t -x 80 -y 25 '" + command + "'"), 0);
+  pause_ms(1500);                        // the opening screen
+  send("o");
+  pause_ms(300);
+  send("Escape");
+  pause_ms(200);
+  send("q");
+  EXPECT_EQ(exit_code(), 0);
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(shots)) {
+    ++count;
+    EXPECT_EQ(png_size(read_file(entry.path())), std::make_pair(640, 480)) << entry.path();
+  }
+  EXPECT_GE(count, 3);                   // opening screen, main menu, options
+  EXPECT_EQ(screen().find("Main menu"), std::string::npos);   // nothing went to the text screen
+}
+
 TEST_F(ZbMenuInTmux, MissingMenuFileEndsAtOnce) {
   fs::remove(suite + "/ZB/zb_menu.dat");
   start();
