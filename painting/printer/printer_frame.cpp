@@ -14,30 +14,29 @@ namespace {
 constexpr size_t PORT_BUFFER_BYTES = 1 << 16;
 uint8_t port_buffer[PORT_BUFFER_BYTES];
 size_t port_used = 0;
+bool port_failed = false;  // a write to the printer sink was refused
+
+void send_port_buffer() {
+  if (port_used > 0 && !printer_write(port_buffer, port_used)) port_failed = true;
+  port_used = 0;
+}
 
 }  // namespace
 
 void printer_port_flush() {
-  if (port_used > 0) printer_write(port_buffer, port_used);
-  port_used = 0;
-  printer_flush();
+  send_port_buffer();
+  if (!printer_flush()) port_failed = true;
 }
 
 void printer_put(uint8_t byte) {
-  if (port_used == PORT_BUFFER_BYTES) {
-    printer_write(port_buffer, port_used);
-    port_used = 0;
-  }
+  if (port_used == PORT_BUFFER_BYTES) send_port_buffer();
   port_buffer[port_used++] = byte;
 }
 
 void printer_send(const void* data, size_t count) {
   const auto* bytes = static_cast<const uint8_t*>(data);
   while (count > 0) {
-    if (port_used == PORT_BUFFER_BYTES) {
-      printer_write(port_buffer, port_used);
-      port_used = 0;
-    }
+    if (port_used == PORT_BUFFER_BYTES) send_port_buffer();
     const size_t step = std::min(count, PORT_BUFFER_BYTES - port_used);
     std::memcpy(port_buffer + port_used, bytes, step);
     port_used += step;
@@ -165,6 +164,12 @@ int printer_driver_main(const PrinterDriver& driver, int argc, char** argv) {
         exit_code = print_painting(run, argv[i]);
     }
     printer_port_flush();
+    // The run goes on past a printer that refuses output, but never ends
+    // as if it had printed.
+    if (port_failed && exit_code == 0) {
+      dos_fputs("ERROR: Error writing to the printer\n", run.console);
+      exit_code = -1;
+    }
   }
   dos_fflush(run.console);
   return exit_code;

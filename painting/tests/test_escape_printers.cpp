@@ -414,6 +414,13 @@ TEST(SerialPrinters, UsageFailuresAndExitCodes) {
     r = s.run(driver, {"missing"});
     EXPECT_EQ(r.exit_code, 255) << driver;
   }
+  // A printer sink that refuses the output is no success.
+  s.painting("p.dpi", uniform(20, 24, 0, 0, 0));
+  for (const char* driver : {"rseiko", "rjdl", "rbenctp", "rquad", "rdj500"}) {
+    r = run_program(BIN + "/" + driver, {"p"}, s.dir, {"ZB_LPT1=" + s.dir + "/no/such/dir/lpt1.prn"});
+    EXPECT_EQ(r.exit_code, 255) << driver;
+    EXPECT_NE(r.output.find("ERROR: Error writing to the printer\n"), std::string::npos) << driver << r.output;
+  }
 }
 
 // --- RBENCTP -----------------------------------------------------------
