@@ -12,7 +12,6 @@
 namespace {
 
 NativeWriterState& w = native_writer;
-DetailImage& out = detail_buffer;
 
 constexpr double PI_APPROX = 3.1415926;
 constexpr int FACE_RESERVE = LONG_HEAD_WORDS + MAX_FACE_SLOTS * VERTEX_SLOT_WORDS;        // 724
@@ -34,20 +33,20 @@ uint32_t short_head(unsigned type, unsigned length, const Attributes& a) {
 }
 
 // The record being filled at the cursor (long records).
-unsigned record_kind() { return record_type(out.words[cursor()]); }
-int slot_count() { return detail_half(out, cursor(), 4) & 0x0FFF; }
+unsigned record_kind() { return record_type(output_image().words[cursor()]); }
+int slot_count() { return detail_half(output_image(), cursor(), 4) & 0x0FFF; }
 int slot_limit(unsigned type) {
   return type == REC_POLYLINE ? MAX_POLYLINE_SLOTS : type == REC_FACE ? MAX_FACE_SLOTS : PATCH_SLOTS;
 }
-uint32_t* slot(int index) { return &out.words[cursor() + LONG_HEAD_WORDS + index * VERTEX_SLOT_WORDS]; }
+uint32_t* slot(int index) { return &output_image().words[cursor() + LONG_HEAD_WORDS + index * VERTEX_SLOT_WORDS]; }
 uint8_t slot_flag(int index) { return static_cast<uint8_t>(slot(index)[3]); }
 void set_slot_flag(int index, uint8_t flag) { slot(index)[3] = (slot(index)[3] & ~0xFFu) | flag; }
 
 void set_slot_count(int count) {
   int at = cursor();
-  detail_set_half(out, at, 4, static_cast<uint16_t>(count & 0x0FFF));
+  detail_set_half(output_image(), at, 4, static_cast<uint16_t>(count & 0x0FFF));
   unsigned length = static_cast<unsigned>(LONG_HEAD_WORDS + count * VERTEX_SLOT_WORDS);
-  out.words[at] = (out.words[at] & ~0x7FFFu) | length;
+  output_image().words[at] = (output_image().words[at] & ~0x7FFFu) | length;
 }
 
 void append_slot(int32_t a, int32_t b, int32_t c, uint8_t flag) {
@@ -63,9 +62,9 @@ void append_slot(int32_t a, int32_t b, int32_t c, uint8_t flag) {
 int begin_long_record(unsigned type, int reserve, const Attributes& a) {
   if (!reserve_words(reserve)) return 0;
   int at = cursor();
-  out.words[at] = LONG_HEAD_WORDS | (type << 24);
-  detail_set_byte(out, at, 6, static_cast<uint8_t>((native_line_type(a.line_type) & 0x0F) << 4));
-  detail_set_byte(out, at, 7, static_cast<uint8_t>(pen_from_color(a.pen)));
+  output_image().words[at] = LONG_HEAD_WORDS | (type << 24);
+  detail_set_byte(output_image(), at, 6, static_cast<uint8_t>((native_line_type(a.line_type) & 0x0F) << 4));
+  detail_set_byte(output_image(), at, 7, static_cast<uint8_t>(pen_from_color(a.pen)));
   w.arc_pending = 0;
   return 1;
 }
@@ -76,7 +75,7 @@ int begin_patch_record(const Attributes& a) { return begin_long_record(REC_PATCH
 
 int emit_line_record(const Point3& p1, const Point3& p2, const Attributes& a) {
   if (!reserve_words(5)) return 0;
-  uint32_t* r = &out.words[cursor()];
+  uint32_t* r = &output_image().words[cursor()];
   r[0] = short_head(REC_LINE, 5, a);
   r[1] = static_cast<uint32_t>(position_to_native(p1.x, w.origin.x));
   r[2] = static_cast<uint32_t>(position_to_native(p1.y, w.origin.y));
@@ -190,18 +189,18 @@ int end_face_record(int closed) {
   compute_face_normal(normal);  // first, second, third stored coordinate
   int at = cursor();
   if (n < 4) {
-    detail_set_byte(out, at, 3, REC_SMALL_FACE);
+    detail_set_byte(output_image(), at, 3, REC_SMALL_FACE);
     for (int i = 0; i < n; ++i) {
       int s = at + LONG_HEAD_WORDS + i * VERTEX_SLOT_WORDS;
-      detail_set_byte(out, s, 12, normal[2]);
-      detail_set_byte(out, s, 13, normal[1]);
-      detail_set_byte(out, s, 14, normal[0]);
-      detail_set_byte(out, s, 15, 0);
+      detail_set_byte(output_image(), s, 12, normal[2]);
+      detail_set_byte(output_image(), s, 13, normal[1]);
+      detail_set_byte(output_image(), s, 14, normal[0]);
+      detail_set_byte(output_image(), s, 15, 0);
     }
   } else {
-    detail_set_byte(out, at, 12, normal[2]);
-    detail_set_byte(out, at, 13, normal[1]);
-    detail_set_byte(out, at, 14, normal[0]);
+    detail_set_byte(output_image(), at, 12, normal[2]);
+    detail_set_byte(output_image(), at, 13, normal[1]);
+    detail_set_byte(output_image(), at, 14, normal[0]);
   }
   advance_output();
   return 1;
@@ -268,7 +267,7 @@ void emit_bulge_arc(double bulge, bool closing) {
 
 int emit_circle_record(const Point3& centre, double radius, const Attributes& a) {
   if (!reserve_words(6)) return 0;
-  uint32_t* r = &out.words[cursor()];
+  uint32_t* r = &output_image().words[cursor()];
   int32_t cx = position_to_native(centre.x, w.origin.x), cy = position_to_native(centre.y, w.origin.y);
   int32_t rn = position_to_native(radius, 0);
   r[0] = short_head(REC_CIRCLE, 6, a);
@@ -282,7 +281,7 @@ int emit_circle_record(const Point3& centre, double radius, const Attributes& a)
 int emit_arc_record(const Point3& centre, double radius, double sweep, const Point3& start, const Point3& end,
                     const Attributes& a) {
   if (!reserve_words(9)) return 0;
-  uint32_t* r = &out.words[cursor()];
+  uint32_t* r = &output_image().words[cursor()];
   int32_t v[8] = {position_to_native(start.x, w.origin.x),  position_to_native(start.y, w.origin.y),
                   position_to_native(end.x, w.origin.x),    position_to_native(end.y, w.origin.y),
                   position_to_native(centre.x, w.origin.x), position_to_native(centre.y, w.origin.y),
@@ -311,7 +310,7 @@ int emit_text_record(const char* source, const Attributes& a, const Point3& star
   int length = 12 + (n + 3) / 4;
   if (!reserve_words(length)) return 0;
   int at = cursor();
-  uint32_t* r = &out.words[at];
+  uint32_t* r = &output_image().words[at];
   bool three_d = w.writing_3d_form;
   int32_t s[3] = {position_to_native(start.x, w.origin.x), position_to_native(start.y, w.origin.y),
                   three_d ? position_to_native(start.z, w.origin.z) : 0};
@@ -319,15 +318,15 @@ int emit_text_record(const char* source, const Attributes& a, const Point3& star
   uint16_t width_code = static_cast<uint16_t>(inches_to_native(width / NATIVE_SIZE_CODE_UNIT));
   double angle = angle_degrees(end.x - start.x, three_d ? end.z - start.z : end.y - start.y);
   r[0] = short_head(REC_TEXT, static_cast<unsigned>(length), a);
-  detail_set_half(out, at, 28, height_code);
-  detail_set_half(out, at, 30, width_code);
-  detail_set_half(out, at, 34, static_cast<uint16_t>(std::min(floor_value(angle * 100), 35999.0)));
+  detail_set_half(output_image(), at, 28, height_code);
+  detail_set_half(output_image(), at, 30, width_code);
+  detail_set_half(output_image(), at, 34, static_cast<uint16_t>(std::min(floor_value(angle * 100), 35999.0)));
   if (three_d) {
-    detail_set_half(out, at, 38, 27000);
-    detail_set_half(out, at, 46, static_cast<uint16_t>(inches_to_native(third_size / NATIVE_SIZE_CODE_UNIT)));
+    detail_set_half(output_image(), at, 38, 27000);
+    detail_set_half(output_image(), at, 46, static_cast<uint16_t>(inches_to_native(third_size / NATIVE_SIZE_CODE_UNIT)));
   }
-  detail_set_byte(out, at, 44, static_cast<uint8_t>(n));
-  for (int i = 0; i < n; ++i) detail_set_byte(out, at, 48 + i, static_cast<uint8_t>(text[i]));
+  detail_set_byte(output_image(), at, 44, static_cast<uint8_t>(n));
+  for (int i = 0; i < n; ++i) detail_set_byte(output_image(), at, 48 + i, static_cast<uint8_t>(text[i]));
   // The end of the baseline: n character widths along x, turned.
   double run = double(n) * width_code * NATIVE_SIZE_CODE_UNIT;
   Point3 vector{run, 0, 0};
@@ -462,33 +461,33 @@ int emit_dimension_record(const DbDimension& r, const Attributes& a) {
   int at = cursor();
   uint8_t pen = static_cast<uint8_t>(pen_from_color(a.pen));
   uint8_t line_type = static_cast<uint8_t>(native_line_type(a.line_type));
-  out.words[at] = DIMENSION_WORDS | (uint32_t{REC_DIMENSION} << 24);
-  detail_set_byte(out, at, 4, d.kind);
-  detail_set_byte(out, at, 5, 1);  // made by this translator: no graphics
-  detail_set_half(out, at, 6, d.nibbles);
-  for (int k = 0; k < 8; ++k) out.words[at + 2 + k] = static_cast<uint32_t>(d.words[k]);
-  detail_set_half(out, at, 40, 576);
-  detail_set_half(out, at, 42, 200);
+  output_image().words[at] = DIMENSION_WORDS | (uint32_t{REC_DIMENSION} << 24);
+  detail_set_byte(output_image(), at, 4, d.kind);
+  detail_set_byte(output_image(), at, 5, 1);  // made by this translator: no graphics
+  detail_set_half(output_image(), at, 6, d.nibbles);
+  for (int k = 0; k < 8; ++k) output_image().words[at + 2 + k] = static_cast<uint32_t>(d.words[k]);
+  detail_set_half(output_image(), at, 40, 576);
+  detail_set_half(output_image(), at, 42, 200);
   const uint8_t fixed[] = {line_type, pen, line_type, pen, 0xC1, 0x0B, pen, 1};
-  for (int k = 0; k < 8; ++k) detail_set_byte(out, at, 44 + k, fixed[k]);
-  out.words[at + 15] = 27u | (96u << 24);
-  detail_set_half(out, at, 66, 0x3FFF);
+  for (int k = 0; k < 8; ++k) detail_set_byte(output_image(), at, 44 + k, fixed[k]);
+  output_image().words[at + 15] = 27u | (96u << 24);
+  detail_set_half(output_image(), at, 66, 0x3FFF);
   double height = std::clamp(r.text_height * w.drawing_scale, 0.01, 8.0);
   uint16_t height_code = dimension_size_code(height);
   uint16_t width_code = std::max<uint16_t>(1, static_cast<uint16_t>(height_code * 0.7142857142857143));
   for (int byte : {72, 76, 80}) {
-    detail_set_half(out, at, byte, height_code);
-    detail_set_half(out, at, byte + 2, width_code);
+    detail_set_half(output_image(), at, byte, height_code);
+    detail_set_half(output_image(), at, byte + 2, width_code);
   }
-  detail_set_byte(out, at, 90, pen);
+  detail_set_byte(output_image(), at, 90, pen);
   char text[DB_TEXT_SIZE];
   copy_bounded(text, r.text, 81);
   encode_dimension_text(text);
   int n = std::min<int>(static_cast<int>(std::strlen(text)), NATIVE_MAX_TEXT);
-  detail_set_byte(out, at, 91, static_cast<uint8_t>(n));
-  for (int i = 0; i < n; ++i) detail_set_byte(out, at, 92 + i, static_cast<uint8_t>(text[i]));
-  out.words[at + 43] = 200u | (1u << 24);
-  out.words[at + 44] = 0x82C80001;
+  detail_set_byte(output_image(), at, 91, static_cast<uint8_t>(n));
+  for (int i = 0; i < n; ++i) detail_set_byte(output_image(), at, 92 + i, static_cast<uint8_t>(text[i]));
+  output_image().words[at + 43] = 200u | (1u << 24);
+  output_image().words[at + 44] = 0x82C80001;
   advance_output();
   return 1;
 }
@@ -710,7 +709,7 @@ void encode_dimension_text(char* text) {
 int start_insert_group(HeapHandle insert) {
   DbInsert r;
   if (!db_get(insert, r) || !select_layer_output(r.layer) || !reserve_words(5)) return 0;
-  out.words[cursor()] = 0x06050000;
+  output_image().words[cursor()] = 0x06050000;
   advance_output();
   return 1;
 }

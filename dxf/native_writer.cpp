@@ -18,7 +18,21 @@ NativeWriterState native_writer;
 namespace {
 
 NativeWriterState& w = native_writer;
-DetailImage& out = detail_buffer;
+
+// With every layer in files of its own, the files being filled stay in
+// memory (least recently used written out first), so that a drawing whose
+// layers alternate is not written and read back at every change of layer.
+// Shared files fill the one detail buffer.
+constexpr int OUTPUT_SLOTS = 24;
+struct OutputSlot {
+  int set = -1, file = -1;
+  long used_at = 0;
+};
+DetailImage slot_images[OUTPUT_SLOTS];
+OutputSlot output_slots[OUTPUT_SLOTS];
+long slot_clock = 0;
+DetailImage* active_image = &detail_buffer;
+int active_slot = -1;
 
 constexpr int NO_LAYER = -1;
 
@@ -126,11 +140,11 @@ int fit_scale() {
   return w.drawing_scale > 0 && std::isfinite(w.drawing_scale) ? 1 : 0;
 }
 
-void reset_output_cursor() { out.words[0] = DETAIL_FIRST_RECORD; }
+void reset_output_cursor() { output_image().words[0] = DETAIL_FIRST_RECORD; }
 
 void init_detail_header() {
-  std::memset(&out, 0, sizeof out);
-  uint32_t* h = out.words;
+  std::memset(&detail_buffer, 0, sizeof detail_buffer);
+  uint32_t* h = detail_buffer.words;
   h[1] = 0x083C0001;
   h[6] = 750;
   h[9] = h[10] = 1;
@@ -142,13 +156,16 @@ void init_detail_header() {
   h[41] = 600000;
   h[43] = 2000;
   h[DETAIL_FIRST_GROUP_WORD] = 0x06050001;
-  reset_output_cursor();
+  h[0] = DETAIL_FIRST_RECORD;
+  active_image = &detail_buffer;
+  active_slot = -1;
+  for (OutputSlot& slot : output_slots) slot = OutputSlot{};
 }
 
 void set_header_scale() {
-  out.words[7] = static_cast<uint32_t>(native_sheet_code(translator_settings.sheet_code));
-  out.words[8] = static_cast<uint32_t>(to_native_units(10000 / w.drawing_scale));
-  detail_set_double(out, 49, w.drawing_scale * NATIVE_UNITS_PER_INCH);
+  detail_buffer.words[7] = static_cast<uint32_t>(native_sheet_code(translator_settings.sheet_code));
+  detail_buffer.words[8] = static_cast<uint32_t>(to_native_units(10000 / w.drawing_scale));
+  detail_set_double(detail_buffer, 49, w.drawing_scale * NATIVE_UNITS_PER_INCH);
   int percent = std::clamp<int>(translator_settings.file_fill_percent, 1, 100);
   w.word_limit = percent * 162;
 }
@@ -313,35 +330,90 @@ LayerFileRow* find_or_assign_row(int16_t layer) {
   return row;
 }
 
+// Writes an image as the working file of (set, file).
+int write_detail_image(const DetailImage& image, int set, int file) {
+  int used = static_cast<int>(detail_int(image, 0));
+  if (used <= DETAIL_FIRST_RECORD) return 1;
+  char path[JOIN_PATH_MAX + 1];
+  output_name(path, set, file, false, true);
+  int ok = detail_write_file(path, image, used);
+  w.sets[set].used[file] = 1;  // a part written is removed on failure too
+  return ok;
+}
+
 int flush_detail_file(int16_t layer) {
-  int used = output_used_words();
-  if (used <= DETAIL_FIRST_RECORD) {
+  if (output_used_words() <= DETAIL_FIRST_RECORD) {
     reset_output_cursor();
     return 1;
   }
   LayerFileRow* row = layer_row(layer);
   if (!row) return 0;
-  char path[JOIN_PATH_MAX + 1];
-  output_name(path, row->set, row->file, false, true);
-  out.words[0] = static_cast<uint32_t>(used);
-  int ok = detail_write_file(path, out, used);
-  w.sets[row->set].used[row->file] = 1;  // a part written is removed on failure too
+  int ok = write_detail_image(output_image(), row->set, row->file);
   reset_output_cursor();
+  if (active_slot >= 0) output_slots[active_slot].set = -1;  // its file is written
   return ok;
 }
 
+// A fresh image for a file: the header and nothing after it.
+void start_image(DetailImage& image) {
+  std::memcpy(image.words, detail_buffer.words, DETAIL_FIRST_RECORD * sizeof(uint32_t));
+  image.words[0] = DETAIL_FIRST_RECORD;
+}
+
+// The file's earlier words, read back so that records are appended to them.
+int read_back(DetailImage& image, int set, int file) {
+  char path[JOIN_PATH_MAX + 1];
+  output_name(path, set, file, false, true);
+  long words = detail_read_file(path, image);
+  if (words <= DETAIL_FIRST_RECORD - 1) return 0;
+  // Appending goes on at the word in use, which must lie within what was read.
+  long used = detail_int(image, 0);
+  return used >= DETAIL_FIRST_RECORD && used <= words && used <= w.word_limit ? 1 : 0;
+}
+
+// Makes the layer's file the image being filled, from memory when it is
+// held, else read back or started anew in the least recently used slot.
 int reload_detail_file(int16_t layer) {
   LayerFileRow* row = find_or_assign_row(layer);
   if (!row) return 0;
-  if (!w.sets[row->set].used[row->file]) return 1;
-  char path[JOIN_PATH_MAX + 1];
-  output_name(path, row->set, row->file, false, true);
-  long words = detail_read_file(path, out);
-  if (words <= DETAIL_FIRST_RECORD - 1) return 0;
-  // Appending goes on at the word in use, which must lie within what was read.
-  long used = detail_int(out, 0);
-  if (used < DETAIL_FIRST_RECORD || used > words || used > w.word_limit) return 0;
+  int chosen = -1;
+  for (int i = 0; i < OUTPUT_SLOTS && chosen < 0; ++i)
+    if (output_slots[i].set == row->set && output_slots[i].file == row->file) chosen = i;
+  if (chosen < 0) {
+    chosen = 0;
+    for (int i = 0; i < OUTPUT_SLOTS; ++i) {
+      if (output_slots[i].set < 0) {
+        chosen = i;
+        break;
+      }
+      if (output_slots[i].used_at < output_slots[chosen].used_at) chosen = i;
+    }
+    OutputSlot& slot = output_slots[chosen];
+    if (slot.set >= 0 && !write_detail_image(slot_images[chosen], slot.set, slot.file)) return 0;
+    slot.set = row->set;
+    slot.file = row->file;
+    if (w.sets[row->set].used[row->file]) {
+      if (!read_back(slot_images[chosen], row->set, row->file)) return 0;
+    } else {
+      start_image(slot_images[chosen]);
+    }
+  }
+  output_slots[chosen].used_at = ++slot_clock;
+  active_slot = chosen;
+  active_image = &slot_images[chosen];
   return 1;
+}
+
+// Everything still held in memory goes to its file.
+int flush_all_outputs() {
+  if (translator_settings.shared_layer_files) return flush_detail_file(w.current_layer);
+  int ok = 1;
+  for (int i = 0; i < OUTPUT_SLOTS; ++i)
+    if (output_slots[i].set >= 0) {
+      if (!write_detail_image(slot_images[i], output_slots[i].set, output_slots[i].file)) ok = 0;
+      output_slots[i].set = -1;
+    }
+  return ok;
 }
 
 void delete_outputs() {
@@ -487,7 +559,7 @@ int write_db_entities() {
     entering_block = false;
     if (!ok) return 0;
   }
-  return flush_detail_file(w.current_layer);
+  return flush_all_outputs();
 }
 
 int16_t export_native(const char* source_path, int16_t three_d) {
@@ -577,8 +649,10 @@ int transform_is_uniform() {
   return sx > 0 && std::fabs(sx - sy) <= tolerance && std::fabs(dot) <= tolerance * std::max(sx, sy) ? 1 : 0;
 }
 
+DetailImage& output_image() { return *active_image; }
+
 int output_used_words() {
-  int used = static_cast<int>(detail_int(out, 0));
+  int used = static_cast<int>(detail_int(output_image(), 0));
   return used < DETAIL_FIRST_RECORD ? DETAIL_FIRST_RECORD : used;
 }
 
@@ -588,18 +662,24 @@ int reserve_words(int n) {
     int set = 0, file = 0;
     ok = flush_detail_file(w.current_layer) && next_output_file(w.current_layer, set, file) &&
          set_layer_row_file(w.current_layer, set, file);
+    if (ok && active_slot >= 0) {
+      output_slots[active_slot].set = set;
+      output_slots[active_slot].file = file;
+    }
   }
   if (ok) {
+    DetailImage& image = output_image();
     int at = output_used_words();
     int end = std::min(at + n, DETAIL_MAX_WORDS);
-    std::fill(out.words + at, out.words + end, 0u);
+    std::fill(image.words + at, image.words + end, 0u);
   }
   return ok;
 }
 
 void advance_output() {
+  DetailImage& image = output_image();
   int at = output_used_words();
-  out.words[0] = static_cast<uint32_t>(at + static_cast<int>(record_length(out.words[at])));
+  image.words[0] = static_cast<uint32_t>(at + static_cast<int>(record_length(image.words[at])));
 }
 
 int select_layer_output(int16_t layer) {
@@ -607,7 +687,7 @@ int select_layer_output(int16_t layer) {
   if (translator_settings.shared_layer_files) {
     if (!find_or_assign_row(layer)) return 0;
   } else {
-    if (!flush_detail_file(w.current_layer) || !reload_detail_file(layer)) return 0;
+    if (!reload_detail_file(layer)) return 0;
   }
   w.current_layer = layer;
   return 1;

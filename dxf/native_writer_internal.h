@@ -63,7 +63,8 @@ double transform_scale_y();
 int transform_mirrors();
 int transform_is_uniform();
 
-// Output buffer and files
+// Output buffer and files: the image being filled (one of the open files')
+DetailImage& output_image();
 int output_used_words();
 int reserve_words(int n);
 void advance_output();
