@@ -461,6 +461,134 @@ TEST_F(NativeWriter, ConversionCases) {
            }
          EXPECT_EQ(r.flag(r.slots() - 1) & 1, 1);
        }},
+      {"a true arc", false,
+       [&](NativeWriter& t) { db_add_arc(P(5, 5), P(0, 0, 1), 0, 1, 1, P(6, 5), 0, 90, 7, 0, 1, t.E()); },
+       [&](const DetailFile& f) {
+         Record r = f.records.back();
+         ASSERT_EQ(r.type, 132u);
+         EXPECT_EQ(r.word(1), int32_t(6 * U));
+         EXPECT_EQ(r.word(2), int32_t(5 * U));
+         EXPECT_NEAR(r.word(3), 5 * U, 1);
+         EXPECT_EQ(r.word(4), int32_t(6 * U));
+         EXPECT_EQ(r.word(7), 900000);
+         EXPECT_EQ(r.word(8), int32_t(U));
+       }},
+      {"an arc about -z runs from 180 - end to 180 - start", false,
+       [&](NativeWriter& t) { db_add_arc(P(5, 5), P(0, 0, -1), 0, 1, 1, P(4, 5), 0, 90, 7, 0, 1, t.E()); },
+       [&](const DetailFile& f) {
+         Record r = f.records.back();
+         ASSERT_EQ(r.type, 132u);
+         EXPECT_NEAR(r.word(1), 5 * U, 1);  // from 90 degrees
+         EXPECT_EQ(r.word(2), int32_t(6 * U));
+         EXPECT_EQ(r.word(3), int32_t(4 * U));  // to 180
+       }},
+      {"an ellipse becomes a closed polyline", false,
+       [&](NativeWriter& t) { db_add_arc(P(5, 5), P(0, 0, 1), 0, 1, 2, P(6, 5), 0, 0, 7, 0, 1, t.E()); },
+       [&](const DetailFile& f) {
+         Record r = f.records.back();
+         ASSERT_EQ(r.type, 170u);
+         EXPECT_EQ(r.flag(0) & 8, 0);
+         EXPECT_EQ(r.slot(0, 0), int32_t(6 * U));
+       }},
+      {"a thick polyline becomes one closed outline per side", true,
+       [&](NativeWriter& t) {
+         db_add_polyline(7, P(0, 0, 1), 2, 0, 7, 0, 1, t.E());
+         for (const Point3& p : {P(1, 1), P(2, 1), P(2, 2)}) db_add_vertex(p, 0, 0, t.E());
+         db_add_seqend(t.E());
+       },
+       [&](const DetailFile& f) {
+         ASSERT_GE(f.records.size(), 2u);
+         Record r = f.records.back();
+         ASSERT_EQ(r.type, 164u);
+         EXPECT_EQ(r.slots(), 4);
+         EXPECT_EQ(r.slot(2, 1), int32_t(2 * U));  // stored z: raised by the thickness
+         EXPECT_EQ(f.records[f.records.size() - 2].type, 164u);
+       }},
+      {"a plain 3 x 3 mesh becomes four faces", true,
+       [&](NativeWriter& t) {
+         db_add_mesh(0, 3, 3, 0, 0, 0, 0, 7, 0, 1, t.E());
+         for (int i = 0; i < 9; ++i) db_add_vertex(P(i / 3, i % 3, 0.5), 0, 0, t.E());
+         db_add_seqend(t.E());
+       },
+       [&](const DetailFile& f) {
+         std::vector<unsigned> t = types_of(f);
+         EXPECT_EQ(std::count(t.begin(), t.end(), 164u), 4);
+       }},
+      {"a Bezier patch of ordinary vertices (read back from DXF) is a patch", true,
+       [&](NativeWriter& t) {
+         db_add_mesh(1, 8, 8, 4, 4, 0, 0, 7, 0, 1, t.E());
+         for (int i = 0; i < 16; ++i) db_add_vertex(P(i / 4, i % 4, 1), 0, 0, t.E());
+         db_add_seqend(t.E());
+       },
+       [&](const DetailFile& f) {
+         Record r = f.records.back();
+         ASSERT_EQ(r.type, 165u);
+         EXPECT_EQ(r.slots(), 16);
+         EXPECT_EQ(r.slot(5, 1), int32_t(U));  // stored z
+       }},
+      {"a Bezier patch in the 2D form is drawn by its control net", false,
+       [&](NativeWriter& t) {
+         db_add_mesh(1, 8, 8, 4, 4, 0, 0, 7, 0, 1, t.E());
+         for (int i = 0; i < 16; ++i) db_add_vertex(P(i / 4, i % 4, 1), 0, 1, t.E());
+         db_add_seqend(t.E());
+       },
+       [&](const DetailFile& f) {
+         std::vector<unsigned> t = types_of(f);
+         EXPECT_EQ(std::count(t.begin(), t.end(), 170u), 9);
+       }},
+      {"a rotated dimension", false,
+       [&](NativeWriter& t) {
+         double p[14] = {0, 2, 0, 0, 0, 0, 1, 1, 4, 1, 0, 0, 0, 0};
+         db_add_dimension(1, p, 0.18, 0, "", 7, 0, 1, t.E());
+       },
+       [&](const DetailFile& f) {
+         Record r = f.records.back();
+         ASSERT_EQ(r.type, 166u);
+         EXPECT_EQ(r.word(6), int32_t(3 * U));
+         EXPECT_EQ(r.word(7), 0);
+         EXPECT_EQ(r.word(8), int32_t(U));
+       }},
+      {"a radius dimension", false,
+       [&](NativeWriter& t) {
+         double p[14] = {5, 5, 0, 0, 0, 0, 0, 0, 0, 0, 6, 5, 0, 0};
+         db_add_dimension(5, p, 0.18, 0, "R", 7, 0, 1, t.E());
+       },
+       [&](const DetailFile& f) {
+         Record r = f.records.back();
+         ASSERT_EQ(r.type, 166u);
+         EXPECT_EQ(r.byte(4), 2);
+         EXPECT_EQ(r.half(6), 0x2310);
+         EXPECT_EQ(r.word(2), int32_t(U));
+         EXPECT_EQ(r.word(5), int32_t(U));
+         EXPECT_EQ(r.word(6), int32_t(5 * U));
+       }},
+      {"an ordinate dimension is left out", false,
+       [&](NativeWriter& t) {
+         double p[14] = {5, 5, 0, 0, 0, 0, 0, 0, 0, 0, 6, 5, 0, 0};
+         db_add_dimension(7, p, 0.18, 0, "", 7, 0, 1, t.E());
+       },
+       [&](const DetailFile& f) { EXPECT_NE(f.records.back().type, 166u); }},
+      {"line runs without polylines", false,
+       [&](NativeWriter& t) {
+         translator_settings.write_polylines = 0;
+         t.polyline({P(1, 1), P(3, 1), P(3, 4)}, {1}, 1, t.E());
+       },
+       [&](const DetailFile& f) {
+         translator_settings.write_polylines = 1;
+         ASSERT_EQ(f.records.size(), 2u + 3u);  // the frame's two points, three sides
+         EXPECT_EQ(f.records.back().word(3), int32_t(U));  // back to the first vertex
+         EXPECT_EQ(f.records.back().word(4), int32_t(U));
+       }},
+      {"a 3D text", true,
+       [&](NativeWriter& t) { db_add_text("UP", 0.25, 0.2, 0.1, P(1, 1, 2), P(2, 1, 2), 0, 7, 0, 1, t.E()); },
+       [&](const DetailFile& f) {
+         Record r = f.records.back();
+         ASSERT_EQ(r.type, 136u);
+         EXPECT_EQ(r.half(38), 27000);
+         EXPECT_EQ(r.half(46), 320);
+         EXPECT_EQ(r.word(2), int32_t(2 * U));  // stored x, z, y
+         EXPECT_EQ(r.word(3), int32_t(U));
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
