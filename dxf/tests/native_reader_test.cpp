@@ -11,6 +11,7 @@
 #include "native_builder.h"
 #include "native_reader.h"
 #include "native_world.h"
+#include "native_writer.h"
 
 namespace {
 
@@ -500,6 +501,16 @@ TEST_F(NativeReader, ABezierPatchSurvivesARoundTripThroughDxf) {
   EXPECT_EQ(after[1].numbers[2] + after[1].numbers[5], 16);
   for (size_t i = 2; i < 18; ++i)
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(after[i].numbers[k], before[i].numbers[k], 1e-6) << i;
+  // And back into a detail file: the same patch again (the file scale gives
+  // back drawing inches whatever scale the writer chose).
+  ASSERT_EQ(export_dsd("C:\\IN\\P.DXF"), 1);
+  ASSERT_EQ(load_drawing_set("C:\\OUT\\P0.DRW"), 1);
+  auto again = blocks();
+  ASSERT_EQ(again.size(), before.size());
+  EXPECT_EQ(again[1].numbers[5], 16);
+  EXPECT_NE(native_write_summary().drawing_scale, 1.0);
+  for (size_t i = 2; i < 18; ++i)
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(again[i].numbers[k], before[i].numbers[k], 1e-6) << i;
 }
 
 }  // namespace
