@@ -407,10 +407,7 @@ int delete_typeface() {
 
 int main_menu() {
   screen_clear();
-  DosFindData found;
-  if (!library_dir_shape_ok(facedesk.library_dir) ||
-      !dos_find_first(facedesk.library_dir + "\\if.fnt", 0, found))
-    show_error_box(prompt_copy(PROMPT_BAD_LIBRARY));
+  check_library_dir(facedesk.library_dir);
   static const int rows[7] = {5, 8, 10, 12, 15, 17, 20};
   for (;;) {
     show_screen_header(PROMPT_MAIN_TITLE);

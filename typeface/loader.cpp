@@ -693,10 +693,9 @@ int copy_font_alias(HeaderWriter& writer, const SegmentSpan& span) {
   const uint8_t* data = state.scratch;
   uint16_t tables = tf_get16(data + 6);
   uint32_t at = 8;
-  for (int t = 0; t < tables; ++t) {
-    if (at + 22 > available) break;
-    at += 22 + 104u * tf_get16(data + at + 20);
-  }
+  // Every counted table must be there; a count past the data is short.
+  for (int t = 0; t < tables && at <= available; ++t)
+    at = at + 22 > available ? available + 1 : at + 22 + 104u * tf_get16(data + at + 20);
   if (at > available) {
     if (available < span.length) {
       loader_print("Error buffer overflow.");

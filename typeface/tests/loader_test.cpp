@@ -502,6 +502,16 @@ TEST_F(LoaderTest, BadDisketteDataGivesReadErrorsNotOverruns) {
          f.attribute_override[107] = with_head(107, data);
        },
        111},
+      {"alias table count past its tables",
+       [](FixtureFont& f, BuiltDiskette&) {
+         Bytes data;
+         append16(data, 2);  // two tables counted, one stored
+         Bytes name(20, ' ');
+         data.insert(data.end(), name.begin(), name.end());
+         append16(data, 0);
+         f.attribute_override[107] = with_head(107, data);
+       },
+       111},
       {"threshold arrays past their segment",
        [](FixtureFont& f, BuiltDiskette& d) {
          f.threshold = true;
