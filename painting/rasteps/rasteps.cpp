@@ -1,6 +1,7 @@
 #include "rasteps.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -143,6 +144,18 @@ void eps_write(RastepsRun& run, const void* data, size_t count) {
   run.output_used += count;
 }
 
+// Room for `count` bytes at the end of the buffer, flushed first when
+// needed; eps_commit then takes what was put there. Null when the buffer
+// cannot hold them.
+char* eps_reserve(RastepsRun& run, size_t count) {
+  if (run.output_used + count > run.output_buffer.size()) eps_flush(run);
+  if (count > run.output_buffer.size()) return nullptr;
+  return run.output_buffer.data() + run.output_used;
+}
+void eps_commit(RastepsRun& run, const char* end) {
+  run.output_used = static_cast<size_t>(end - run.output_buffer.data());
+}
+
 void eps_printf(RastepsRun& run, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void eps_printf(RastepsRun& run, const char* format, ...) {
   char line[256];
@@ -275,22 +288,33 @@ std::string eps_name_for(const std::string& painting) {
 
 constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 
+// The two hex digits of each level as one 16-bit word, the first digit in
+// the low byte, so that words stored little-endian give the text.
+static_assert(std::endian::native == std::endian::little);
 struct HexTable {
-  char digits[256][2];
+  uint16_t digits[256];
 };
 
 HexTable hex_of_levels(const uint8_t* levels) {
   HexTable table;
-  for (int i = 0; i < 256; ++i) {
-    table.digits[i][0] = HEX_DIGITS[levels[i] >> 4];
-    table.digits[i][1] = HEX_DIGITS[levels[i] & 15];
-  }
+  for (int i = 0; i < 256; ++i)
+    table.digits[i] = static_cast<uint16_t>(HEX_DIGITS[levels[i] >> 4] | HEX_DIGITS[levels[i] & 15] << 8);
   return table;
 }
 
 char* put_hex_pixels(char* out, const uint8_t* indices, size_t count, const HexTable& hex) {
-  for (size_t x = 0; x < count; ++x) {
-    std::memcpy(out, hex.digits[indices[x]], 2);
+  size_t x = 0;
+  // Four pixels a store: the hot loop of every colour and grey image.
+  for (; x + 4 <= count; x += 4) {
+    const uint64_t eight = static_cast<uint64_t>(hex.digits[indices[x]]) |
+                           static_cast<uint64_t>(hex.digits[indices[x + 1]]) << 16 |
+                           static_cast<uint64_t>(hex.digits[indices[x + 2]]) << 32 |
+                           static_cast<uint64_t>(hex.digits[indices[x + 3]]) << 48;
+    std::memcpy(out, &eight, 8);
+    out += 8;
+  }
+  for (; x < count; ++x) {
+    std::memcpy(out, &hex.digits[indices[x]], 2);
     out += 2;
   }
   return out;
@@ -355,7 +379,10 @@ long write_eps_image(RastepsRun& run, const BitmapHeader& header, double along_w
     painting_rows_indices(rows, indices.data());
     const int passes = page.colour ? 4 : 1;
     for (int pass = 0; pass < passes; ++pass) {
-      char* out = line.data();
+      // Rows go straight into the output buffer when they fit in it.
+      char* const reserved = eps_reserve(run, line.size());
+      char* const start = reserved != nullptr ? reserved : line.data();
+      char* out = start;
       if (page.colour || page.grey) {
         out = put_hex_pixels(out, indices.data(), w, hex[pass]);
         image_bytes += static_cast<long>(w);
@@ -373,7 +400,8 @@ long write_eps_image(RastepsRun& run, const BitmapHeader& header, double along_w
       }
       *out++ = '\r';
       *out++ = '\n';
-      eps_write(run, line.data(), static_cast<size_t>(out - line.data()));
+      if (reserved != nullptr) eps_commit(run, out);
+      else eps_write(run, line.data(), static_cast<size_t>(out - line.data()));
       if (!run.quiet) dos_fputc('.', run.console);
     }
     if (run.write_failed) {
