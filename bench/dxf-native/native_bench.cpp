@@ -4,7 +4,7 @@
 // child process of its own, beside ezdxf reading and writing the same file
 // and dxflib parsing it.
 //
-// Usage: dxf_native_bench [MB ...]   (default 1 5 7.5 10 20: past about 7 MB
+// Usage: dxf_native_bench [-n] [MB ...]   (default 1 5 7.5 10 20: past about 7 MB
 // the records outgrow the heap and the conversion fails cleanly)
 #include <dxflib/dl_creationadapter.h>
 #include <dxflib/dl_dxf.h>
@@ -177,7 +177,11 @@ void row(const char* what, const Result& r) {
 
 int main(int argc, char** argv) {
   std::vector<double> sizes;
-  for (int i = 1; i < argc; ++i) sizes.push_back(std::atof(argv[i]));
+  bool ours_only = false;  // -n: without ezdxf and dxflib
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-n") == 0) ours_only = true;
+    else sizes.push_back(std::atof(argv[i]));
+  }
   if (sizes.empty()) sizes = {1, 5, 7.5, 10, 20};
   char tmpl[] = "/tmp/dxf_native_bench_XXXXXX";
   root = ::mkdtemp(tmpl);
@@ -196,6 +200,7 @@ int main(int argc, char** argv) {
       return convert(load_drawing_set, export_dxf, "C:\\NATIVE\\" + base + "0.DRW", root + "/BACK/" + base + "0.DXF");
     });
     row("native to DXF", to_dxf);
+    if (ours_only) continue;
     Result parse = in_child([&] { return dxflib_parse(host_path); });
     row("dxflib parse", parse);
     std::string command = std::string(std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3 " : "python3 ") +

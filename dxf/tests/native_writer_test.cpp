@@ -213,7 +213,20 @@ TEST_F(NativeWriter, AFullFileContinuesInTheNextOne) {
   DetailFile a = file("F000.DTD"), b = file("F001.DTD");
   EXPECT_LE(a.words[0], 12150u);
   EXPECT_EQ(a.records.size() + b.records.size(), 3000u);
-  EXPECT_EQ(std::string(read_host("OUT/F0.DRW")).find("F001"), std::string(read_host("OUT/F0.DRW")).find("F001"));
+  std::string drw = read_host("OUT/F0.DRW");
+  EXPECT_EQ(drw.rfind("Block : 12 : 1 : Drawing Files\r\n 2 : # Files\r\n", 0), 0u);
+  EXPECT_NE(drw.find("F001\r\n.DTD : Ext\r\n"), std::string::npos);
+}
+
+TEST_F(NativeWriter, SharedFilesMoveEveryLayerOnWhenFull) {
+  translator_settings.shared_layer_files = 1;
+  translator_settings.file_fill_percent = 75;
+  for (int i = 0; i < 3000; ++i)
+    db_add_line(Point3{0, 0, 0}, Point3{double(i % 10), 1, 0}, 7, 0, static_cast<int16_t>(1 + i % 3), E());
+  ASSERT_EQ(export_dtd("C:\\IN\\SH.DXF"), 1);
+  EXPECT_EQ(outputs(), (std::vector<std::string>{"SH0.DRW", "SH000.DTD", "SH001.DTD"}));
+  EXPECT_EQ(file("SH000.DTD").records.size() + file("SH001.DTD").records.size(), 3000u);
+  EXPECT_EQ(file("SH001.DTD").records.back().byte(0), 7);
 }
 
 TEST_F(NativeWriter, TooManyLayersFailAndLeaveNothingOfTheRunBehind) {
@@ -588,6 +601,14 @@ TEST_F(NativeWriter, ConversionCases) {
          EXPECT_EQ(r.half(46), 320);
          EXPECT_EQ(r.word(2), int32_t(2 * U));  // stored x, z, y
          EXPECT_EQ(r.word(3), int32_t(U));
+       }},
+      {"a thick arc becomes one outline per segment", true,
+       [&](NativeWriter& t) { db_add_arc(P(5, 5), P(0, 0, 1), 1, 1, 1, P(6, 5), 0, 90, 7, 0, 1, t.E()); },
+       [&](const DetailFile& f) {
+         std::vector<unsigned> t = types_of(f);
+         long faces = std::count(t.begin(), t.end(), 164u);
+         EXPECT_GT(faces, 3);
+         EXPECT_EQ(f.records.back().slot(2, 1), int32_t(U));  // stored z: the thickness
        }},
   };
   for (const Case& c : cases) {
