@@ -71,6 +71,16 @@ void append_name_chars(std::string& name, const std::string& text, size_t limit)
   }
 }
 
+// DOS finds these devices in every directory, whatever the extension.
+constexpr const char* DEVICE_NAMES[] = {"AUX",  "CLOCK$", "COM1", "COM2", "COM3", "COM4",
+                                        "CON",  "LPT1",   "LPT2", "LPT3", "NUL",  "PRN"};
+
+bool is_device_name(const std::string& name) {
+  for (const char* device : DEVICE_NAMES)
+    if (name == device) return true;
+  return false;
+}
+
 bool has_place(const std::string& name) { return name.find_first_of("\\:/") != std::string::npos; }
 
 struct ShaderRun {
@@ -173,6 +183,8 @@ std::string shadform_form_name(const std::string& typed, const std::string& desc
     if (rest < description.size()) ++rest;  // the character after the comma
     append_name_chars(name, description.substr(rest), FORM_NAME_MAX);
   }
+  // A form named like a device would go to the printer or the screen.
+  if (is_device_name(name)) name += '_';
   return name;
 }
 

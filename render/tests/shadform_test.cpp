@@ -76,6 +76,18 @@ TEST(ShadformName, Table) {
       {"pl", "a\\b:c*d?e", "PLABCDE"},
       {"pl", "C:\\.., \\..\\X", "PLCX"},
       {"pl", "\"<>|+=;[].\t\x01", "PL"},
+      // A device name is no file: the form would go to the device.
+      {"co", "n", "CON_"},
+      {"lp", "T1", "LPT1_"},
+      {"lpt", "t 3", "LPT3_"},
+      {"pr", "N", "PRN_"},
+      {"au", "x", "AUX_"},
+      {"nu", "l", "NUL_"},
+      {"co", "M, 4", "COM4_"},
+      {"cl", "ock$", "CLOCK$_"},
+      {"co", "m5", "COM5"},
+      {"lp", "t1x", "LPT1X"},
+      {"co", "nsole", "CONSOLE"},
   };
   for (const Case& c : cases) EXPECT_EQ(shadform_form_name(c.typed, c.description), c.name) << c.description;
 }
@@ -208,6 +220,15 @@ TEST_F(ShadformWorld, DescriptionShapesTheNameAndIsBounded) {
   report = run({"plastic"});
   EXPECT_NE(report.find("Description:    " + std::string(103, 'w') + "\n"), std::string::npos);
   EXPECT_EQ(read_file("PLWWWWWW.DFI").rfind("PLWWWWWW\r\n133\r\nplastic: " + std::string(103, 'w') + "\r\n3 1\r\n", 0), 0u);
+}
+
+TEST_F(ShadformWorld, DescriptionNamingADeviceStillGivesAFile) {
+  write_file("lpt.slo", shader_text("lpt", 13, {"T1"}, {}, {{"Name", 6, 5, 0, 0, 3, 1, 1}, {"s", 6, 2, 0, 0, 3, 0, 0}},
+                                    {0, 1}, {"_assign 2 0"}));
+  std::string report = run({"lpt"});
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(report.find("Data Form name: LPT1_.DFI\n"), std::string::npos);
+  EXPECT_EQ(read_file("LPT1_.DFI"), crlf("LPT1_\n133\nlpt: T1\n3 1\n4 1\n80\n0\n"));
 }
 
 TEST_F(ShadformWorld, NameParameterWithoutDefault) {
