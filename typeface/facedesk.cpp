@@ -11,6 +11,7 @@
 #include "host/console_video.h"
 #include "host/dos_file.h"
 #include "host/dos_find.h"
+#include "host/dos_path.h"
 #include "host/dos_stream.h"
 #include "library.h"
 
@@ -436,6 +437,12 @@ int main_menu() {
 int copy_file(const std::string& destination, const std::string& source) {
   int from = dos_open(source, DOS_O_READ);
   if (from < 0) return 1;
+  // A file copied onto itself is already there; creating it anew would empty it.
+  auto from_path = dos_full_path(source), to_path = dos_full_path(destination);
+  if (from_path && to_path && *from_path == *to_path) {
+    dos_close(from);
+    return 0;
+  }
   // Created anew: a shorter file must not keep the old file's tail.
   int to = dos_create(destination);
   if (to < 0) {

@@ -192,6 +192,9 @@ TEST_F(FacedeskTest, CopyTruncatesAndReportsFailure) {
   write_host_file(lib / "BIG.BIN", tagged(4, 130000));
   EXPECT_EQ(copy_file("C:\\COPY.BIN", "C:\\BIG.BIN"), 0);
   EXPECT_EQ(read_host_file(lib / "COPY.BIN"), tagged(4, 130000));
+  // Onto itself, under another spelling of its name: the file stays whole.
+  EXPECT_EQ(copy_file("c:\\long.bin", "C:\\LONG.BIN"), 0);
+  EXPECT_EQ(read_host_file(lib / "LONG.BIN"), tagged(3, 100));
   EXPECT_EQ(copy_file("C:\\X.BIN", "C:\\MISSING.BIN"), 1);
   EXPECT_EQ(copy_file("C:\\NODIR\\X.BIN", "C:\\SHORT.BIN"), 1);
 }
