@@ -185,12 +185,14 @@ TEST_F(FacedeskTmuxTest, FirstInstallCopiesBaseFilesAndEveryReadyBuiltTypeface) 
 }
 
 TEST_F(FacedeskTmuxTest, FirstInstallNeedsExactlyOnePlus) {
-  Pane pane(root, environment(), "/i a:");
-  ASSERT_TRUE(pane.wait_for("Type + and press ENTER")) << pane.screen();
-  pane.type("++");
-  pane.enter();
-  ASSERT_TRUE(pane.wait_for("EXIT=")) << pane.screen();
-  EXPECT_FALSE(fs::exists(type));
+  for (const char* reply : {"++", "+ "}) {
+    Pane pane(root, environment(), "/i a:");
+    ASSERT_TRUE(pane.wait_for("Type + and press ENTER")) << pane.screen();
+    pane.type(reply);
+    pane.enter();
+    ASSERT_TRUE(pane.wait_for("EXIT=1")) << reply << "\n" << pane.screen();
+    EXPECT_FALSE(fs::exists(type)) << reply;
+  }
 }
 
 TEST_F(FacedeskTmuxTest, AnUnknownSwitchDoesNothing) {
