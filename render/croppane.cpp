@@ -53,8 +53,9 @@ bool croppane_replace_line(std::string& scene, const std::string& line) {
     size_t end = scene.find('\n', start);
     if (end == std::string::npos) end = scene.size();
     if (scene.compare(start, std::strlen(CROP_KEYWORD), CROP_KEYWORD) == 0) {
-      size_t content_end = end;
-      if (content_end > start && scene[content_end - 1] == '\r') --content_end;
+      // A CR ends the line too (CR LF, or a scene with CR line ends alone).
+      size_t content_end = scene.find('\r', start);
+      if (content_end == std::string::npos || content_end > end) content_end = end;
       scene.replace(start, content_end - start, line);
       return true;
     }

@@ -45,6 +45,8 @@ TEST_F(CroppaneWorld, RewritesTheLineWhole) {
       {"longer old line", "CropWindow 0.00000 1.00000 0.00000 1.00000 # whole frame\nB\n",
        "CropWindow 0.500 1.000 0.500 1.000\nB\n"},
       {"last line without end", "A\nCropWindow 0 1 0 1", "A\nCropWindow 0.500 1.000 0.500 1.000"},
+      {"CR line ends alone", "CropWindow 0 1 0 1\rWorldBegin\rWorldEnd\r",
+       "CropWindow 0.500 1.000 0.500 1.000\rWorldBegin\rWorldEnd\r"},
       {"only the first", "CropWindow 1\nCropWindow 2\n", "CropWindow 0.500 1.000 0.500 1.000\nCropWindow 2\n"},
       {"not at the line start", "  CropWindow 0 1 0 1\n# CropWindow\nCropWindow\n",
        "  CropWindow 0 1 0 1\n# CropWindow\nCropWindow 0.500 1.000 0.500 1.000\n"},

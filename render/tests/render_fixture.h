@@ -23,22 +23,23 @@ struct LibraryMember {
 };
 
 // A shader library: "SLOB" with the directory's offset, the members, then
-// the directory (after `extra_directory` lines) and "SLOE".
+// the directory (after `extra_directory` lines) and "SLOE"; its own lines
+// end in `eol`.
 inline std::string make_library(const std::vector<LibraryMember>& members, const char* tag = "SLOB",
-                                const std::string& extra_directory = "") {
+                                const std::string& extra_directory = "", const std::string& eol = "\n") {
   auto hex8 = [](size_t value) {
     char text[9];
     std::snprintf(text, sizeof text, "%08zX", value);
     return std::string(text);
   };
-  const size_t header_size = 13;  // "SLOBxxxxxxxx\n"
+  const size_t header_size = 12 + eol.size();  // "SLOBxxxxxxxx" and the line end
   std::string body;
   std::string directory = extra_directory;
   for (const LibraryMember& m : members) {
-    directory += ".slo" + hex8(header_size + body.size()) + m.name + "\n";
+    directory += ".slo" + hex8(header_size + body.size()) + m.name + eol;
     body += m.body;
   }
-  return std::string(tag) + hex8(header_size + body.size()) + "\n" + body + directory + "SLOE\n";
+  return std::string(tag) + hex8(header_size + body.size()) + eol + body + directory + "SLOE" + eol;
 }
 
 class RenderWorld : public ::testing::Test {

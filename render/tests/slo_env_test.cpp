@@ -305,6 +305,13 @@ TEST_F(EnvWorld, LibraryMembersAreFound) {
   EXPECT_EQ(stream, nullptr);
   EXPECT_EQ(slolib_open("nolib.wood", ".slo", &stream), SLO_ERR_NOT_FOUND);
 
+  // Directory lines ending in CR LF name their members without the CR.
+  write_file("shaders/dos.slb", make_library({{"wood", "wood body\r\n"}, {"oak", "oak body\r\n"}}, "SLOL", "", "\r\n"));
+  ASSERT_EQ(slolib_open("dos.oak", ".slo", &stream), SLO_OK);
+  shader_read_line(stream, line);
+  EXPECT_EQ(line, "oak body");
+  dos_fclose(stream);
+
   // The configuration can name the library file.
   write_file("stones/other.slb", make_library({{"stone", "stone body\n"}}));
   write_file("rendermn.ini", "/shaderlib/rocks C:\\stones\\other.slb\n");

@@ -175,7 +175,7 @@ TEST_F(ReaderWorld, Mutations) {
       {"constant definition", with_line(9, "abc"), false, "bad constant definition"},
       {"texture spec", with_line(13, "t"), false, "bad texture spec"},
       {"symbol table spec", with_line(14, "y"), false, "bad symbol table spec"},
-      {"symbol with eleven numbers", with_line(15, "Ka 4 5 0 0 3 1 0 1 0 0"), false, "bad symbol definition"},
+      {"symbol with ten numbers", with_line(15, "Ka 4 5 0 0 3 1 0 1 0 0"), false, "bad symbol definition"},
       {"symbol name of 32", with_line(15, std::string(32, 'k') + " 4 5 0 0 3 1 0 1 0 0 0"), false, "bad symbol definition"},
       {"symbol name of 31", with_line(15, std::string(31, 'k') + " 4 5 0 0 3 1 0 1 0 0 0"), true, ""},
       {"unknown type", with_line(15, "Ka 7 5 0 0 3 1 0 1 0 0 0"), true, "unknown shader variable type 7 for symbol \"Ka\""},
