@@ -499,18 +499,21 @@ struct PolylineVertices {
   HeapHandle seqend = HEAP_NULL;
 };
 
-// The vertices after a polyline head up to its DB_SEQEND.
+// The vertices after a polyline head up to its DB_SEQEND; `seqend` is where
+// the walk goes on (the last vertex when the DB_SEQEND is missing).
 int collect_vertices(HeapHandle head, PolylineVertices& v) {
-  for (HeapHandle h = db_next(head); h != HEAP_NULL && h != head; h = db_next(h)) {
+  v.seqend = head;
+  for (HeapHandle h = db_next(head); h != HEAP_NULL; h = db_next(h)) {
     int type = db_record_type(h);
     if (type == DB_SEQEND) {
       v.seqend = h;
       return 1;
     }
-    if (type != DB_VERTEX) return 0;
+    if (type != DB_VERTEX) return type < 0 ? 0 : 1;
     DbVertex vertex;
     if (!db_get(h, vertex)) return 0;
     (vertex.vertex_kind ? v.control : v.ordinary).push_back(h);
+    v.seqend = h;
   }
   return 0;
 }

@@ -610,6 +610,19 @@ TEST_F(NativeWriter, ConversionCases) {
          EXPECT_GT(faces, 3);
          EXPECT_EQ(f.records.back().slot(2, 1), int32_t(U));  // stored z: the thickness
        }},
+      {"a polyline without its end record ends at the next entity", false,
+       [&](NativeWriter& t) {
+         db_add_polyline(7, P(0, 0, 1), 0, 0, 7, 0, 1, t.E());
+         db_add_vertex(P(1, 1), 0, 0, t.E());
+         db_add_vertex(P(2, 1), 0, 0, t.E());
+         db_add_line(P(3, 3), P(4, 4), 7, 0, 1, t.E());
+       },
+       [&](const DetailFile& f) {
+         std::vector<unsigned> t = types_of(f);
+         ASSERT_EQ(t.size(), 4u);
+         EXPECT_EQ(t[2], 170u);
+         EXPECT_EQ(t[3], 130u);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
