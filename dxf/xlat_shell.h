@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "host/dos_error.h"
+
 // Reader and writer entries of the batch driver: nonzero on success, else 0
 // with failure_status set.
 using ImportFunction = int16_t (*)(const char* path);
@@ -94,4 +96,7 @@ void log_time_text(char out[32]);
 extern volatile int xlat_interrupt_requested;
 void xlat_request_interrupt();
 void install_interrupt_handler();
+// Disk errors: the message and the drive, then Retry (at most three times in
+// one command) or Cancel.
+DosCriticalAnswer xlat_critical_error_handler(const DosCriticalError& error);
 void show_title_screen();
