@@ -1,0 +1,96 @@
+// Diskettes and typeface files with random damage: every run ends with one of
+// the documented codes, never an overrun (the sanitizer build judges that).
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <set>
+
+#include "diskette_fixture.h"
+#include "library.h"
+#include "typ_walker.h"
+#include "typeface.h"
+#include "typeface_world.h"
+
+namespace {
+
+using MutationTest = TypefaceWorld;
+
+// Damages a few bytes or words of `file`, mostly in its first kilobyte where
+// the directories, counts and offsets live.
+void damage(Bytes& file, std::mt19937& random) {
+  if (file.empty()) return;
+  int hits = 1 + static_cast<int>(random() % 4);
+  for (int i = 0; i < hits; ++i) {
+    size_t span = random() % 4 == 0 ? file.size() : std::min<size_t>(file.size(), 1024);
+    size_t at = random() % span;
+    switch (random() % 4) {
+      case 0: file[at] = static_cast<uint8_t>(random()); break;
+      case 1: if (at + 2 <= file.size()) put16(file, at, 0xFFFF); break;
+      case 2: if (at + 4 <= file.size()) put32(file, at, static_cast<uint32_t>(random())); break;
+      default: if (at + 2 <= file.size()) put16(file, at, static_cast<uint16_t>(random() % 2000)); break;
+    }
+  }
+}
+
+TEST_F(MutationTest, DamagedDiskettesGiveALoaderCode) {
+  const std::set<int> codes = {0,   99,  100, 101, 102, 103,  104,  105,  106, 109, 110,
+                               111, 113, 115, 116, 121, 122,  123,  126,  1001, 1004, 1008};
+  FixtureFont font = fixture_font(5130);
+  font.threshold = true;
+  font.threshold_x = 3;
+  BuiltDiskette built = build_font_files(font);
+  write_diskette(disk, {font});
+  std::mt19937 random(20261227);
+  std::map<int, int> seen;
+  for (int round = 0; round < 300; ++round) {
+    Bytes display = built.display_file, attribute = built.attribute_file;
+    if (round % 3 != 1) damage(display, random);
+    if (round % 3 != 0) damage(attribute, random);
+    write_host_file(disk / font.display_name, display);
+    write_host_file(disk / font.attribute_name, attribute);
+    std::filesystem::remove(lib / "LIB.TYP");
+    int code = load(5130);
+    EXPECT_TRUE(codes.count(code)) << "round " << round << ": " << code << "\n" << messages;
+    ++seen[code];
+    // A load that works wrote a file the layout accepts.
+    if (code == 0) {
+      WalkedTyp typ = walk_typ(lib_file());
+      EXPECT_TRUE(typ.errors.empty()) << "round " << round << ": " << typ.errors.front();
+    }
+  }
+  // The damage reaches past the first checks: loads that work and several kinds of failure.
+  EXPECT_GT(seen[0], 0);
+  EXPECT_GE(seen.size(), 5u);
+}
+
+TEST_F(MutationTest, DamagedTypefaceFilesGiveALibraryCode) {
+  const std::set<int> codes = {0, 300, 301, 302, 303, 304, 307, 308, 309};
+  write_diskette(disk, {fixture_font(5130)});
+  ASSERT_EQ(load(5130), 0) << messages;
+  const Bytes good = lib_file();
+  std::mt19937 random(1227);
+  std::map<int, int> seen;
+  for (int round = 0; round < 400; ++round) {
+    Bytes typ = good;
+    damage(typ, random);
+    // Most damage is aimed at the font directory, character directory and header.
+    if (round % 2 == 0) put16(typ, 1056 + random() % 600, static_cast<uint16_t>(random()));
+    typ[0] = round % 5 == 0 ? 'U' : 'D';
+    write_host_file(lib / "BAD.TYP", typ);
+    FontEntry entries[READY_FILE_MAX_FONTS];
+    char names[READY_FILE_MAX_FONTS][51];
+    int count = 0;
+    int code = read_typeface_file_by_name("C:\\BAD.TYP", entries, names, READY_FILE_MAX_FONTS, count);
+    EXPECT_TRUE(codes.count(code)) << "round " << round << ": " << code;
+    ++seen[code];
+    EXPECT_LE(count, READY_FILE_MAX_FONTS);
+    RecordSink sink;
+    int n = 0;
+    EXPECT_EQ(append_typeface_records(sink, "C:\\BAD.TYP", n), 0);
+  }
+  EXPECT_GT(seen[0], 0);
+  EXPECT_GE(seen.size(), 3u);
+}
+
+}  // namespace
