@@ -626,10 +626,11 @@ int convert_polyline_vertices(const DbPolyline& r, const PolylineVertices& v, co
 int convert_arc_segments(const DbArc& r, const Attributes& a) {
   bool full = std::fabs(r.start_angle - r.end_angle) < 1e-6;
   double start = full ? 0 : r.start_angle, end = full ? 360 : r.end_angle;
-  if (!full) {
-    if (end < start) end += 360.0 * std::ceil((start - end) / 360);
-    while (end < start) end += 360;
-  }
+  // The end raised by whole turns until it is not below the start; angles
+  // too large for a turn to count end at once.
+  if (!full && end < start) end += 360.0 * std::ceil((start - end) / 360);
+  for (int turn = 0; turn < 4 && !full && end < start; ++turn) end += 360;
+  if (!full && end < start) end = start;
   int16_t n = 0;
   if (!arc_segment_count(end - start, r.minor_radius, n)) return 0;
   // An open arc has one vertex more than segments; keep it within a record.

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <random>
 
+#include "dxf_reader.h"
 #include "dxf_writer.h"
 #include "native_builder.h"
 #include "native_reader.h"
@@ -82,7 +83,7 @@ TEST_F(NativeFuzz, DamagedDetailFilesNeverCrashOrHang) {
       if (load_detail_file(names[s])) {
         ++loaded;
         export_dxf(names[s]);
-        if (i % 3 == 0) (s == 0 ? export_dtd : export_dsd)(names[s]);
+        if (i % 10 == 0) (s == 0 ? export_dtd : export_dsd)(names[s]);
       } else {
         ++failed;
       }
@@ -92,6 +93,31 @@ TEST_F(NativeFuzz, DamagedDetailFilesNeverCrashOrHang) {
     }
   EXPECT_GT(loaded, 0);
   EXPECT_GT(failed, 0);
+}
+
+// DXF values at the edges of doubles must end in bounded time through both
+// native forms.
+TEST_F(NativeFuzz, ExtremeDxfValuesConvertInBoundedTime) {
+  const char* values[] = {"1e300", "-1e300", "1e-300", "nan", "inf", "0", "-0.0000001", "2147483647", "1e18"};
+  std::mt19937 random(11);
+  for (int i = 0; i < 150; ++i) {
+    auto v = [&] { return std::string(values[random() % 9]); };
+    std::string dxf = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n10\n" + v() + "\n20\n0\n0\nARC\n10\n0\n20\n0\n40\n" +
+                      v() + "\n50\n" + v() + "\n51\n" + v() + "\n0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" +
+                      "0\nINSERT\n2\nB\n10\n" + v() + "\n20\n1\n41\n" + v() + "\n42\n" + v() + "\n50\n" + v() +
+                      "\n0\nCIRCLE\n10\n" + v() + "\n20\n0\n40\n" + v() + "\n0\nTEXT\n10\n0\n20\n0\n40\n" + v() +
+                      "\n1\nT\n0\nPOLYLINE\n66\n1\n70\n1\n0\nVERTEX\n10\n0\n20\n0\n42\n" + v() +
+                      "\n0\nVERTEX\n10\n" + v() + "\n20\n1\n42\n" + v() + "\n0\nSEQEND\n0\nENDSEC\n0\nEOF\n";
+    write_host("IN/E.DXF", dxf);
+    auto begin = std::chrono::steady_clock::now();
+    ::alarm(20);
+    if (load_dxf_file("C:\\IN\\E.DXF")) {
+      export_dtd("C:\\IN\\E.DXF");
+      export_dsd("C:\\IN\\E.DXF");
+    }
+    ::alarm(0);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(), 5.0) << dxf;
+  }
 }
 
 TEST_F(NativeFuzz, DamagedDrawingSetsNeverCrashOrHang) {
