@@ -229,7 +229,7 @@ void emit_bulge_arc(double bulge, bool closing) {
   int start = w.arc_start_slot;
   int needed = closing ? 3 : 2;
   bool end_present = closing ? start == n - 1 : start == n - 2;
-  if (!end_present || n + needed > MAX_POLYLINE_SLOTS) {
+  if (!end_present || n + needed > MAX_POLYLINE_SLOTS || !std::isfinite(bulge)) {
     for (int i = std::max(start, 0); i < n; ++i) set_slot_flag(i, slot_flag(i) & ~VERTEX_ARC);
     return;
   }
