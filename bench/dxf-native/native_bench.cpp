@@ -89,7 +89,8 @@ long peak_kb() {
 struct Result {
   int ok;
   double seconds;
-  double read_seconds;  // of that, the reader's
+  double read_seconds;     // of that, the reader's
+  double extents_seconds;  // and the drawing extents'
   long peak_kb;
   long bytes;  // of DXF read or written
   int16_t message;
@@ -99,7 +100,7 @@ struct Result {
 template <class Job>
 Result in_child(Job job) {
   int pipe_ends[2];
-  if (::pipe(pipe_ends) != 0) return Result{0, 0, 0, 0, 0, 0};
+  if (::pipe(pipe_ends) != 0) return Result{0, 0, 0, 0, 0, 0, 0};
   pid_t child = ::fork();
   if (child == 0) {
     ::close(pipe_ends[0]);
@@ -109,7 +110,7 @@ Result in_child(Job job) {
     _exit(0);
   }
   ::close(pipe_ends[1]);
-  Result r{0, 0, 0, 0, 0, 0};
+  Result r{0, 0, 0, 0, 0, 0, 0};
   if (::read(pipe_ends[0], &r, sizeof r) != sizeof r) r.ok = 0;
   ::close(pipe_ends[0]);
   int status;
@@ -135,11 +136,14 @@ Result convert(int16_t (*reader)(const char*), int16_t (*writer)(const char*), c
   auto begin = std::chrono::steady_clock::now();
   int ok = reader(path.c_str());
   double read = seconds_since(begin);
+  Point3 lo, hi;
+  ok = ok && db_extents(lo, hi);  // cached for the writer
+  double extents = seconds_since(begin) - read;
   ok = ok && writer(path.c_str());
   double seconds = seconds_since(begin);
   std::error_code ec;
   long bytes = static_cast<long>(std::filesystem::file_size(dxf_host, ec));
-  return Result{ok, seconds, read, 0, ok ? bytes : 0, failure_status.message_id};
+  return Result{ok, seconds, read, extents, 0, ok ? bytes : 0, failure_status.message_id};
 }
 
 struct CountingAdapter : DL_CreationAdapter {
@@ -158,7 +162,7 @@ Result dxflib_parse(const std::string& host_path) {
   auto begin = std::chrono::steady_clock::now();
   bool ok = dxf.in(host_path, &adapter);
   double seconds = seconds_since(begin);
-  return Result{ok && adapter.entities > 0, seconds, seconds, 0,
+  return Result{ok && adapter.entities > 0, seconds, seconds, 0, 0,
                 static_cast<long>(std::filesystem::file_size(host_path)), 0};
 }
 
@@ -166,8 +170,8 @@ double mb(long bytes) { return bytes / (1024.0 * 1024.0); }
 
 void row(const char* what, const Result& r) {
   if (r.ok)
-    std::printf("  %-22s %8.3f s %9.2f MB/s  peak %7.1f MB  (reading %.3f s)\n", what, r.seconds,
-                mb(r.bytes) / r.seconds, r.peak_kb / 1024.0, r.read_seconds);
+    std::printf("  %-22s %8.3f s %9.2f MB/s  peak %7.1f MB  (reading %.3f s, extents %.3f s)\n", what,
+                r.seconds, mb(r.bytes) / r.seconds, r.peak_kb / 1024.0, r.read_seconds, r.extents_seconds);
   else
     std::printf("  %-22s failed (message %d) after %.3f s, peak %.1f MB\n", what, r.message, r.seconds,
                 r.peak_kb / 1024.0);
