@@ -511,9 +511,15 @@ bool font_index_valid(const uint8_t* image, size_t length) {
   size_t count = tf_get16(image);
   size_t pool_start = 2 + FONT_ENTRY_SIZE * count;
   if (pool_start > length) return false;
+  // Each entry names a path of its own: removing one then moves the others
+  // by whole paths and none can be left pointing past the pool.
+  std::vector<bool> taken(length - pool_start, false);
   for (size_t i = 0; i < count; ++i) {
-    size_t at = pool_start + tf_get16(image + 2 + FONT_ENTRY_SIZE * i + 4);
+    size_t offset = tf_get16(image + 2 + FONT_ENTRY_SIZE * i + 4);
+    size_t at = pool_start + offset;
     if (at >= length || std::memchr(image + at, 0, length - at) == nullptr) return false;
+    if ((offset > 0 && image[at - 1] != 0) || taken[offset]) return false;
+    taken[offset] = true;
   }
   return true;
 }

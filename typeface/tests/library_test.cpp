@@ -263,7 +263,8 @@ TEST_F(LibraryTest, DeletionStaysInsideTheLibraryDirectory) {
 
 TEST_F(LibraryTest, ACorruptFontIndexIsRefusedNotOverrun) {
   ASSERT_EQ(add_from_diskette(named(30, "Alpha")), 0);
-  Bytes index = fnt();
+  const Bytes first = fnt();
+  Bytes index = first;
   put16(index, 2 + 4, 5000);  // pool offset far past the file
   write_host_file(lib / "TYPE" / "if.fnt", index);
   TypefaceRecord record;
@@ -273,6 +274,22 @@ TEST_F(LibraryTest, ACorruptFontIndexIsRefusedNotOverrun) {
   write_host_file(lib / "TYPE" / "if.fnt", index);
   EXPECT_EQ(delete_library_entry(record, "C:\\TYPE"), LIBRARY_READ_SHORT);
   EXPECT_TRUE(fs::exists(lib / "TYPE" / "30.typ"));
+
+  // Two entries on one path, or one inside another's path: removing the
+  // first would leave the second past the pool.
+  write_host_file(lib / "TYPE" / "if.fnt", first);
+  ASSERT_EQ(add_from_diskette(named(40, "Beta")), 0);
+  const Bytes sound = fnt();
+  ASSERT_EQ(decode_fnt(sound).size(), 2u);
+  for (uint16_t offset : {decode_fnt(sound)[1].pool_offset, uint16_t(decode_fnt(sound)[1].pool_offset + 3)}) {
+    index = sound;
+    put16(index, 2 + 4, offset);
+    write_host_file(lib / "TYPE" / "if.fnt", index);
+    record.typeface = decode_fnt(index)[0].font;
+    EXPECT_EQ(remove_library_entry(record, "C:\\TYPE", false), LIBRARY_READ_SHORT) << offset;
+    EXPECT_EQ(rebuild_library_description("C:\\TYPE", "C:\\TYPE"), LIBRARY_READ_SHORT) << offset;
+    EXPECT_EQ(fnt(), index);
+  }
 }
 
 TEST_F(LibraryTest, LibraryListReadsTheDescription) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <cstdio>
 #include <random>
 #include <set>
 
@@ -91,6 +92,64 @@ TEST_F(MutationTest, DamagedTypefaceFilesGiveALibraryCode) {
   }
   EXPECT_GT(seen[0], 0);
   EXPECT_GE(seen.size(), 3u);
+}
+
+// An if.fnt whose every entry names a NUL-terminated path inside its pool.
+bool index_sound(const Bytes& b) {
+  if (b.empty()) return true;
+  if (b.size() < 2) return false;
+  size_t pool = 2 + 14 * static_cast<size_t>(get16(b, 0));
+  if (pool > b.size()) return false;
+  for (size_t i = 0; i < get16(b, 0); ++i) {
+    size_t at = pool + get16(b, 2 + 14 * i + 4);
+    while (at < b.size() && b[at] != 0) ++at;
+    if (at >= b.size()) return false;
+  }
+  return true;
+}
+
+TEST_F(MutationTest, DamagedIndexFilesGiveALibraryCode) {
+  const std::set<int> codes = {0, 99, 116, 200, 201, 202, 203, 204, 205,
+                               300, 301, 302, 303, 304, 307, 308, 309};
+  std::filesystem::create_directories(lib / "TYPE");
+  std::vector<TypefaceRecord> added;
+  for (auto [number, name] : {std::pair<uint32_t, const char*>{30, "Alpha"}, {40, "Beta"}, {50, "Gamma"}}) {
+    FixtureFont font = fixture_font(number);
+    font.typeface_name = name;
+    write_diskette(disk, {font});
+    TypefaceRecord record;
+    record.typeface = number;
+    record.complement = 1;
+    std::snprintf(record.name, sizeof record.name, "%s", name);
+    std::snprintf(record.path, sizeof record.path, "A:");
+    ASSERT_EQ(add_typeface(record, "C:\\TYPE", "C:\\TYPE"), 0);
+    record.complement = 0;
+    std::snprintf(record.path, sizeof record.path, "C:\\TYPE\\%u.typ", static_cast<unsigned>(number));
+    added.push_back(record);
+  }
+  const Bytes index = read_host_file(lib / "TYPE" / "if.fnt");
+  const Bytes description = read_host_file(lib / "TYPE" / "if.dsc");
+  std::mt19937 random(2712);
+  for (int round = 0; round < 300; ++round) {
+    Bytes fnt = index, dsc = description;
+    if (round % 3 != 1) damage(fnt, random);
+    if (round % 3 != 0) damage(dsc, random);
+    write_host_file(lib / "TYPE" / "if.fnt", fnt);
+    write_host_file(lib / "TYPE" / "if.dsc", dsc);
+    const TypefaceRecord& record = added[static_cast<size_t>(round) % added.size()];
+    int code = 0;
+    switch (round % 3) {
+      case 0: code = remove_library_entry(record, "C:\\TYPE", false); break;
+      case 1: code = insert_library_entry(record, "C:\\TYPE"); break;
+      default: code = rebuild_library_description("C:\\TYPE", "C:\\TYPE"); break;
+    }
+    EXPECT_TRUE(codes.count(code)) << "round " << round << ": " << code;
+    if (code == 0) {
+      EXPECT_TRUE(index_sound(read_host_file(lib / "TYPE" / "if.fnt"))) << round;
+    }
+    for (int n : {30, 40, 50})
+      EXPECT_TRUE(std::filesystem::exists(lib / "TYPE" / (std::to_string(n) + ".typ"))) << round;
+  }
 }
 
 }  // namespace
