@@ -173,6 +173,45 @@ TEST_F(Xlat, SampleFileGivesTheDefaults) {
   EXPECT_EQ(settings_changed, 0);
 }
 
+TEST_F(Xlat, SampleMenuFileProvidesEveryRole) {
+  // the record that fills a table's last entry already warns
+  EXPECT_LT(menu_button_count, MENU_CONFIG_DXFXLAT.max_buttons);
+  EXPECT_LT(menu_menu_count, MENU_CONFIG_DXFXLAT.max_menus);
+  EXPECT_LT(menu_string_count, MENU_CONFIG_DXFXLAT.max_strings);
+  for (int16_t menu : {94, 97, 98, 99, 100, 101, 102}) EXPECT_GE(menu_find_menu(menu), 0) << menu;
+  struct Room {
+    int16_t first, last;
+    int slot;
+  } rooms[] = {{10, 20, 1}, {26, 38, 1}, {50, 51, 78}, {52, 52, 12}, {55, 56, 1}, {77, 77, 11},
+               {78, 98, 78}, {99, 99, 1}, {200, 200, 1}, {201, 201, 27}, {25, 25, 1}};
+  for (const Room& r : rooms)
+    for (int16_t id = r.first; id <= r.last; ++id) {
+      EXPECT_STRNE(menu_string(id), "str_err") << id;
+      EXPECT_GE(menu_string_slot(id), r.slot) << id;
+    }
+  std::vector<int16_t> buttons = {8, 109, 110, 111, 153, 10710, 10722, 10724, 8675, 8669, 21334,
+                                  8665, 8667, 8704, 2000, 2004, 2100, 2104, 601, 613};
+  for (int16_t id = 59; id <= 78; ++id) buttons.push_back(id);
+  for (int16_t pair : {8685, 10740, 8401, 8693, 21341, 4001, 4004}) {
+    buttons.push_back(pair);
+    buttons.push_back(static_cast<int16_t>(pair + 1));
+  }
+  for (int16_t id : buttons) EXPECT_EQ(menu_buttons[menu_find_button(id)].id, id) << id;
+  for (int16_t dir : {BTN_WORK_DIR, BTN_DXF_DIR, BTN_NATIVE_DIR, BTN_SOURCE_DIR})
+    EXPECT_GE(menu_string_slot(static_cast<int16_t>(menu_buttons[menu_find_button(dir)].label)), 69);
+  // every help section belongs to a button
+  std::ifstream help(fs::path(SAMPLE_DIR) / "DXFXLAT.HLP");
+  std::string line;
+  int sections = 0;
+  while (std::getline(help, line))
+    if (line.rfind("H ", 0) == 0) {
+      int16_t id = static_cast<int16_t>(std::atoi(line.c_str() + 2));
+      EXPECT_EQ(menu_buttons[menu_find_button(id)].id, id) << line;
+      ++sections;
+    }
+  EXPECT_GT(sections, 10);
+}
+
 TEST_F(Xlat, NumberFieldsTakeGoodValuesAndShowTheHeldOneForBadOnes) {
   struct Case {
     int16_t button;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -101,8 +103,9 @@ struct DxfxlatInTmux : ::testing::Test {
   }
 
   void start() {
-    std::string command = "cd " + work + " && ZB_DRIVES=C=" + root + "/C " + DXFXLAT_BIN +
-                          "; echo $? > " + root + "/rc; sleep 60";
+    // the inner shell notes its pid and becomes dxfxlat
+    std::string command = "cd " + work + " && ZB_DRIVES=C=" + root + "/C sh -c \"echo \\$\\$ > " +
+                          root + "/pid; exec " + DXFXLAT_BIN + "\"; echo $? > " + root + "/rc; sleep 60";
     ASSERT_EQ(tmux("new-session -d -s t -x 80 -y 25 '" + command + "'"), 0);
   }
 
@@ -230,4 +233,33 @@ TEST_F(DxfxlatInTmux, ConvertsADxfToDetailFilesAndBackThroughTheMenus) {
   // the log switch changed, so the menu file was saved with its backup
   EXPECT_TRUE(fs::exists(work + "/dxfmain.BAC"));
   EXPECT_EQ(read_file(work + "/dxfmain.BAC"), read_file(fs::path(SAMPLE_DIR) / "dxfmain.dat"));
+}
+
+TEST_F(DxfxlatInTmux, CtrlCAndCtrlBreakLeaveThroughTheExitPath) {
+  auto swap_files = [&] {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(work))
+      if (e.path().filename().string().rfind("ZB", 0) == 0) ++n;
+    return n;
+  };
+  for (bool by_signal : {false, true}) {
+    fs::remove(root + "/rc");
+    fs::remove(root + "/pid");
+    fs::remove(work + "/dxfmain.BAC");
+    fs::copy_file(fs::path(SAMPLE_DIR) / "dxfmain.dat", work + "/dxfmain.dat",
+                  fs::copy_options::overwrite_existing);
+    tmux("kill-server >/dev/null 2>&1");
+    start();
+    ASSERT_TRUE(wait_for("PLAN.DXF")) << screen();
+    EXPECT_EQ(swap_files(), 1);
+    send("L");   // a change, saved on the way out
+    ASSERT_TRUE(wait_for("█ On")) << screen();
+    if (by_signal)
+      kill(std::atoi(read_file(root + "/pid").c_str()), SIGINT);
+    else
+      send("C-c");
+    EXPECT_EQ(exit_code(), 1) << screen();
+    EXPECT_EQ(swap_files(), 0);
+    EXPECT_TRUE(fs::exists(work + "/dxfmain.BAC"));
+  }
 }
