@@ -20,7 +20,9 @@ constexpr int PALETTE_CALL_MAX = 16;
 enum : uint16_t {
   OP_OPEN = 0, OP_QUERY = 1, OP_CLEAR = 2, OP_SET_WINDOW = 3, OP_4 = 4, OP_FILL_RECT = 5,
   OP_6 = 6, OP_7 = 7, OP_8 = 8, OP_SET_DRAW_MODE = 9, OP_SET_COLOUR = 10,
-  OP_SET_LINE_PATTERN = 11, OP_DRAW_LINE = 13, OP_SET_FILL_COLOUR = 18, OP_SET_PALETTE = 22,
+  OP_SET_LINE_PATTERN = 11, OP_DRAW_POINT = 12, OP_DRAW_LINE = 13, OP_17 = 17,
+  OP_SET_FILL_COLOUR = 18, OP_19 = 19, OP_READ_ROW = 20, OP_WRITE_ROW = 21, OP_SET_PALETTE = 22,
+  OP_24 = 24,
 };
 enum : uint16_t { POINTER_RANGE = 1, POINTER_READ = 2 };
 
@@ -187,6 +189,60 @@ void dravix_draw_line(int x1, int y1, int x2, int y2, int slot) {
   params.p[2] = word(static_cast<int>(bx));
   params.p[3] = word(static_cast<int>(by));
   display(OP_DRAW_LINE, slot);
+}
+
+void dravix_draw_point(int x, int y, int slot) {
+  if (x < 0 || x > dravix_drawable_width - 1 || y < 0 || y > dravix_drawable_height - 1) return;
+  params.p[0] = word(x);
+  params.p[1] = word(y);
+  display(OP_DRAW_POINT, slot);
+}
+
+namespace {
+
+void row_call(uint16_t code, int x1, int y1, int x2, int y2, void* buffer, size_t bytes, int plane,
+              int slot) {
+  FarPointer at = far_register(buffer, bytes);
+  if (far_is_null(at)) return;
+  params.p[0] = word(x1);
+  params.p[1] = word(y1);
+  params.p[2] = word(x2);
+  params.p[3] = word(y2);
+  params.p[4] = at.offset;
+  params.p[5] = at.segment;
+  params.p[6] = word(plane);
+  display(code, slot);
+  far_release(buffer);
+}
+
+}  // namespace
+
+void dravix_read_row(int x1, int y1, int x2, int y2, void* buffer, size_t bytes, int plane,
+                     int slot) {
+  row_call(OP_READ_ROW, x1, y1, x2, y2, buffer, bytes, plane, slot);
+}
+
+void dravix_write_row(int x1, int y1, int x2, int y2, void* buffer, size_t bytes, int plane,
+                      int slot) {
+  row_call(OP_WRITE_ROW, x1, y1, x2, y2, buffer, bytes, plane, slot);
+}
+
+void dravix_send_op17(int p0, int p1, int p2, int slot) {
+  params.p[0] = word(p0);
+  params.p[1] = word(p1);
+  params.p[2] = word(p2);
+  display(OP_17, slot);
+}
+
+void dravix_send_op19(int p0, int p1, int slot) {
+  params.p[0] = word(p0);
+  params.p[1] = word(p1);
+  display(OP_19, slot);
+}
+
+void dravix_send_op24(int value, int slot) {
+  params.p[0] = word(value);
+  display(OP_24, slot);
 }
 
 void dravix_send_op6(int value, int slot) {

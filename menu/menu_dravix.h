@@ -2,6 +2,7 @@
 // driver every attach answers 0 and the programs run in BIOS text mode
 // with the keyboard; every call into an empty slot is skipped.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "menu/menu.h"
@@ -29,9 +30,20 @@ void dravix_set_colour(int colour, int slot = 0);
 void dravix_set_fill_colour(int colour, int slot = 0);
 void dravix_set_line_pattern(uint16_t pattern, int slot = 0);
 void dravix_draw_line(int x1, int y1, int x2, int y2, int slot = 0);
+// Sent only when the point lies inside the drawable area.
+void dravix_draw_point(int x, int y, int slot = 0);
 void dravix_send_op6(int value, int slot = 0);
 void dravix_send_op7(int value, int slot = 0);
 void dravix_send_op8(int value, int slot = 0);
+void dravix_send_op17(int p0, int p1, int p2, int slot = 0);
+void dravix_send_op19(int p0, int p1, int slot = 0);
+void dravix_send_op24(int value, int slot = 0);
+// One row (y1 = y2) of one plane between the driver and `buffer`, which
+// must hold the row in the driver's row format.
+void dravix_read_row(int x1, int y1, int x2, int y2, void* buffer, size_t bytes, int plane,
+                     int slot = 0);
+void dravix_write_row(int x1, int y1, int x2, int y2, void* buffer, size_t bytes, int plane,
+                      int slot = 0);
 void dravix_set_palette(int first, int last, const MenuColour* table, int slot = 0);
 struct DravixRange {
   int32_t min_x, min_y, max_x, max_y;

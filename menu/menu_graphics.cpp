@@ -211,8 +211,8 @@ int menu_draw_stroke_text(const char* text, int x1, int y1, int x2, int y2, int 
       uint8_t s = MENU_FONT_STROKES[k];
       long nx = x0 + ((s >> 3) & 7) * x_unit, ny = y0 + (s & 7) * y_unit;
       if (s & 0x80) {
-        int ax = static_cast<int>(px >> 16), ay = static_cast<int>(py >> 16);
-        int bx = static_cast<int>(nx >> 16), by = static_cast<int>(ny >> 16);
+        int ax = static_cast<int>(px / 65536), ay = static_cast<int>(py / 65536);
+        int bx = static_cast<int>(nx / 65536), by = static_cast<int>(ny / 65536);
         dravix_draw_line(ax, ay, bx, by);
         if (flags & STROKE_BOLD) dravix_draw_line(ax, ay + 1, bx, by + 1);
       }

@@ -38,6 +38,14 @@ bool help_header(const char* line, long& section) {
   return end != p;
 }
 
+// The blanks and empty lines after a section header, as "H %d\n" takes them.
+void skip_blanks(DosStream* in) {
+  int c;
+  while ((c = dos_fgetc(in)) >= 0 && std::isspace(c)) {
+  }
+  if (c >= 0) dos_ungetc(c, in);
+}
+
 }  // namespace
 
 int menu_read_help_line(char* line, DosStream* in) { return read_help_line(line, in) ? 1 : 0; }
@@ -56,7 +64,9 @@ void menu_load_help(int section, const char* file_name) {
   bool found = false;
   while (!found && !read_help_line(line, in)) {
     long number = 0;
-    found = help_header(line, number) && number == section;
+    if (!help_header(line, number)) continue;
+    skip_blanks(in);
+    found = number == section;
   }
   if (found) {
     int row = HELP_FIRST;

@@ -139,6 +139,10 @@ TEST_F(Selector, RootListsDotDotOnlyWithoutSubdirectories) {
   select("C:\\", SELECTOR_REFRESH);
   EXPECT_STREQ(selector_entries[1].name, "..");
   EXPECT_STREQ(selector_entries[2].name, "SEL.DAT");
+  menu_file_selector(SELECTOR_PICK_ROW, 2, NAME_FIELD, DIR_FIELD, MASK_FIELD);   // ".." at the root
+  EXPECT_STREQ(menu_string(32), "C:\\");
+  EXPECT_EQ(selector_count, 3);
+  EXPECT_STREQ(selector_entries[1].name, "..");
   fs::create_directories(root + "/SUBDIR");
   select("C:\\", SELECTOR_REFRESH);
   EXPECT_STREQ(selector_entries[1].name, "SUBDIR");
@@ -243,14 +247,18 @@ struct Help : Selector {
 };
 
 TEST_F(Help, SectionsWithEmptyLinesCommentsAndMissingOnes) {
-  write_text("HELP.TXT", "intro\n\nH 3\nthree\nH 5\n\nfirst\n; hidden\n|\nlast of five\nHello ends it\n"
-                         "never\n");
+  // the blanks after a header go with it ("H %d\n"); empty lines elsewhere are rows
+  write_text("HELP.TXT", "intro\n\nH 3\nthree\nH 5\n\n  first\n; hidden\n|\n\nlast of five\n"
+                         "Hello ends it\nnever\n");
   menu_load_help(5, "HELP.TXT");
-  EXPECT_STREQ(menu_string(78), "");
-  EXPECT_STREQ(menu_string(79), "first");
+  EXPECT_STREQ(menu_string(78), "first");
+  EXPECT_STREQ(menu_string(79), "");
   EXPECT_STREQ(menu_string(80), "");
   EXPECT_STREQ(menu_string(81), "last of five");
   EXPECT_STREQ(menu_string(82), "");
+  menu_load_help(3, "HELP.TXT");
+  EXPECT_STREQ(menu_string(78), "three");
+  EXPECT_STREQ(menu_string(79), "");
   menu_load_help(4, "HELP.TXT");
   EXPECT_STREQ(menu_string(78), "No help here");
   EXPECT_STREQ(menu_string(79), "");
