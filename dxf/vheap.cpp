@@ -365,7 +365,7 @@ void vh_shutdown() {
 }
 
 HeapHandle vh_alloc(uint32_t size) {
-  if (size == 0 || size + 4 > 65535) return HEAP_NULL;
+  if (size == 0 || size > 65535 - 4) return HEAP_NULL;  // size + 4 must not wrap
   if (!heap.initialised && !vh_init()) return HEAP_NULL;
   uint32_t wanted = (size + 4 + 7) & ~7u;
   if (wanted > heap.page_size) return HEAP_NULL;

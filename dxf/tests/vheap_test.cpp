@@ -51,6 +51,7 @@ TEST_F(HeapTest, RequestSizesAndPageFit) {
   EXPECT_EQ(vh_alloc(0), HEAP_NULL);
   EXPECT_EQ(vh_alloc(24573), HEAP_NULL);
   EXPECT_EQ(vh_alloc(65532), HEAP_NULL);
+  for (uint32_t wraps : {0xFFFFFFFCu, 0xFFFFFFFEu, 0xFFFFFFFFu}) EXPECT_EQ(vh_alloc(wraps), HEAP_NULL);
   HeapHandle small = vh_alloc(4);
   EXPECT_EQ(page_of(small), 1);
   EXPECT_EQ(offset_of(small), 4);
