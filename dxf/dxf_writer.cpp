@@ -9,6 +9,7 @@
 #include "dos_file.h"
 #include "dos_stream.h"
 #include "drawing_db.h"
+#include "dxf_reader.h"
 #include "settings.h"
 #include "xlat_strings.h"
 
@@ -226,15 +227,35 @@ void write_text(DbText& r) {
   }
 }
 
+// The centre of an arc written with its normal is read in the normal's
+// object coordinates, so it goes there from world coordinates.
+Point3 arc_centre_as_written(const DbArc& r) {
+  const Point3& n = r.normal;
+  double length_squared = n.x * n.x + n.y * n.y + n.z * n.z;
+  if (r.thickness <= 0.0 || (n.x == 0.0 && n.y == 0.0 && n.z == 1.0) || length_squared == 0.0)
+    return r.centre;
+  Point3 ax, ay;
+  ocs_arbitrary_axis(ax, n);
+  vec_cross(ay, n, ax);
+  vec_normalize(ay, ay);
+  Point3 ocs;
+  vec_dot(ocs.x, ax, r.centre);
+  vec_dot(ocs.y, ay, r.centre);
+  vec_dot(ocs.z, n, r.centre);
+  ocs.z /= length_squared;
+  return ocs;
+}
+
 void write_arc(const DbArc& r) {
   if (r.major_radius != r.minor_radius) return;  // ellipses have no place in R12
+  Point3 centre = arc_centre_as_written(r);
   if (std::fabs(r.start_angle - r.end_angle) < 1e-11) {
     put_common("CIRCLE", r.layer, r.line_type, r.pen);
-    put_point(10, r.centre);
+    put_point(10, centre);
     dxf_put_coord(40, r.major_radius);
   } else {
     put_common("ARC", r.layer, r.line_type, r.pen);
-    put_point(10, r.centre);
+    put_point(10, centre);
     dxf_put_coord(40, r.major_radius);
     dxf_put_real(50, r.start_angle);
     dxf_put_real(51, r.end_angle);

@@ -234,6 +234,45 @@ TEST_F(DxfWriter, InsertKeepsItsHeightAndZeroHeightTextStaysFinite) {
   EXPECT_NE(verdict.find("INSERT B 1 2 5\n"), std::string::npos) << verdict;
 }
 
+// A thick circle or arc is written with its normal, so its centre must be
+// in the normal's object coordinates; ezdxf takes it back to world.
+TEST_F(DxfWriter, TiltedThickArcsKeepTheirCentre) {
+  struct Case {
+    Point3 centre, normal;
+    double start, end;
+  };
+  const Case cases[] = {
+      {{0, 2, 3}, {1, 0, 0}, 0, 0},
+      {{4, -1, 2}, {0, -1, 0}, 10, 80},
+      {{1, 2, 3}, {0.6, 0, 0.8}, 0, 0},
+      {{1, 2, 3}, {0, 0, -1}, 0, 0},
+      {{1, 2, 3}, {0, 0, 1}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(db_clear(), 1);
+    Point3 axis;
+    ocs_arbitrary_axis(axis, c.normal);
+    Point3 axis_point{c.centre.x + axis.x, c.centre.y + axis.y, c.centre.z + axis.z};
+    ASSERT_EQ(db_add_arc(c.centre, c.normal, 1.5, 2, 2, axis_point, c.start, c.end, 256, 256, 1,
+                         drawing_db.entity_list), 1);
+    ASSERT_EQ(export_dxf(SOURCE), 1);
+    std::string world = run_capture(
+        python3() + " -c \"import ezdxf,sys; e=[e for e in ezdxf.readfile(sys.argv[1]).modelspace()][0];"
+        " print(*('%.6g' % v for v in e.ocs().to_wcs(e.dxf.center)))\" " + host("out/SAMPLE.DXF"));
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "%.6g %.6g %.6g\n", c.centre.x, c.centre.y, c.centre.z);
+    EXPECT_EQ(world, expected) << c.normal.x << " " << c.normal.y << " " << c.normal.z;
+    std::filesystem::copy_file(host("out/SAMPLE.DXF"), host("in/BACK.DXF"),
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(load_dxf_file("C:\\IN\\BACK.DXF"), 1);
+    auto e = dump_list(drawing_db.entity_list);
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_NEAR(e[0].numbers[0], c.centre.x, 1e-5);
+    EXPECT_NEAR(e[0].numbers[1], c.centre.y, 1e-5);
+    EXPECT_NEAR(e[0].numbers[2], c.centre.z, 1e-5);
+  }
+}
+
 TEST_F(DxfWriter, LooseBlockListRecordsGoIntoABlockWithAnInsert) {
   HeapHandle blocks = drawing_db.block_list;
   db_add_line(Point3{0, 0, 0}, Point3{1, 1, 0}, 256, 256, 1, blocks);  // outside any block
