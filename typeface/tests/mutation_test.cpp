@@ -4,6 +4,7 @@
 
 #include <map>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <set>
 
@@ -149,6 +150,35 @@ TEST_F(MutationTest, DamagedIndexFilesGiveALibraryCode) {
     }
     for (int n : {30, 40, 50})
       EXPECT_TRUE(std::filesystem::exists(lib / "TYPE" / (std::to_string(n) + ".typ"))) << round;
+  }
+}
+
+TEST_F(MutationTest, DamagedDisketteListingsGiveAListCode) {
+  const std::set<int> codes = {0, 100, 101, 102};
+  FixtureFont second = fixture_font(77);
+  second.display_name = "DSP77";
+  second.attribute_name = "ATR77";
+  std::vector<BuiltDiskette> built = write_diskette(disk, {fixture_font(5130), second});
+  const Bytes index = read_host_file(disk / "FONTINDX.FI");
+  std::mt19937 random(5130);
+  for (int round = 0; round < 300; ++round) {
+    Bytes fi = index, attribute = built[0].attribute_file;
+    if (round % 2 == 0) damage(fi, random);
+    else damage(attribute, random);
+    write_host_file(disk / "FONTINDX.FI", fi);
+    write_host_file(disk / "ATR5130", attribute);
+    uint32_t count = 0;
+    int code = list_diskette_typefaces("A:", count, nullptr);
+    EXPECT_TRUE(codes.count(code)) << "round " << round << ": " << code;
+    if (code != 0 || count == 0 || count > 32) continue;
+    std::vector<TypefaceRecord> records(count);
+    code = list_diskette_typefaces("A:", count, records.data());
+    EXPECT_TRUE(codes.count(code)) << "round " << round << ": " << code;
+    if (code != 0) continue;
+    for (const TypefaceRecord& r : records) {
+      EXPECT_LT(std::strlen(r.name), sizeof r.name) << round;
+      EXPECT_STREQ(r.path, "A:") << round;
+    }
   }
 }
 
