@@ -2,6 +2,7 @@
 // and Ctrl-C handling, and the exit path that saves the menu file.
 #include "xlat_shell.h"
 
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -186,11 +187,13 @@ void dispatch_command(int16_t command) {
 }
 
 void main_loop() {
+  int16_t next = MENU_MAIN;
   xlat_current_menu = MENU_MAIN;
   menu_quit = 0;
   while (!menu_quit && !xlat_interrupt_requested) {
-    xlat_current_menu = menu_run(xlat_current_menu);
-    if (xlat_current_menu < 0) xlat_current_menu = MENU_MAIN;
+    next = menu_run(next);
+    // a negative id makes the next run show the main menu in full
+    xlat_current_menu = next < 0 ? static_cast<int16_t>(MENU_MAIN) : next;
     if (menu_command > 1000) dispatch_command(menu_command);
     menu_command = 0;
   }
