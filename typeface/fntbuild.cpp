@@ -81,7 +81,9 @@ bool write_words(int handle, const uint16_t* words, int count) {
 }  // namespace
 
 uint16_t stroke_point(int pen, int x, int y) {
-  return static_cast<uint16_t>(pen * 16384 + x * 64 + y + 8);
+  // Unsigned, so that numbers past the field wrap in 16 bits as they did.
+  return static_cast<uint16_t>(static_cast<unsigned>(pen) * 16384u + static_cast<unsigned>(x) * 64u +
+                               static_cast<unsigned>(y) + 8u);
 }
 
 void clear_font_table(StrokeFontTable& table) { std::memset(&table, 0, sizeof table); }

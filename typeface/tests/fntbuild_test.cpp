@@ -65,6 +65,13 @@ TEST_F(FntbuildTest, ACharacterWithoutPointsGetsOneDrawnPointAndTwoMessages) {
   EXPECT_EQ(screen, "B \nBUILDING: B\nCOULD NOT PARSE ASCII NUMBER 66.\nCOULD NOT PARSE ASCII NUMBER 66.\n");
 }
 
+TEST_F(FntbuildTest, NumbersPastTheFieldsWrapInSixteenBits) {
+  ASSERT_EQ(build("E 100000000,1 m-3,2000000000\n"), 0) << screen;
+  const uint16_t wrapped[] = {static_cast<uint16_t>((2 * 16384 + 100000000ull * 64 + 1 + 8) % 65536),
+                              static_cast<uint16_t>((65536ull * 64 - 3 * 64 + 2000000000ull + 8) % 65536)};
+  expect_files({{69, {wrapped[0], wrapped[1]}}});
+}
+
 TEST_F(FntbuildTest, TheLastLineOfACharacterCounts) {
   ASSERT_EQ(build("C 1,1 2,2 3,3\nC 4,4\n"), 0);
   expect_files({{67, {stroke_point(2, 4, 4)}}});
