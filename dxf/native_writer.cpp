@@ -491,6 +491,7 @@ int write_drawing_set(int set) {
   if (dos_fclose(drw) != 0) ok = 0;
   if (ok) ok = commit_file(set, 0, true);
   if (ok) ++sets_written;
+  else dos_delete(path);  // no half-written working file stays behind
   return ok;
 }
 
