@@ -242,6 +242,16 @@ TEST_F(NativeWriter, TooManyLayersFailAndLeaveNothingOfTheRunBehind) {
   EXPECT_EQ(read_host("OUT/MANY000.DTD"), good);
 }
 
+TEST_F(NativeWriter, AnOutputThatCannotBeWrittenFailsTheConversion) {
+  std::filesystem::create_directories(host("RO"));
+  dos_map_drive(3, host("RO"), true);
+  std::strcpy(translator_settings.native_dir, "D:\\");
+  frame();
+  EXPECT_EQ(export_dtd("C:\\IN\\W.DXF"), 0);
+  EXPECT_EQ(failure_status.message_id, MSG_CONVERSION_FAILED);
+  EXPECT_TRUE(std::filesystem::is_empty(host("RO")));
+}
+
 TEST_F(NativeWriter, TwoSourcesWithTheSameNativeNamesDoNotOverwriteEachOther) {
   frame();
   ASSERT_EQ(export_dtd("C:\\IN\\PLANS1.DXF"), 1);
