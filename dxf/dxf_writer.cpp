@@ -48,8 +48,13 @@ std::string format_code(int code) {
   return buffer;
 }
 
+// A value is one line: a line end inside a name (binary DXF strings may hold
+// one) would put the groups after it out of step.
 void dxf_put_string(int code, const char* text) {
-  put_text((format_code(code) + text + "\n").c_str());
+  std::string value(text);
+  for (char& c : value)
+    if (c == '\n' || c == '\r') c = '_';
+  put_text((format_code(code) + value + "\n").c_str());
 }
 
 void dxf_put_real(int code, double value) {

@@ -273,6 +273,25 @@ TEST_F(DxfWriter, TiltedThickArcsKeepTheirCentre) {
   }
 }
 
+// A name with a line end in it (a binary DXF may hold one) must not make
+// groups of its own in the output.
+TEST_F(DxfWriter, LineEndsInNamesStayInTheirGroup) {
+  HeapHandle blocks = drawing_db.block_list, list = drawing_db.entity_list;
+  const char* name = "A\n  0\nLINE\r";
+  db_add_block(name, Point3{0, 0, 0}, 256, 256, 1, blocks);
+  db_add_point(Point3{1, 1, 0}, 256, 1, blocks);
+  db_end_block(blocks);
+  db_add_insert(name, Point3{2, 3, 0}, 1, 1, 1, 0, 0, 0, 256, 256, 1, list);
+  ASSERT_EQ(export_dxf(SOURCE), 1);
+  std::string text = output();
+  EXPECT_EQ(text.find("LINE"), text.find("LINE_\r\n"));
+  EXPECT_NE(text.find(lines_of({"  2", "A_  0_LINE_", " 70", "0"})), std::string::npos);
+  std::string verdict = judge();
+  EXPECT_NE(verdict.find("errors 0\n"), std::string::npos) << verdict;
+  EXPECT_NE(verdict.find("count INSERT 1\n"), std::string::npos) << verdict;
+  EXPECT_EQ(verdict.find("count LINE"), std::string::npos) << verdict;
+}
+
 TEST_F(DxfWriter, LooseBlockListRecordsGoIntoABlockWithAnInsert) {
   HeapHandle blocks = drawing_db.block_list;
   db_add_line(Point3{0, 0, 0}, Point3{1, 1, 0}, 256, 256, 1, blocks);  // outside any block
