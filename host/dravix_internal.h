@@ -52,7 +52,8 @@ void dravix_line(DravixScreen* screen, const DravixPen& pen, int x1, int y1, int
 void dravix_clear(DravixScreen* screen, uint8_t colour);
 
 // Row transfers. Planar: one bit a pixel of `plane`, packed: the screen's
-// bits a pixel; both most significant bit first from x1. Returns the bytes
+// bits a pixel; both least significant bits first from x1, as a painting's
+// rows hold them, so a dump copied to the screen shows unmirrored. Returns the bytes
 // the row takes; no more than `capacity` bytes are touched.
 size_t dravix_row_bytes(const DravixScreen& screen, int x1, int x2);
 void dravix_read_row(const DravixScreen& screen, int x1, int x2, int y, unsigned plane,

@@ -138,7 +138,7 @@ void dravix_read_row(const DravixScreen& screen, int x1, int x2, int y, unsigned
     size_t bit = static_cast<size_t>(x - x1) * bits;
     if (bit / 8 >= bytes) break;
     unsigned value = screen.packed ? row[x] : (row[x] >> plane) & 1u;
-    buffer[bit / 8] |= static_cast<uint8_t>((value & mask) << (8 - bits - bit % 8));
+    buffer[bit / 8] |= static_cast<uint8_t>((value & mask) << (bit % 8));
   }
 }
 
@@ -153,7 +153,7 @@ void dravix_write_row(DravixScreen* screen, int x1, int x2, int y, unsigned plan
   for (int x = std::max(x1, 0); x <= x2 && x < screen->width; ++x) {
     size_t bit = static_cast<size_t>(x - x1) * bits;
     if (bit / 8 >= bytes) break;
-    unsigned value = (buffer[bit / 8] >> (8 - bits - bit % 8)) & mask;
+    unsigned value = (buffer[bit / 8] >> (bit % 8)) & mask;
     if (screen->packed)
       row[x] = static_cast<uint8_t>(value);
     else

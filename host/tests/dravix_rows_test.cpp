@@ -38,11 +38,11 @@ TEST_F(DravixRowsTest, DumpPlanesComeBackPerPlaneOnAPlanarDisplay) {
   for (int p = 0; p < 8; ++p)
     for (int j = 0; j < 480; ++j)
       caller.row(T_WRITE_ROW, 0, 479 - j, 639, p, &planes[p][j * 80], 80);
-  // Each pixel's colour is built from one bit of each plane, first pixel in bit 7.
+  // Each pixel's colour is built from one bit of each plane, first pixel in bit 0.
   for (int j : {0, 1, 239, 479}) {
     for (int x : {0, 1, 7, 8, 321, 639}) {
       unsigned colour = 0;
-      for (int p = 0; p < 8; ++p) colour |= ((planes[p][j * 80 + x / 8] >> (7 - x % 8)) & 1u) << p;
+      for (int p = 0; p < 8; ++p) colour |= ((planes[p][j * 80 + x / 8] >> (x % 8)) & 1u) << p;
       EXPECT_EQ(dravix_emu_pixel(x, 479 - j), colour) << j << "," << x;
     }
   }
@@ -76,7 +76,7 @@ struct PackedCase {
 
 class DravixPackedTest : public DravixRowsTest, public ::testing::WithParamInterface<PackedCase> {};
 
-TEST_P(DravixPackedTest, PackedRowsComeBackWithTheFirstPixelInTheHighBits) {
+TEST_P(DravixPackedTest, PackedRowsComeBackWithTheFirstPixelInTheLowBits) {
   const PackedCase& c = GetParam();
   load_form(c.bits, true);
   caller.call(T_QUERY);
@@ -85,7 +85,7 @@ TEST_P(DravixPackedTest, PackedRowsComeBackWithTheFirstPixelInTheHighBits) {
   caller.row(T_WRITE_ROW, 0, 17, 639, 0, written.data(), written.size());
   unsigned per_byte = 8 / c.bits;
   for (int x : {0, 1, 2, 3, 100, 639}) {
-    unsigned shift = 8 - c.bits * (x % per_byte + 1);
+    unsigned shift = c.bits * (x % per_byte);
     unsigned expected = (written[x / per_byte] >> shift) & ((1u << c.bits) - 1);
     EXPECT_EQ(dravix_emu_pixel(x, 17), expected) << x;
   }
@@ -97,6 +97,45 @@ TEST_P(DravixPackedTest, PackedRowsComeBackWithTheFirstPixelInTheHighBits) {
 INSTANTIATE_TEST_SUITE_P(Depths, DravixPackedTest,
                          ::testing::Values(PackedCase{8, 640}, PackedCase{4, 320},
                                            PackedCase{2, 160}, PackedCase{1, 80}));
+
+// Row bytes as a painting holds them: the first pixel in the lowest bits.
+struct RowOrderCase {
+  uint8_t bits;
+  bool packed;
+  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> pixels;   // colour of x = 0, 1, ... (plane 0 when planar)
+};
+
+class DravixRowOrderTest : public DravixRowsTest, public ::testing::WithParamInterface<RowOrderCase> {};
+
+TEST_P(DravixRowOrderTest, TheFirstPixelIsInTheLowestBitsOfTheFirstByte) {
+  const RowOrderCase& c = GetParam();
+  load_form(c.bits, c.packed);
+  caller.call(T_CLEAR, {0});
+  std::vector<uint8_t> bytes = c.bytes;
+  caller.row(T_WRITE_ROW, 0, 3, 639, 0, bytes.data(), bytes.size());
+  for (size_t x = 0; x < c.pixels.size(); ++x)
+    EXPECT_EQ(dravix_emu_pixel(static_cast<int>(x), 3), c.pixels[x]) << "x " << x;
+  // A single pixel drawn on the screen reads back in its place.
+  caller.call(T_CLEAR, {0});
+  caller.call(T_COLOUR, {1});
+  caller.call(T_POINT, {9, 3});
+  std::vector<uint8_t> back(16, 0xCC);
+  caller.row(T_READ_ROW, 0, 3, 639, 0, back.data(), back.size());
+  size_t bits = c.packed ? c.bits : 1;
+  for (size_t i = 0; i < back.size(); ++i)
+    EXPECT_EQ(back[i], i == 9 * bits / 8 ? 1u << (9 * bits % 8) : 0u) << "byte " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, DravixRowOrderTest,
+    ::testing::Values(
+        RowOrderCase{8, false, {0x01, 0x80, 0x06}, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 1, 0}},
+        RowOrderCase{1, false, {0xF0, 0x01}, {0, 0, 0, 0, 1, 1, 1, 1, 1, 0}},
+        RowOrderCase{4, true, {0x21, 0x0F}, {1, 2, 15, 0}},
+        RowOrderCase{2, true, {0xE4}, {0, 1, 2, 3}},
+        RowOrderCase{1, true, {0x03, 0x80}, {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
+        RowOrderCase{8, true, {7, 200, 3}, {7, 200, 3}}));
 
 TEST_F(DravixRowsTest, PartRowsStartAtX1AndSkipWhatIsOffTheScreen) {
   load_form(8, true);
