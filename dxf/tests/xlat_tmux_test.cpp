@@ -263,3 +263,26 @@ TEST_F(DxfxlatInTmux, CtrlCAndCtrlBreakLeaveThroughTheExitPath) {
     EXPECT_TRUE(fs::exists(work + "/dxfmain.BAC"));
   }
 }
+
+TEST_F(DxfxlatInTmux, RunsOnTheEmulatedDisplay) {
+  if (std::system("pngtopnm --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "netpbm is not installed";
+  std::string shots = root + "/shots";
+  fs::create_directories(shots);
+  std::string command = "cd " + work + " && ZB_DRAVIX=png:" + shots + " ZB_DRIVES=C=" + root + "/C " +
+                        DXFXLAT_BIN + "; echo $? > " + root + "/rc; sleep 60";
+  ASSERT_EQ(tmux("new-session -d -s t -x 80 -y 25 '" + command + "'"), 0);
+  // the title stays up to three seconds; a key ends it, the next one quits
+  pause_ms(1000);
+  send("Q");
+  pause_ms(500);
+  send("Q");
+  EXPECT_EQ(exit_code(), 0);
+  int pictures = 0, drawn = 0;
+  for (const auto& e : fs::directory_iterator(shots)) {
+    ++pictures;
+    std::string colours = output_of("pngtopnm " + e.path().string() + " | ppmhist -noheader | wc -l");
+    if (std::atoi(colours.c_str()) > 1) ++drawn;
+  }
+  // the title and the main menu; the last picture is the screen cleared on the way out
+  EXPECT_GE(drawn, 2) << pictures;
+}
