@@ -20,7 +20,6 @@
 namespace {
 
 constexpr int16_t KEY_F9_CODE = 256 + 67;
-constexpr int16_t KEY_CTRL_C_CODE = 3;
 // Rows under the progress panel, redrawn after each file.
 constexpr int16_t ROWS_UNDER_PANEL[6] = {65, 70, 66, 71, 67, 72};
 
@@ -50,12 +49,10 @@ ExportFunction dxf_writer() {
 void convert(ImportFunction reader, ExportFunction writer, void (*discard)(const char*),
              const char* log_directory) {
   if (!reader || !writer) {
+    // no log is open yet: the report is a notice
     failure_status = FailureStatus{MSG_NOT_AVAILABLE, 0};
     translator_settings.current_file_name[0] = '\0';
-    int enabled = translator_settings.log_enabled;
-    translator_settings.log_enabled = 0;  // the box, whatever the log says
     report_failure(0);
-    translator_settings.log_enabled = static_cast<int16_t>(enabled);
     return;
   }
   char log_path[JOIN_PATH_MAX + 1] = "";
@@ -65,8 +62,8 @@ void convert(ImportFunction reader, ExportFunction writer, void (*discard)(const
   close_log();
 }
 
-// Blanks out, then the directory and the name; false when that passes the
-// longest path a DOS call takes.
+// The directory and the name; false when that passes the longest path the
+// batch hands on (a cut path would name another file).
 bool source_path_of(const char* name, char* path) {
   const char* dir = translator_settings.source_dir;
   size_t dir_length = std::strlen(dir);
@@ -110,7 +107,6 @@ bool stop_requested() {
   if (xlat_interrupt_requested) return true;
   if (!menu_key_pending) menu_poll_input(0);
   if (!menu_key_pending) return false;
-  if (menu_key == KEY_CTRL_C_CODE) xlat_request_interrupt();
   if (menu_key == MKEY_ESC || menu_key == KEY_F9_CODE || xlat_interrupt_requested) {
     menu_key_pending = 0;
     return true;
