@@ -1,12 +1,11 @@
 #!/bin/bash
-# Lays out the sample suite under BUILD_DIR/suite (drive C: holding a \ZB
-# tree with the sample menu file) and starts ZB_MENU in it.
+# Lays out the sample suite (drive C: holding a \ZB tree) and starts the
+# start loop zb in it.
 #   scripts/suite.sh BUILD_DIR [zb_menu arguments]
-# The menu file is copied only when missing, so saved settings stay; remove
-# BUILD_DIR/suite to start afresh. Like the suite's start batch file, it
-# acts on ZB_MENU's exit code: 0 ends, any other names the program that
-# temp.bat starts; the suite's main programs are not part of this project,
-# so temp.bat is shown and ZB_MENU started again.
+# The tree goes to BUILD_DIR/suite, or to $ZB_SUITE when set. The menu file
+# and the sample files are copied only when missing, so saved settings and
+# work stay; remove the tree to start afresh. ZB_SUITE_LAYOUT_ONLY=1 lays
+# the tree out and ends.
 set -euo pipefail
 if [[ $# -lt 1 ]]; then
   echo "usage: $0 BUILD_DIR [args]" >&2
@@ -15,28 +14,67 @@ fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
 shift
-suite="$build/suite"
+bin="$build/bin"
+suite="${ZB_SUITE:-$build/suite}"
 zb="$suite/ZB"
-mkdir -p "$zb/2D" "$zb/3D" "$zb/PAINT" "$zb/UTILS"
+mkdir -p "$zb/2D" "$zb/3D" "$zb/PAINT" "$zb/UTILS" "$zb/WORK"
 for f in zb_menu.dat ZB_MENU.HLP; do
   [[ -e "$zb/$f" ]] || cp "$root/shell/sample/$f" "$zb/$f"
 done
-# The utilities of this project that are built so far, under their DOS names.
-for p in "$build"/bin/*; do
-  [[ -x "$p" && -f "$p" ]] || continue
-  name=$(basename "$p")
-  [[ $name == zb_menu ]] && continue
-  ln -sf "$p" "$zb/UTILS/${name^^}.EXE"
+for f in "$root"/shell/sample/files/*; do
+  [[ -e "$zb/WORK/$(basename "$f")" ]] || cp "$f" "$zb/WORK/"
 done
+
+# Every program of ours in UTILS under its DOS name, with the data files
+# they read beside them.
+for p in "$bin"/*; do
+  [[ -f "$p" ]] || continue
+  name=$(basename "$p")
+  if [[ -x "$p" ]]; then
+    case $name in zb|zb_menu|command|consdemo|dravdemo) continue ;; esac
+    ln -sfn "$p" "$zb/UTILS/${name^^}.EXE"
+  else
+    [[ -e "$zb/UTILS/$name" ]] || cp "$p" "$zb/UTILS/$name"
+  fi
+done
+
+# The program entries of the menu file (string N the program, N + 1 its
+# directory): ours where built, else a stand-in file, so that the program's
+# button is enabled and the hand-over reaches temp.bat.
+tr -d '\r' < "$zb/zb_menu.dat" | awk '
+  $1 == "S" && $2 > 1000 && $2 < 1300 { t = $3; sub(/\^.*/, "", t); s[$2] = t }
+  END { for (n in s) if (toupper(s[n]) ~ /\.EXE$/ && substr(s[n + 1], 1, 1) == "\\") print s[n], s[n + 1] }' |
+while read -r program dir; do
+  dir=${dir//\\//}
+  target="$zb$dir/$program"
+  ours="$bin/$(echo "${program%.*}" | tr '[:upper:]' '[:lower:]')"
+  if [[ -x "$ours" && -f "$ours" ]]; then
+    ln -sfn "$ours" "$target"
+  elif [[ ! -e "$target" || -L "$target" ]]; then
+    rm -f "$target"
+    printf 'Stand-in for %s, a program of the suite that is not part of this build.\r\n' "$program" > "$target"
+  fi
+done
+
+# What the suite's batch files do with temp.bat's program line: DXF starts
+# the translator in its directory; the installer and the suite's main
+# programs are not part of this build and say so.
+printf '@ECHO OFF\r\nCD \\ZB\\UTILS\r\nDXFXLAT %%1 %%2 %%3 %%4 %%5 %%6 %%7 %%8 %%9\r\nCD \\ZB\r\n' > "$zb/DXF.BAT"
+standin() {
+  printf '@ECHO OFF\r\nECHO %s is not part of this build; ZB_MENU handed over: %s %%1 %%2 %%3 %%4 %%5 %%6 %%7 %%8 %%9\r\nPAUSE\r\n' \
+    "$2" "$1" > "$zb/$1.BAT"
+}
+standin INST "The installer"
+standin 2DMAKO "2D MAKO"
+standin 3DKUBO "3D/KUBO"
+standin PAINT "PAINT"
+standin DISP "DISP"
+standin MOVIE "MOVIE"
+
+[[ ${ZB_SUITE_LAYOUT_ONLY:-} == 1 ]] && exit 0
 cd "$zb"
 export ZB_DRIVES="C=$suite"
 export ZB_CWD_C='\ZB'
-while true; do
-  rc=0
-  "$build/bin/zb_menu" "$@" || rc=$?
-  [[ $rc -eq 0 ]] && exit 0
-  echo "ZB_MENU handed over with exit code $rc; temp.bat holds:"
-  sed 's/\r$//' "$zb/temp.bat" 2>/dev/null || true
-  read -r -p "Enter starts ZB_MENU again, q and Enter stop: " answer || exit "$rc"
-  [[ $answer == q* ]] && exit "$rc"
-done
+export ZB_BIN="$bin"
+export ZB_LPT1="${ZB_LPT1:-$suite/LPT1.PRN}"
+exec "$bin/zb" "$@"

@@ -30,22 +30,6 @@ struct Launch : ShellWorld {
       std::ofstream(zb + "/" + p) << "x";
     dos_set_version({5, 0});
   }
-  // The file-list rows hold these names, selected.
-  static void select_files(const std::vector<std::string>& names) {
-    for (size_t k = 0; k < names.size(); ++k) {
-      menu_set_string(static_cast<int16_t>(79 + k), names[k].c_str());
-      menu_buttons[menu_find_button(static_cast<int16_t>(59 + k))].flags |= BTN_SELECTED;
-    }
-  }
-  // Runs command N as the main loop does; returns its arguments.
-  static void launch(int16_t n) {
-    char arguments[SHELL_ARGUMENTS_SIZE];
-    std::snprintf(arguments, sizeof arguments, "%s", menu_string(static_cast<int16_t>(n + 2)));
-    build_options(n, arguments);
-    menu_command = n;
-    launch_program(menu_string(n), menu_string(static_cast<int16_t>(n + 1)), arguments);
-  }
-  std::string temp_bat() { return test_read_file(zb + "/temp.bat"); }
 };
 
 TEST_F(Launch, MainProgramsGoThroughTempBatAndTheirExitCode) {
@@ -137,8 +121,8 @@ TEST_F(Launch, UtilitiesRunInPlaceAndReportAFailure) {
   select_files({"A.DPI"});
   test_keys("O");                                     // the failure notice
   launch(1050);
-  EXPECT_EQ(test_read_file(seen), "-T A.DPI\n");
-  EXPECT_STREQ(menu_string(51), "RPJET.EXE  -T A.DPI  > NUL");
+  EXPECT_EQ(test_read_file(seen), "-T C:\\ZB\\WORK\\A.DPI\n");     // string 152 in front
+  EXPECT_STREQ(menu_string(51), "RPJET.EXE  -T C:\\ZB\\WORK\\A.DPI  > NUL");
   EXPECT_STREQ(menu_string(50), "The command failed:");
   EXPECT_EQ(shell_skip_save, 0);
   EXPECT_FALSE(is_button_selected(59));               // the selection was taken

@@ -1,9 +1,11 @@
 // The shell's tests run on the sample menu file in C:\ZB, their start
 // directory, with the directories of the suite's programs.
 #pragma once
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host/dos.h"
 #include "menu/menu.h"
@@ -30,6 +32,22 @@ struct ShellWorld : MenuWorld {
     note_start_directory();
     dravix_vector = DRAVIX_DEFAULT_VECTOR;
   }
+  // The file-list rows hold these names, selected.
+  static void select_files(const std::vector<std::string>& names) {
+    for (size_t k = 0; k < names.size(); ++k) {
+      menu_set_string(static_cast<int16_t>(79 + k), names[k].c_str());
+      menu_buttons[menu_find_button(static_cast<int16_t>(59 + k))].flags |= BTN_SELECTED;
+    }
+  }
+  // Runs command N as the main loop does.
+  static void launch(int16_t n) {
+    char arguments[SHELL_ARGUMENTS_SIZE];
+    std::snprintf(arguments, sizeof arguments, "%s", menu_string(static_cast<int16_t>(n + 2)));
+    build_options(n, arguments);
+    menu_command = n;
+    launch_program(menu_string(n), menu_string(static_cast<int16_t>(n + 1)), arguments);
+  }
+  std::string temp_bat() const { return test_read_file(zb + "/temp.bat"); }
   void TearDown() override {
     dos_set_critical_hook(nullptr);
     dos_unmap_drive(0);

@@ -197,7 +197,8 @@ TEST_F(ZbMenuInTmux, MovesThroughMenusEditsSavesAndQuits) {
 TEST_F(ZbMenuInTmux, SelectsAFileAndViewsIt) {
   std::string text;
   for (int i = 1; i <= 30; ++i) text += "line " + std::to_string(i) + " of the text\r\n";
-  std::ofstream(suite + "/ZB/README.TXT", std::ios::binary) << text;
+  fs::create_directories(suite + "/ZB/WORK");   // the file list starts there
+  std::ofstream(suite + "/ZB/WORK/README.TXT", std::ios::binary) << text;
   start();
   ASSERT_TRUE(wait_for("Main menu")) << screen();
   send("f");
