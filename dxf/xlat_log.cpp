@@ -18,6 +18,18 @@ constexpr int LOG_NAME_MAX = 12;
 
 DosStream* log_stream;
 
+// The 24-character date and time of the log lines, with its line end.
+void log_time_text(char out[32]) {
+  static const char* const DAYS[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const MONTHS[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  DosDate date = dos_get_date();
+  DosTime time = dos_get_time();
+  std::snprintf(out, 32, "%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", DAYS[date.weekday % 7],
+                MONTHS[(date.month + 11) % 12], date.day, time.hour, time.minute, time.second,
+                date.year);
+}
+
 }  // namespace
 
 void save_menu_state(MenuState& state) {
@@ -34,17 +46,6 @@ void restore_menu_state(const MenuState& state) {
   menu_dir_field = state.dir_field;
   menu_mask_field = state.mask_field;
   menu_active_field = state.active_field;
-}
-
-void log_time_text(char out[32]) {
-  static const char* const DAYS[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static const char* const MONTHS[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  DosDate date = dos_get_date();
-  DosTime time = dos_get_time();
-  std::snprintf(out, 32, "%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", DAYS[date.weekday % 7],
-                MONTHS[(date.month + 11) % 12], date.day, time.hour, time.minute, time.second,
-                date.year);
 }
 
 int ask_log_name(char* path_out, const char* directory) {

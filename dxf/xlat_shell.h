@@ -89,8 +89,6 @@ void open_log(const char* path);
 void close_log();
 void write_log_line(const char* text);
 int log_is_open();
-// The 24-character date and time of the log lines, with its line end.
-void log_time_text(char out[32]);
 
 // Ctrl-C: noted at once, acted on at the next safe point.
 extern volatile int xlat_interrupt_requested;
