@@ -384,6 +384,22 @@ TEST_F(Xlat, BatchRunsReaderThenWriterOnEverySelectedRow) {
   EXPECT_EQ(failure_status.extra_message_id, 0);
 }
 
+TEST_F(Xlat, ProgressPanelIsGoneFromTheListAfterEachFile) {
+  std::vector<std::string> names;
+  for (int k = 0; k < 20; ++k) names.push_back((k == 7 ? "*F" : "F") + std::to_string(k) + ".DXF");
+  put_rows(names);
+  redraw_current_menu();
+  std::string before = console_dump_text();
+  run_batch(fake_reader, fake_writer, nullptr);
+  std::string after = console_dump_text();
+  EXPECT_EQ(after.find("Converting"), std::string::npos);
+  // the screen is as it was, but for the row that lost its selection
+  deselect_button(66, 0);
+  redraw_current_menu();
+  EXPECT_EQ(console_dump_text(), after);
+  EXPECT_NE(before, after);
+}
+
 TEST_F(Xlat, EscOrF9StopsTheBatchBeforeTheNextRow) {
   for (uint16_t stop : {uint16_t{KEY_ESC}, uint16_t{key_f(9)}}) {
     reader_calls.clear();
