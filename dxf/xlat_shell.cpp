@@ -207,11 +207,14 @@ void exit_translator(int code) {
   read_settings_from_menu(0);
   menu_clear_screen();
   if (!dravix_display_present) text_restore_cursor();
+  bool save_failed = false;
   if (settings_changed) {
     replace_floppy_directories();
-    if (!menu_write_file(menu_file_name, 1)) menu_print_line("Could not save menus!\a");
+    save_failed = !menu_write_file(menu_file_name, 1);
   }
   console_close();
+  // said again where it outlives the screen
+  if (save_failed) menu_print_line("Could not save menus!\a");
   dos_exit(code);
 }
 
