@@ -61,6 +61,20 @@ bool console_wait_key(int timeout_ms);
 // Pumps through `ms` milliseconds (input keeps arriving meanwhile).
 void console_wait(uint32_t ms);
 
+// A hook the pump runs each time round, before it waits: the graphics
+// display shows its picture and reads its own window there, whatever the
+// program waits in. It returns true when it brought input (keys stored, a
+// pointer moved), which ends the pump as terminal input would. With
+// `slice_ms` > 0 no single wait lasts longer, for a source whose input
+// cannot wake the pump. Null removes it. The hook is not re-entered.
+using ConsoleWaitHook = bool (*)();
+void console_set_wait_hook(ConsoleWaitHook hook, int slice_ms = -1);
+
+// A second pair run around a child program, inside the console's own
+// hand-over: `before` ahead of giving the terminal away, `after` once it is
+// back and repainted. Works with any back end (headless too). Null removes it.
+void console_set_child_hooks(void (*before)(), void (*after)());
+
 // How long a lone ESC byte waits for the rest of a sequence (default 40 ms).
 void console_set_escape_timeout(int ms);
 

@@ -35,6 +35,8 @@ bool keyboard_has_key();   // without pumping
 
 // --- mouse ----------------------------------------------------------------
 void mouse_deliver(const PointerReport& report);
+// The latest pointer report, without pumping (the DRAVIX pointer pumps itself).
+PointerReport mouse_latest_report();
 // Cell under the shown pointer and the masks (false when hidden or absent).
 bool mouse_pointer_cell(int* column, int* row, uint16_t* screen_mask, uint16_t* cursor_mask);
 

@@ -230,6 +230,8 @@ PointerReport pointer_latest() {
   return the_mouse.latest;
 }
 
+PointerReport mouse_latest_report() { return the_mouse.latest; }
+
 PointerListener pointer_set_listener(PointerListener listener) {
   const PointerListener previous = the_mouse.listener;
   the_mouse.listener = listener;

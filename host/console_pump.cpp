@@ -51,6 +51,11 @@ struct ConsoleRuntime {
   uint64_t pause_end_ms = 0;
   std::string output;
   char status_text[160] = "";
+  ConsoleWaitHook wait_hook = nullptr;
+  int wait_hook_slice_ms = -1;
+  bool in_wait_hook = false;
+  void (*child_before)() = nullptr;
+  void (*child_after)() = nullptr;
 };
 
 ConsoleRuntime the_console;
@@ -181,14 +186,31 @@ bool terminal_readable() {
   return ::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLIN | POLLHUP | POLLERR));
 }
 
+void run_wait_hook() {
+  if (the_console.wait_hook == nullptr || the_console.in_wait_hook) return;
+  the_console.in_wait_hook = true;
+  if (the_console.wait_hook()) ++console_input_serial;
+  the_console.in_wait_hook = false;
+}
+
 void console_exit_hook() { console_close(); }
+
+void child_before() {
+  if (the_console.child_before) the_console.child_before();
+  console_suspend();
+}
+
+void child_after() {
+  console_resume();
+  if (the_console.child_after) the_console.child_after();
+}
 
 void register_hooks() {
   if (the_console.hooks_registered) return;
   the_console.hooks_registered = true;
   std::atexit(console_exit_hook);
   if (dos_at_exit) dos_at_exit(console_exit_hook);
-  if (dos_set_child_hooks) dos_set_child_hooks(console_suspend, console_resume);
+  if (dos_set_child_hooks) dos_set_child_hooks(child_before, child_after);
 }
 
 }  // namespace
@@ -283,6 +305,17 @@ void console_resume() {
   console_present();
 }
 
+void console_set_wait_hook(ConsoleWaitHook hook, int slice_ms) {
+  the_console.wait_hook = hook;
+  the_console.wait_hook_slice_ms = slice_ms;
+}
+
+void console_set_child_hooks(void (*before)(), void (*after)()) {
+  the_console.child_before = before;
+  the_console.child_after = after;
+  if (dos_set_child_hooks) dos_set_child_hooks(child_before, child_after);
+}
+
 void console_set_escape_timeout(int ms) { the_console.escape_timeout_ms = ms < 1 ? 1 : ms; }
 
 void console_present() {
@@ -324,6 +357,7 @@ bool console_pump(int timeout_ms) {
   const uint64_t deadline = timeout_ms < 0 ? UINT64_MAX : now + static_cast<uint64_t>(timeout_ms);
   for (;;) {
     const int64_t pause_left = run_script(now);
+    run_wait_hook();
     if (terminal_live() || the_console.signal_fd >= 0) {
       handle_signals();
       console_present();   // a resize or a continue repaints at once
@@ -353,6 +387,9 @@ bool console_pump(int timeout_ms) {
       keyboard_deliver(KEY_ESC, 0);
       continue;
     }
+    // Only here: the Esc above is for a wait that nothing could ever end.
+    const int slice = the_console.wait_hook != nullptr ? the_console.wait_hook_slice_ms : -1;
+    if (slice > 0 && (wait < 0 || wait > slice)) wait = slice;
     block(wait);
     now = clock_monotonic_ms();
   }

@@ -6,9 +6,11 @@
 #include <cstring>
 #include <filesystem>
 
-#include "console_mouse.h"
+#include "console_internal.h"
 #include "dos_process.h"
 #include "dravix_internal.h"
+
+static bool show_and_read();
 
 namespace {
 
@@ -65,6 +67,9 @@ constexpr size_t DRIVER_BLOCK_BYTES = 0x100;
 constexpr uint16_t DISPLAY_ENTRY = 0x10;
 constexpr uint16_t POINTER_ENTRY = 0x20;
 constexpr size_t LOG_MEMORY_LIMIT = 8u << 20;
+// The window's events cannot wake the console's poll: waits are cut into
+// slices this long so its keys and mouse are read meanwhile.
+constexpr int WINDOW_SLICE_MS = 20;
 
 struct Driver {
   bool loaded = false;
@@ -85,6 +90,7 @@ struct Driver {
 
   bool scripted = false;
   DravixPointerState script{};
+  DravixPointerState last_read{};
 };
 
 Driver the_driver;
@@ -269,7 +275,7 @@ int cell_width() { return std::max(1, the_driver.screen.width / 80); }
 int cell_height() { return std::max(1, the_driver.screen.height / 25); }
 
 DravixPointerState terminal_pointer() {
-  PointerReport report = pointer_latest();
+  PointerReport report = mouse_latest_report();
   int column = std::clamp<int>(report.column, 0, 79);
   int row = std::clamp<int>(report.row, 0, 24);
   // The middle of the cell, rows counted from the bottom.
@@ -285,6 +291,22 @@ DravixPointerState read_pointer_source() {
   DravixPointerState real{};
   dravix_window_pointer(the_driver.screen, &real);
   return real;
+}
+
+// A read is a poll for input: the console is pumped (terminal reports come
+// in, the display is shown and its window read by the wait hook), and a few
+// reads in a row that find nothing new wait for input or the next tick, so
+// a program polling the pointer needs no sleeps of its own and never spins.
+DravixPointerState poll_pointer() {
+  const uint32_t serial = console_input_serial;
+  console_pump(0);
+  DravixPointerState state = read_pointer_source();
+  if (serial == console_input_serial && state == the_driver.last_read) {
+    console_note_empty_poll();
+    state = read_pointer_source();
+  }
+  the_driver.last_read = state;
+  return state;
 }
 
 uint16_t pointer_entry(void*, uint16_t ax, uint16_t bx, uint16_t cx) {
@@ -311,8 +333,7 @@ uint16_t pointer_entry(void*, uint16_t ax, uint16_t bx, uint16_t cx) {
     log_line(block_fields(block, 'q', 0, 4, 4) + block_fields(block, 'q', 6, 3, 4),
              "pointer 1 RANGE ->");
   } else if (ax == POINTER_READ) {
-    dravix_emu_wait_hook();
-    DravixPointerState state = read_pointer_source();
+    DravixPointerState state = poll_pointer();
     int x = std::clamp(state.x, 0, s.width - 1), y = std::clamp(state.y, 0, s.height - 1);
     if (unit != 0) {
       // 11 units a side over the cell grid.
@@ -433,6 +454,9 @@ bool dravix_emu_load(const DravixEmuSettings& settings, std::string* error) {
   }
   dos_set_vector(settings.vector, d.memory);
   d.loaded = true;
+  d.last_read = DravixPointerState{};
+  // Every wait of the program shows the picture, whatever it waits in.
+  if (settings.display) console_set_wait_hook(show_and_read, d.settings.window ? WINDOW_SLICE_MS : -1);
   if (!exit_hook_set) {
     exit_hook_set = true;
     dos_at_exit(dravix_emu_unload);
@@ -456,6 +480,7 @@ void dravix_emu_load_from_environment() {
 void dravix_emu_unload() {
   Driver& d = the_driver;
   if (!d.loaded) return;
+  console_set_wait_hook(nullptr);
   // The last picture of a run is kept too.
   if (!d.settings.png_dir.empty() && d.settings.display) dravix_emu_wait_hook();
   if (dos_get_vector(d.settings.vector) == d.memory) dos_set_vector(d.settings.vector, nullptr);
@@ -471,17 +496,26 @@ bool dravix_emu_loaded() { return the_driver.loaded; }
 // The next screen-NNNN.png of a directory.
 void write_numbered_snapshot(const std::string& dir, unsigned* number) {
   char name[32];
+  std::snprintf(name, sizeof name, "screen-%04u.png", *number + 1);
+  // A program run meanwhile (a child with its own driver) went on with the
+  // sequence: continue after its last one rather than overwrite it.
+  std::error_code ec;
+  if (std::filesystem::exists(dir + "/" + name, ec)) *number = next_snapshot_number(dir);
   std::snprintf(name, sizeof name, "screen-%04u.png", ++*number);
   std::string error;
   if (!dravix_png_write(the_driver.screen, dir + "/" + name, &error))
     log_line("", "snapshot failed: %s", error.c_str());
 }
 
-void dravix_emu_wait_hook() {
+void dravix_emu_wait_hook() { show_and_read(); }
+
+// The console's wait hook: true when the window's events brought input.
+static bool show_and_read() {
   Driver& d = the_driver;
-  if (!d.loaded || !d.settings.display) return;
+  if (!d.loaded || !d.settings.display) return false;
+  bool input = false;
   if (d.settings.window) {
-    dravix_window_update(d.screen);
+    input = dravix_window_update(d.screen);
     if (dravix_window_snapshot_asked()) {
       // Print Screen in the window: into the snapshot directory, else here.
       std::string dir = d.settings.png_dir.empty() ? "." : d.settings.png_dir;
@@ -494,6 +528,7 @@ void dravix_emu_wait_hook() {
     d.snapshot_generation = d.screen.generation;
     write_numbered_snapshot(d.settings.png_dir, &d.snapshot_number);
   }
+  return input;
 }
 
 bool dravix_emu_snapshot(const std::string& path) {

@@ -69,14 +69,16 @@ struct DravixPointerState {
   int x;
   int y;
   uint16_t buttons;
+  bool operator==(const DravixPointerState&) const = default;
 };
 
 bool dravix_window_open(const DravixScreen& screen, uint8_t scale, std::string* error);
 void dravix_window_close();
 // Shows the framebuffer (when it changed) and reads the window's events;
 // with `only_if_due`, only when the last showing is a while ago (so long
-// drawing runs are seen as they go without a copy per call).
-void dravix_window_update(const DravixScreen& screen, bool only_if_due = false);
+// drawing runs are seen as they go without a copy per call). True when its
+// events brought input (keys passed on, the mouse moved or clicked).
+bool dravix_window_update(const DravixScreen& screen, bool only_if_due = false);
 // True once after Print Screen was pressed in the window.
 bool dravix_window_snapshot_asked();
 // The window's mouse in driver pixels; false before the mouse entered it.

@@ -69,23 +69,24 @@ uint16_t special_key(const SDL_Keysym& key) {
   return 0;   // a plain character: it comes as text input
 }
 
-void take_event(const SDL_Event& event) {
+// True when the event is input for the program (a key, the pointer).
+bool take_event(const SDL_Event& event) {
   Window& w = the_window;
   switch (event.type) {
     case SDL_QUIT:
       // Closing the window asks the program to leave, as Esc would.
       bios_stuff_key(KEY_ESC);
-      break;
+      return true;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
           event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
         w.must_redraw = true;
-      break;
+      return false;
     case SDL_MOUSEMOTION:
       w.mouse_seen = true;
       w.mouse_x = event.motion.x;
       w.mouse_y = event.motion.y;
-      break;
+      return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       uint16_t bit = event.button.button == SDL_BUTTON_LEFT    ? 1
@@ -99,7 +100,7 @@ void take_event(const SDL_Event& event) {
         w.buttons = static_cast<uint16_t>(w.buttons | bit);
       else
         w.buttons = static_cast<uint16_t>(w.buttons & ~bit);
-      break;
+      return true;
     }
     case SDL_KEYDOWN:
       if (event.key.keysym.sym == SDLK_PRINTSCREEN) w.snapshot_asked = true;
@@ -108,20 +109,21 @@ void take_event(const SDL_Event& event) {
         // Some input methods also send the letter of Alt+X as text.
         bool letter = event.key.keysym.sym >= SDLK_a && event.key.keysym.sym <= SDLK_z;
         w.swallow_text = letter ? static_cast<char>(event.key.keysym.sym) : 0;
+        return true;
       }
-      break;
+      return false;   // a plain character comes as text input; Print Screen is not input
     case SDL_TEXTINPUT: {
       const char* text = event.text.text;
       char lower = static_cast<char>(text[0] | 0x20);
       bool echo = w.swallow_text != 0 && text[1] == '\0' && lower == w.swallow_text;
       w.swallow_text = 0;
-      if (echo) break;
+      if (echo) return false;
       for (const char* c = text; *c != '\0'; ++c)
         if (uint16_t key = key_of_char(*c); key != 0) bios_stuff_key(key);
-      break;
+      return true;
     }
     default:
-      break;
+      return false;
   }
 }
 
@@ -160,14 +162,15 @@ void dravix_window_close() {
   SDL_Quit();
 }
 
-void dravix_window_update(const DravixScreen& screen, bool only_if_due) {
+bool dravix_window_update(const DravixScreen& screen, bool only_if_due) {
   constexpr uint32_t REFRESH_MS = 40;
   Window& w = the_window;
-  if (w.window == nullptr) return;
-  if (only_if_due && SDL_GetTicks() - w.shown_at < REFRESH_MS) return;
+  if (w.window == nullptr) return false;
+  if (only_if_due && SDL_GetTicks() - w.shown_at < REFRESH_MS) return false;
   SDL_Event event;
-  while (SDL_PollEvent(&event)) take_event(event);
-  if (!w.must_redraw && w.shown_generation == screen.generation) return;
+  bool input = false;
+  while (SDL_PollEvent(&event)) input = take_event(event) || input;
+  if (!w.must_redraw && w.shown_generation == screen.generation) return input;
   w.must_redraw = false;
   w.shown_generation = screen.generation;
   w.shown_at = SDL_GetTicks();
@@ -184,9 +187,10 @@ void dravix_window_update(const DravixScreen& screen, bool only_if_due) {
                 screen.width);
   SDL_UnlockSurface(w.frame);
   SDL_Surface* target = SDL_GetWindowSurface(w.window);
-  if (target == nullptr) return;
+  if (target == nullptr) return input;
   SDL_BlitScaled(w.frame, nullptr, target, nullptr);
   SDL_UpdateWindowSurface(w.window);
+  return input;
 }
 
 bool dravix_window_snapshot_asked() {

@@ -162,6 +162,62 @@ TEST_F(DravixTest, PointerUnitGivesTheQ8FormOfTheRange) {
   EXPECT_EQ(caller.q[0], 0u);
 }
 
+// A program polling the pointer in a loop of its own, with no sleeps and no
+// pumping: new terminal reports arrive through the reads, and reads that
+// find nothing new wait for the next tick instead of spinning.
+struct PollCase {
+  const char* name;
+  bool scripted;   // dravix_emu_set_pointer, else terminal reports
+  bool moving;     // a new position before every read
+};
+
+class DravixPointerPollTest : public DravixTest, public ::testing::WithParamInterface<PollCase> {
+ protected:
+  void SetUp() override { clock_use_fake(10 * 3600 * 1000); }
+  void TearDown() override {
+    DravixTest::TearDown();
+    clock_use_real();
+  }
+};
+
+TEST_P(DravixPointerPollTest, ReadsPumpTheConsoleAndWaitWhenNothingIsNew) {
+  const PollCase& c = GetParam();
+  DravixEmuSettings s;
+  s.display = false;   // the "pointer" setting: no display, so no wait hook either
+  load(s);
+  ASSERT_TRUE(caller.attach_pointer());
+  if (!c.scripted) dravix_emu_end_pointer_script();
+  constexpr int READS = 30;
+  const uint32_t start = bios_ticks_now();
+  for (int i = 0; i < READS; ++i) {
+    int column = c.moving ? 10 + i : 10;
+    if (c.scripted)
+      dravix_emu_set_pointer(column * 8 + 4, 100, 0);
+    else if (c.moving || i == 0)
+      console_script_pointer(column, 5, 0);
+    caller.call_pointer(2);
+    // The middle of the cell: 8 pixels wide, 19 high, rows from the bottom.
+    ASSERT_EQ(caller.q[0], static_cast<uint32_t>(column * 8 + 4)) << i;
+    if (!c.scripted) {
+      ASSERT_EQ(caller.q[1], (24u - 5u) * 19u + 9u) << i;
+    }
+  }
+  const uint32_t ticks = bios_ticks_now() - start;
+  if (c.moving) {
+    EXPECT_EQ(ticks, 0u);
+  } else {
+    // Every third read that finds nothing new waits for the next tick.
+    EXPECT_GE(ticks, static_cast<uint32_t>((READS - 1) / 3));
+    EXPECT_LE(ticks, static_cast<uint32_t>(READS));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, DravixPointerPollTest,
+    ::testing::Values(PollCase{"terminal_moving", false, true}, PollCase{"terminal_still", false, false},
+                      PollCase{"script_moving", true, true}, PollCase{"script_still", true, false}),
+    [](const ::testing::TestParamInfo<PollCase>& info) { return std::string(info.param.name); });
+
 // The cell a menu program computes from a position: trunc(x * scale) with
 // the scale 80.0 / (max x - min x) (25.0 for y) held as a float.
 int menu_cell(uint32_t position, uint32_t min, uint32_t max, float cells) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "console.h"
 #include "dravix_caller.h"
 
 namespace {
@@ -121,6 +122,70 @@ TEST_F(DravixPngTest, SnapshotsAtWaitsOnlyWhenThePictureChanged) {
   dravix_emu_unload();   // the last picture is kept at the end
   EXPECT_TRUE(std::filesystem::exists(dir + "/screen-0009.png"));
   EXPECT_FALSE(std::filesystem::exists(dir + "/screen-0010.png"));
+}
+
+// Whatever the program waits in, the console's pump takes the picture: no
+// call of dravix_emu_wait_hook is needed.
+struct WaitCase {
+  const char* name;
+  void (*wait)();
+};
+
+class DravixPngWaitTest : public DravixPngTest, public ::testing::WithParamInterface<WaitCase> {};
+
+TEST_P(DravixPngWaitTest, EveryWaitOfTheConsoleTakesAChangedPicture) {
+  DravixEmuSettings s;
+  s.png_dir = dir;
+  load(s);
+  ASSERT_TRUE(caller.attach_display());
+  bios_flush_keys();   // a waiting key would end a peek before its pump
+  draw_picture();
+  GetParam().wait();
+  ASSERT_TRUE(std::filesystem::exists(dir + "/screen-0001.png"));
+  Decoded d;
+  ASSERT_TRUE(decode(dir + "/screen-0001.png", &d));
+  expect_matches_screen(d);
+  GetParam().wait();
+  EXPECT_FALSE(std::filesystem::exists(dir + "/screen-0002.png"));   // nothing changed
+  caller.call(T_POINT, {7, 7});
+  dravix_emu_wait_hook();   // still there for programs that call it
+  EXPECT_TRUE(std::filesystem::exists(dir + "/screen-0002.png"));
+  dravix_emu_unload();
+  caller.call(T_POINT, {8, 8});
+  GetParam().wait();   // the hook went with the driver
+  EXPECT_FALSE(std::filesystem::exists(dir + "/screen-0003.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, DravixPngWaitTest,
+    ::testing::Values(WaitCase{"pump", [] { console_pump(0); }},
+                      WaitCase{"timed", [] { console_wait(2); }},
+                      WaitCase{"peek", [] { bios_peek_key(nullptr); }},
+                      WaitCase{"mouse", [] { mouse_get_state(); }}),
+    [](const ::testing::TestParamInfo<WaitCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DravixPngTest, SnapshotsOfAProgramRunMeanwhileAreNotOverwritten) {
+  DravixEmuSettings s;
+  s.png_dir = dir;
+  load(s);
+  ASSERT_TRUE(caller.attach_display());
+  draw_picture();
+  console_pump(0);
+  ASSERT_TRUE(std::filesystem::exists(dir + "/screen-0001.png"));
+  // A child with its own driver goes on with the sequence.
+  for (const char* name : {"/screen-0002.png", "/screen-0003.png"}) {
+    std::FILE* f = std::fopen((dir + name).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("child", f);
+    std::fclose(f);
+  }
+  caller.call(T_POINT, {3, 3});
+  console_pump(0);
+  EXPECT_EQ(std::filesystem::file_size(dir + "/screen-0002.png"), 5u);
+  EXPECT_EQ(std::filesystem::file_size(dir + "/screen-0003.png"), 5u);
+  Decoded d;
+  ASSERT_TRUE(decode(dir + "/screen-0004.png", &d));
+  expect_matches_screen(d);
 }
 
 TEST_F(DravixPngTest, SnapshotIntoAMissingDirectoryFails) {
