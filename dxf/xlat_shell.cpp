@@ -47,12 +47,16 @@ int hex_digit(char c) {
 // A character past the end of a short option counts as a missing digit.
 char char_at(const char* arg, size_t i) { return i < std::strlen(arg) ? arg[i] : '\0'; }
 
-// Signal time: only the flag, then whatever the console had there (it wakes
-// its pump, which calls the break hook from the main line).
+// Set when the terminal console had SIGINT before us: its handler wakes the
+// pump, which calls the break hook from the main line. The DOS layer's own
+// handler (no terminal) would end the program past the exit path.
+bool chain_interrupt;
+
+// Signal time: only the flag, then the console's handler.
 void on_interrupt_signal(int sig) {
   xlat_interrupt_requested = 1;
   const struct sigaction& before = previous_interrupt_action;
-  if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler != SIG_DFL &&
+  if (chain_interrupt && !(before.sa_flags & SA_SIGINFO) && before.sa_handler != SIG_DFL &&
       before.sa_handler != SIG_IGN && before.sa_handler != on_interrupt_signal)
     before.sa_handler(sig);
 }
@@ -117,6 +121,7 @@ void install_interrupt_handler() {
   action.sa_handler = on_interrupt_signal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
+  chain_interrupt = console_is_open() && !console_is_headless();
   sigaction(SIGINT, &action, &previous_interrupt_action);
   bios_set_break_hook(on_break_key);
   previous_key_hook = bios_set_key_hook(on_key);
