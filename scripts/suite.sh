@@ -1,8 +1,9 @@
 #!/bin/bash
-# Lays out the sample suite (drive C: holding a \ZB tree) and starts the
-# start loop zb in it.
+# Lays out the sample suite (drive C: holding a \ZB tree, a diskette in A:
+# and the printer's output file) and starts the start loop zb in it.
 #   scripts/suite.sh BUILD_DIR [zb_menu arguments]
-# The tree goes to BUILD_DIR/suite, or to $ZB_SUITE when set. The menu file
+# The tree goes to BUILD_DIR/suite, or to $ZB_SUITE when set: C/ is drive
+# C:, A/ drive A:, LPT1.PRN what was printed. The menu file
 # and the sample files are copied only when missing, so saved settings and
 # work stay; remove the tree to start afresh. ZB_SUITE_LAYOUT_ONLY=1 lays
 # the tree out and ends.
@@ -16,7 +17,8 @@ build=$(cd "$1" && pwd)
 shift
 bin="$build/bin"
 suite="${ZB_SUITE:-$build/suite}"
-zb="$suite/ZB"
+zb="$suite/C/ZB"
+mkdir -p "$suite/A"
 mkdir -p "$zb/2D" "$zb/3D" "$zb/PAINT" "$zb/UTILS" "$zb/WORK"
 for f in zb_menu.dat ZB_MENU.HLP; do
   [[ -e "$zb/$f" ]] || cp "$root/shell/sample/$f" "$zb/$f"
@@ -73,7 +75,7 @@ standin MOVIE "MOVIE"
 
 [[ ${ZB_SUITE_LAYOUT_ONLY:-} == 1 ]] && exit 0
 cd "$zb"
-export ZB_DRIVES="C=$suite"
+export ZB_DRIVES="C=$suite/C;A=$suite/A"
 export ZB_CWD_C='\ZB'
 export ZB_BIN="$bin"
 export ZB_LPT1="${ZB_LPT1:-$suite/LPT1.PRN}"

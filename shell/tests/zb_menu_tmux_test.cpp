@@ -287,6 +287,108 @@ TEST_F(ZbMenuInTmux, MissingMenuFileEndsAtOnce) {
   EXPECT_TRUE(wait_for("Menu file NOT FOUND!")) << screen();
 }
 
+// The whole loop as the run script starts it: the sample suite laid out by
+// suite.sh, the start loop zb around ZB_MENU.
+struct SuiteInTmux : ZbMenuInTmux {
+  std::string c, printed;
+  void SetUp() override {
+    ZbMenuInTmux::SetUp();
+    if (IsSkipped()) return;
+    suite = root + "/whole";
+    c = suite + "/C/ZB";
+    printed = suite + "/LPT1.PRN";
+  }
+  void start_suite() {
+    std::string command = "ZB_SUITE=" + suite + " " + SUITE_SH + " " + BUILD_DIR + "; echo $? > " + root +
+                          "/rc; sleep 60";
+    ASSERT_EQ(tmux("new-session -d -s t -x 80 -y 25 '" + command + "'"), 0);
+  }
+  // The cell row (counted from the bottom) of the first screen line that
+  // shows `text`.
+  int row_of(const std::string& text) {
+    std::string shown = screen();
+    size_t at = shown.find(text);
+    if (at == std::string::npos) return -1;
+    int line = 0;
+    for (size_t i = 0; i < at; ++i) line += shown[i] == '\n';
+    return 24 - line;
+  }
+  int column_of(const std::string& text) {
+    std::string shown = screen();
+    size_t at = shown.find(text);
+    if (at == std::string::npos) return -1;
+    size_t start = shown.rfind('\n', at);
+    start = start == std::string::npos ? 0 : start + 1;
+    // columns count characters, not the bytes of the frame's glyphs
+    int column = 0;
+    for (size_t i = start; i < at; ++i) column += (static_cast<unsigned char>(shown[i]) & 0xC0) != 0x80;
+    return column;
+  }
+  bool pick(const std::string& name) {
+    int row = row_of(name), column = column_of(name);
+    return row >= 0 && move_to(column, row) && (send("Enter"), true);
+  }
+  // From the main menu: the file list, with `name` selected in it.
+  void select_in_file_list(const std::string& name) {
+    send("f");
+    ASSERT_TRUE(wait_for(name)) << screen();
+    ASSERT_TRUE(pick(name)) << screen();
+    ASSERT_TRUE(wait_for("\u2588 " + name)) << screen();
+  }
+};
+
+TEST_F(SuiteInTmux, UtilityInPlaceHandOverThroughTempBatCopyAndPrint) {
+  start_suite();
+  ASSERT_TRUE(wait_for("Main menu", 8000)) << screen();
+  EXPECT_TRUE(fs::exists(c + "/UTILS/RPJET.EXE"));
+  for (const char* f : {"SAMPLE.DPI", "PLATE.DXF", "PLATE0.DRW", "PLATE000.DTD"})
+    EXPECT_TRUE(fs::exists(c + "/WORK/" + f)) << f;
+
+  // the painting is picked in the file list and printed by RPJET in place
+  ASSERT_NO_FATAL_FAILURE(select_in_file_list("SAMPLE.DPI"));
+  send("Escape");
+  ASSERT_TRUE(wait_for("Main menu")) << screen();
+  send("u");
+  ASSERT_TRUE(wait_for("PaintJet XL")) << screen();
+  send("j");
+  std::string bytes;
+  for (int waited = 0; waited < 8000 && bytes.find("\x1b*r") == std::string::npos; waited += 50) {
+    pause_ms(50);
+    bytes = read_file(printed);
+  }
+  EXPECT_NE(bytes.find("\x1b*r"), std::string::npos) << bytes.size();   // PCL raster graphics
+  ASSERT_TRUE(wait_for("PaintJet XL")) << screen();    // back on the utilities menu
+  EXPECT_EQ(screen().find("The command failed"), std::string::npos) << screen();
+  send("Escape");
+  ASSERT_TRUE(wait_for("Main menu")) << screen();
+
+  // the drawing is copied onto the diskette in A: and printed
+  ASSERT_NO_FATAL_FAILURE(select_in_file_list("PLATE.DXF"));
+  send("c");
+  ASSERT_TRUE(wait_for("A:\\")) << screen();
+  send("o");
+  for (int waited = 0; waited < 5000 && !fs::exists(suite + "/A/PLATE.DXF"); waited += 50) pause_ms(50);
+  EXPECT_EQ(read_file(suite + "/A/PLATE.DXF"), read_file(c + "/WORK/PLATE.DXF"));
+  ASSERT_TRUE(wait_for("Main menu")) << screen();      // a file command ends the file menu
+  ASSERT_NO_FATAL_FAILURE(select_in_file_list("PLATE.DXF"));
+  size_t before = read_file(printed).size();
+  send("p");
+  std::string drawing = read_file(c + "/WORK/PLATE.DXF");
+  for (int waited = 0; waited < 5000 && read_file(printed).size() < before + drawing.size(); waited += 50)
+    pause_ms(50);
+  EXPECT_EQ(read_file(printed).substr(before), drawing);
+  ASSERT_TRUE(wait_for("Main menu")) << screen();
+
+  // 2D MAKO: temp.bat, exit code 4, the stand-in says so, ZB_MENU again
+  send("2");
+  ASSERT_TRUE(wait_for("2D MAKO is not part of this build")) << screen();
+  EXPECT_EQ(read_file(c + "/temp.bat"), "@ECHO OFF\r\nCLS\r\n2DMAKO  -I[7A]\r\n");
+  send("Enter");
+  ASSERT_TRUE(wait_for("Main menu", 8000)) << screen();
+  send("q");
+  EXPECT_EQ(exit_code(), 0);
+}
+
 TEST(ZbMenuCommandLine, RefusesALowVectorBeforeAnythingElse) {
   char pattern[] = "/tmp/zb_menu_vector_XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
