@@ -493,6 +493,7 @@ TEST_F(Xlat, LogThatCannotBeMadeLeavesTheBatchWithoutLog) {
 }
 
 TEST_F(Xlat, FailureWithoutLogShowsTheNoticeAndResetsTheStatus) {
+  translator_settings.log_enabled = 1;  // on, but no log open yet: still the notice
   failure_status = FailureStatus{MSG_START_FAILED, MSG_START_EXTRA};
   report_failure(0);
   EXPECT_STREQ(menu_string(50), menu_string(MSG_START_FAILED));
@@ -589,7 +590,22 @@ TEST_F(Xlat, ConversionWithoutItsEntriesSaysSo) {
 #endif
 }
 
-// --- Exit ---------------------------------------------------------------------
+// --- Start and exit -------------------------------------------------------------
+
+TEST_F(Xlat, DatabaseThatCannotStartEndsWithOne) {
+  fs::create_directories(root + "/floppy");
+  dos_map_drive(0, root + "/floppy");
+  dos_set_drive_read_only(0, true);
+  set_button_text(BTN_WORK_DIR, "A:\\");   // the swap file cannot be made there
+  ASSERT_TRUE(menu_write_file("dxfmain.dat", 0));
+  std::string before = read_bytes("dxfmain.dat");
+  test_keys("C");   // the disk error: Cancel
+  const char* argv[] = {"dxfxlat", nullptr};
+  EXPECT_EXIT(dxfxlat_main(1, const_cast<char**>(argv)), ::testing::ExitedWithCode(1), "");
+  EXPECT_TRUE(fs::is_empty(root + "/floppy"));
+  EXPECT_EQ(read_bytes("dxfmain.dat"), before);
+}
+
 
 TEST_F(Xlat, ExitSavesOnlyChangedSettingsWithFloppiesAsC) {
   std::string before = read_bytes("dxfmain.dat");
