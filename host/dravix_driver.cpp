@@ -373,6 +373,13 @@ unsigned next_snapshot_number(const std::string& dir) {
   return highest;
 }
 
+// Around a child program that takes the screen.
+void hide_window() { dravix_window_set_hidden(true); }
+void show_window() {
+  dravix_window_set_hidden(false);
+  dravix_window_update(the_driver.screen);
+}
+
 bool set_error(std::string* error, const std::string& text) {
   if (error != nullptr) *error = text;
   return false;
@@ -457,6 +464,7 @@ bool dravix_emu_load(const DravixEmuSettings& settings, std::string* error) {
   d.last_read = DravixPointerState{};
   // Every wait of the program shows the picture, whatever it waits in.
   if (settings.display) console_set_wait_hook(show_and_read, d.settings.window ? WINDOW_SLICE_MS : -1);
+  if (d.settings.window) console_set_child_hooks(hide_window, show_window);
   if (!exit_hook_set) {
     exit_hook_set = true;
     dos_at_exit(dravix_emu_unload);
@@ -481,6 +489,7 @@ void dravix_emu_unload() {
   Driver& d = the_driver;
   if (!d.loaded) return;
   console_set_wait_hook(nullptr);
+  if (d.settings.window) console_set_child_hooks(nullptr, nullptr);
   // The last picture of a run is kept too.
   if (!d.settings.png_dir.empty() && d.settings.display) dravix_emu_wait_hook();
   if (dos_get_vector(d.settings.vector) == d.memory) dos_set_vector(d.settings.vector, nullptr);

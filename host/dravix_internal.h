@@ -79,6 +79,9 @@ void dravix_window_close();
 // drawing runs are seen as they go without a copy per call). True when its
 // events brought input (keys passed on, the mouse moved or clicked).
 bool dravix_window_update(const DravixScreen& screen, bool only_if_due = false);
+// Hidden while a child program has the screen (its own window, or the
+// terminal, is then the one to look at); shown again with the picture.
+void dravix_window_set_hidden(bool hidden);
 // True once after Print Screen was pressed in the window.
 bool dravix_window_snapshot_asked();
 // The window's mouse in driver pixels; false before the mouse entered it.

@@ -193,6 +193,17 @@ bool dravix_window_update(const DravixScreen& screen, bool only_if_due) {
   return input;
 }
 
+void dravix_window_set_hidden(bool hidden) {
+  Window& w = the_window;
+  if (w.window == nullptr) return;
+  if (hidden) {
+    SDL_HideWindow(w.window);
+  } else {
+    SDL_ShowWindow(w.window);
+    w.must_redraw = true;
+  }
+}
+
 bool dravix_window_snapshot_asked() {
   bool asked = the_window.snapshot_asked;
   the_window.snapshot_asked = false;

@@ -1,7 +1,8 @@
 // Run under an X server by the window test: loads the driver with the
 // window back end, draws a known picture, has xwd take the window into
 // argv[1], then moves the mouse over the window and writes what the
-// driver's pointer reports into argv[2].
+// driver's pointer reports into argv[2], and into argv[3] what became of
+// the window while a command had the screen.
 #include <SDL.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "console_keyboard.h"
+#include "dos_command.h"
 #include "dravix.h"
 
 namespace {
@@ -24,6 +26,15 @@ void call(FarPointer entry, uint16_t code, std::initializer_list<int> words) {
   far_call(entry, code, 0, 0);
 }
 
+std::string window_events;
+
+int note_window_event(void*, SDL_Event* event) {
+  if (event->type != SDL_WINDOWEVENT) return 0;
+  if (event->window.event == SDL_WINDOWEVENT_HIDDEN) window_events += "hidden ";
+  if (event->window.event == SDL_WINDOWEVENT_SHOWN) window_events += "shown ";
+  return 0;
+}
+
 void pump_for(int ms) {
   for (int waited = 0; waited < ms; waited += 20) {
     dravix_emu_wait_hook();
@@ -34,7 +45,7 @@ void pump_for(int ms) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return 2;
+  if (argc < 4) return 2;
   DravixEmuSettings settings;
   settings.window = true;
   std::string error;
@@ -102,6 +113,16 @@ int main(int argc, char** argv) {
   std::fprintf(out, "%u %u %u\n", slots[0], slots[1], slots[3]);
   uint16_t key = 0;
   while (bios_peek_key(&key)) std::fprintf(out, "%04X\n", bios_read_key());
+  std::fclose(out);
+
+  // A command that writes to the screen is a child that has it.
+  SDL_AddEventWatch(note_window_event, nullptr);
+  dos_command("ECHO handed over");
+  bool shown_after = (SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN) == 0;
+  dos_command("ECHO kept > NUL");
+  out = std::fopen(argv[3], "w");
+  if (out == nullptr) return 7;
+  std::fprintf(out, "%s%s\n", window_events.c_str(), shown_after ? "visible" : "still-hidden");
   std::fclose(out);
   dravix_emu_unload();
   return 0;

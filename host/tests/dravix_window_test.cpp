@@ -74,11 +74,11 @@ TEST(DravixWindow, XvfbScreenshotShowsTheFramebufferAndTheMouseIsThePointer) {
   std::string dir = ::testing::TempDir() + "dravix_window_" + std::to_string(getpid());
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
-  std::string shot = dir + "/window.xwd", pointer = dir + "/pointer.txt";
+  std::string shot = dir + "/window.xwd", pointer = dir + "/pointer.txt", child = dir + "/child.txt";
   // X libraries keep memory to the end: no leak report from the probe.
   std::string command = "cd '" + dir + "' && ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 xvfb-run -a -s "
                         "'-screen 0 800x600x24' '" DRAVIX_WINDOW_PROBE "' '" +
-                        shot + "' '" + pointer + "' > '" + dir + "/probe.out' 2>&1";
+                        shot + "' '" + pointer + "' '" + child + "' > '" + dir + "/probe.out' 2>&1";
   int status = std::system(command.c_str());
   std::ifstream log(dir + "/probe.out");
   std::string output((std::istreambuf_iterator<char>(log)), {});
@@ -109,6 +109,12 @@ TEST(DravixWindow, XvfbScreenshotShowsTheFramebufferAndTheMouseIsThePointer) {
   for (std::string key; in >> key;) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"1E41", "3B00", "2D00", "3062"}));
   EXPECT_TRUE(std::filesystem::exists(dir + "/screen-0001.png"));   // Print Screen
+  // Hidden while a child has the screen, back after it; a child whose
+  // output is redirected leaves it as it is.
+  std::ifstream child_in(child);
+  std::string child_line;
+  std::getline(child_in, child_line);
+  EXPECT_EQ(child_line, "hidden shown visible");
   std::filesystem::remove_all(dir);
 }
 
