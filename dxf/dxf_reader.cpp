@@ -75,13 +75,16 @@ bool is_real_code(int code) { return (code >= 10 && code <= 59) || (code >= 210 
 bool is_integer_code(int code) { return code >= 60 && code <= 79; }
 bool is_string_code(int code) { return code >= 0 && code <= 9; }
 
-void convert_length(int code) {
+// Converts a length to inches; false when the value is not a finite number
+// (a NaN or an infinity has no place in a drawing).
+bool convert_length(int code) {
   bool length = code >= 10 && code <= 40;
   if (!length && (code == 44 || code == 45) && std::strcmp(reader.entity_name, "INSERT") == 0) length = true;
   if (!length && code == 44 &&
       (std::strcmp(reader.entity_name, "POLYLINE") == 0 || std::strcmp(reader.entity_name, "VERTEX") == 0))
     length = true;
   if (length) group.real = convert_units(group.real, translator_settings.input_unit, UNIT_INCH);
+  return std::isfinite(group.real);
 }
 
 int read_ascii_group() {
@@ -106,11 +109,10 @@ int read_ascii_group() {
         copy_bounded(group.string, word.c_str(), sizeof group.string);
       }
     } else if (is_real_code(group.code)) {
-      if (!parse_real(value.c_str(), group.real)) {
+      if (!parse_real(value.c_str(), group.real) || !convert_length(group.code)) {
         reader.failed = true;
         return 0;
       }
-      convert_length(group.code);
     } else if (is_integer_code(group.code)) {
       long v;
       if (!parse_long(value.c_str(), v)) {
@@ -201,7 +203,7 @@ int read_binary_group() {
       ok = read_bytes(b, 8);
       if (ok) {
         group.real = le_double(b);
-        convert_length(code);
+        ok = convert_length(code);
       }
     } else if (is_integer_code(code)) {
       ok = read_bytes(b, 2);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -409,6 +410,34 @@ TEST_F(DxfReader, HandMadeBinaryFile) {
   // Cut in the middle of a real.
   EXPECT_EQ(load(head + binary_string(0, "SECTION") + binary_string(2, "ENTITIES") +
                  binary_string(0, "POINT") + std::string("\x0A\x01\x02", 3)), 0);
+}
+
+// A real that is no finite number, as written or once converted to inches,
+// fails the file instead of reaching the drawing.
+TEST_F(DxfReader, RealsMustBeFiniteNumbers) {
+  struct Case {
+    const char* value;
+    int16_t unit;
+    int16_t loads;
+  } cases[] = {
+      {"nan", UNIT_INCH, 0},   {"NAN", UNIT_INCH, 0},  {"inf", UNIT_INCH, 0}, {"-infinity", UNIT_INCH, 0},
+      {"1e999", UNIT_INCH, 0}, {"1e308", UNIT_MILE, 0}, {"1e308", UNIT_INCH, 1}, {"-1e300", UNIT_MILE, 1},
+  };
+  for (const auto& c : cases) {
+    translator_settings.input_unit = c.unit;
+    failure_status.message_id = 0;
+    EXPECT_EQ(load(entities_file(groups({{0, "POINT"}, {10, c.value}, {20, "1"}}))), c.loads) << c.value;
+    if (!c.loads) {
+      EXPECT_EQ(failure_status.message_id, MSG_BAD_INPUT) << c.value;
+    }
+  }
+  translator_settings.input_unit = UNIT_INCH;
+  std::string head = std::string("AutoCAD Binary DXF") + "\r\n\x1a" + std::string(1, '\0');
+  for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    EXPECT_EQ(load(head + binary_string(0, "SECTION") + binary_string(2, "ENTITIES") + binary_string(0, "POINT") +
+                   binary_real(10, bad) + binary_string(0, "ENDSEC") + binary_string(0, "EOF")), 0) << bad;
+    EXPECT_EQ(failure_status.message_id, MSG_BAD_INPUT);
+  }
 }
 
 }  // namespace
