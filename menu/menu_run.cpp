@@ -95,6 +95,14 @@ int text_length(const MenuButton& b) {
   return static_cast<int>(std::strlen(menu_string(static_cast<int16_t>(b.label))));
 }
 
+// A pointer coordinate scaled to a cell, limited before it becomes an int
+// (the driver's numbers may lie far outside the screen).
+int pointer_cell(int32_t value, float scale, int hi) {
+  float cell = static_cast<float>(value) * scale;
+  if (!(cell >= 0)) return 0;
+  return cell >= static_cast<float>(hi) ? hi : static_cast<int>(cell);
+}
+
 }  // namespace
 
 void menu_clamp(int lo, int* value, int hi) {
@@ -188,8 +196,8 @@ void menu_poll_input(int) {
   }
   if (dravix_pointer_present) {
     DravixPointer p = dravix_read_pointer();
-    menu_cursor_x = static_cast<int>(static_cast<float>(p.x) * menu_pointer_scale[0]);
-    menu_cursor_y = static_cast<int>(static_cast<float>(p.y) * menu_pointer_scale[1]);
+    menu_cursor_x = pointer_cell(p.x, menu_pointer_scale[0], 79);
+    menu_cursor_y = pointer_cell(p.y, menu_pointer_scale[1], 24);
     menu_click_state = p.buttons;
   } else if (key_read && menu_key_pending && menu_active_field == 0 &&
              (menu_key == MKEY_ENTER || menu_key == MKEY_ALT_ENTER)) {

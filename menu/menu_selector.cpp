@@ -346,9 +346,15 @@ bool at_end() {
   return false;
 }
 
-int row_room(int k) {
-  int slot = menu_string_slot(static_cast<int16_t>(STR_ROW_FIRST + k));
-  return slot < VIEW_ROW_WIDTH ? slot : VIEW_ROW_WIDTH;
+// Every row is cut at the same width, the narrowest row string's room, so
+// that paging back finds the rows that paging forward showed.
+int row_room() {
+  int room = VIEW_ROW_WIDTH;
+  for (int k = 0; k < ROWS; ++k) {
+    int slot = menu_string_slot(static_cast<int16_t>(STR_ROW_FIRST + k));
+    if (slot < room) room = slot;
+  }
+  return room > 0 ? room : 1;
 }
 
 }  // namespace
@@ -366,13 +372,14 @@ void menu_view_page(int n) {
   if (n < 0 && view_first_line == 1) return;
   view_first_line += n;
   if (view_first_line < 1) view_first_line = 1;
+  int room = row_room();
   if (viewed && n < 0) {
     dos_fseek(viewed, 0, DOS_SEEK_SET);
-    for (long skipped = 1; skipped < view_first_line && read_piece(row, row_room(0)); ++skipped) {
+    for (long skipped = 1; skipped < view_first_line && read_piece(row, room); ++skipped) {
     }
   }
   for (int k = 0; k < ROWS; ++k) {
-    if (viewed && read_piece(row, row_room(k))) {
+    if (viewed && read_piece(row, room)) {
       menu_set_string(static_cast<int16_t>(STR_ROW_FIRST + k), row);
     } else {
       std::memset(row, ' ', VIEW_ROW_WIDTH);

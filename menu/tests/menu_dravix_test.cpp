@@ -301,6 +301,21 @@ TEST_F(Binding, PointerRangeAndPositions) {
   EXPECT_EQ(fake->calls.back().code, 2);
 }
 
+TEST_F(Binding, PointerFarOutsideTheScreenStopsAtTheEdgeCells) {
+  menu_pointer_scale[0] = 80.0f;   // a range one unit wide
+  menu_pointer_scale[1] = 25.0f;
+  const int32_t cases[][4] = {      // pointer x, y -> cell x, y
+      {INT32_MAX, INT32_MAX, 79, 24}, {INT32_MIN, INT32_MIN, 0, 0}, {0, 0, 0, 0}, {3, -1, 79, 0}};
+  for (const auto& c : cases) {
+    fake->pointer_x = c[0];
+    fake->pointer_y = c[1];
+    menu_poll_input(0);
+    EXPECT_EQ(menu_cursor_x, c[2]) << c[0];
+    EXPECT_EQ(menu_cursor_y, c[3]) << c[1];
+  }
+  fake->pointer_x = fake->pointer_y = 0;
+}
+
 TEST_F(Binding, ScreenStartsAsEachProgramStartsIt) {
   fake->unit_form = 0;
   fake->range[0] = fake->range[1] = 0;

@@ -223,6 +223,23 @@ TEST_F(Viewer, LongLinesWrapWithoutLosingACharacter) {
   EXPECT_EQ(row(5), "last");
 }
 
+TEST_F(Viewer, RowsOfDifferentRoomPageBackToTheSameRows) {
+  std::string t = selector_menu(76);
+  t += "S 84 " + pad(30) + "\n";   // row 5 holds 30 characters: the later entry wins
+  load("SEL.DAT", t);
+  std::string text;
+  for (int i = 1; i <= 30; ++i) text += "line " + std::to_string(i) + std::string(40, '-') + "\n";
+  write_text("R.TXT", text);
+  menu_view_file("C:\\R.TXT");
+  std::vector<std::string> first;
+  for (int k = 0; k < 20; ++k) first.push_back(row(k));
+  EXPECT_EQ(row(0), "line 1" + std::string(24, '-'));   // every row cut at 30
+  EXPECT_EQ(row(1), std::string(16, '-'));
+  menu_view_page(20);
+  menu_view_page(-20);
+  for (int k = 0; k < 20; ++k) EXPECT_EQ(row(k), first[k]) << k;
+}
+
 TEST_F(Viewer, TwentyLinesDoNotPageOntoNothingAndMissingFileShowsBlank) {
   std::string text;
   for (int i = 1; i <= 20; ++i) text += "row " + std::to_string(i) + "\n";
