@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "host/dos.h"
 #include "menu/menu.h"
@@ -17,7 +18,6 @@ enum : int16_t {
   STR_COMMAND_FAILED = 19, STR_DELETE_QUESTION = 300, STR_VIEWED_NAME = 78,
 };
 enum : int16_t { MENU_COPY = 109 };
-constexpr int COMMAND_SIZE = 200;
 
 bool same_first_64_without_case(const char* a, const char* b) {
   for (int i = 0; i < 64; ++i) {
@@ -28,11 +28,15 @@ bool same_first_64_without_case(const char* a, const char* b) {
   return true;
 }
 
-bool run(const char* command) {
+bool run(const std::string& command) {
   if (dos_command(command) == 0) return true;
-  menu_alert(STR_COMMAND_FAILED, 1, command);
+  menu_alert(STR_COMMAND_FAILED, 1, command.c_str());
   return false;
 }
+
+// A selected name in the source directory: built whole, never cut into
+// the name of another file.
+std::string source_path(const char* name) { return std::string(menu_string(STR_SOURCE_DIR)) + name; }
 
 }  // namespace
 
@@ -43,28 +47,25 @@ void copy_selected_files() {
   menu_run(MENU_COPY);
   // only OK copies: leaving the dialog any other way is no order to copy
   if (menu_answer_no || !menu_answer_yes) return;
-  char destination[80];
-  std::snprintf(destination, sizeof destination, "%s", menu_string(STR_DEST_DIR));
+  std::string destination = menu_string(STR_DEST_DIR);
   if (files.count > 1) {
     menu_set_string(STR_DEST_NAME, "");
-    size_t n = std::strlen(destination);
-    if (n > 3 && destination[n - 1] == '\\') destination[n - 1] = '\0';
+    if (destination.size() > 3 && destination.back() == '\\') destination.pop_back();
     if (same_first_64_without_case(menu_string(STR_SOURCE_DIR), menu_string(STR_DEST_DIR)) &&
         menu_alert(STR_SAME_DIR_QUESTION, 2, nullptr) == 1)
       return;
   }
-  int drive = (destination[0] && destination[1] == ':')
+  int drive = (destination.size() > 1 && destination[1] == ':')
                   ? std::toupper(static_cast<unsigned char>(destination[0])) - 'A' + 1
                   : 0;
   for (int i = 0; i < files.count; ++i) {
-    char source[100], command[COMMAND_SIZE];
-    std::snprintf(source, sizeof source, "%s%s", menu_string(STR_SOURCE_DIR), files.names[i]);
-    std::snprintf(command, sizeof command, "copy %s %s%s > nul", source, destination,
-                  menu_string(STR_DEST_NAME));
+    std::string source = source_path(files.names[i]);
+    std::string command =
+        "copy " + source + " " + destination + menu_string(STR_DEST_NAME) + " > nul";
     DosFindData found;
     bool fits = !dos_find_first(source, 0, found) || found.size <= menu_disk_free(drive);
     if (!fits) {
-      menu_alert(STR_COMMAND_FAILED, 1, command);
+      menu_alert(STR_COMMAND_FAILED, 1, command.c_str());
       return;
     }
     if (!run(command)) return;
@@ -76,9 +77,7 @@ void delete_selected_files() {
   SelectedFiles files;
   build_selected_files(files);
   for (int i = 0; i < files.count; ++i) {
-    char command[COMMAND_SIZE];
-    std::snprintf(command, sizeof command, "del %s%s > nul", menu_string(STR_SOURCE_DIR), files.names[i]);
-    run(command);
+    run("del " + source_path(files.names[i]) + " > nul");
   }
 }
 
@@ -86,10 +85,7 @@ void print_selected_files() {
   SelectedFiles files;
   build_selected_files(files);
   for (int i = 0; i < files.count; ++i) {
-    char command[COMMAND_SIZE];
-    std::snprintf(command, sizeof command, "copy %s%s prn > nul", menu_string(STR_SOURCE_DIR),
-                  files.names[i]);
-    run(command);
+    run("copy " + source_path(files.names[i]) + " prn > nul");
   }
 }
 
@@ -97,10 +93,9 @@ void view_selected_files() {
   SelectedFiles files;
   build_selected_files(files);
   for (int i = 0; i < files.count; ++i) {
-    char path[100];
-    std::snprintf(path, sizeof path, "%s%s", menu_string(STR_SOURCE_DIR), files.names[i]);
-    menu_set_string(STR_VIEWED_NAME, path);
-    menu_view_file(path);
+    std::string path = source_path(files.names[i]);
+    menu_set_string(STR_VIEWED_NAME, path.c_str());
+    menu_view_file(path.c_str());
     menu_run(MENU_VIEWER);
   }
 }

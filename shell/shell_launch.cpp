@@ -116,14 +116,13 @@ void write_temp_bat(const char* program, const char* arguments) {
 
 void launch_program(const char* program_text, const char* directory, char* arguments) {
   // the strings may change while the launch runs (busy notices, messages)
-  char program[80], dir[80];
-  std::snprintf(program, sizeof program, "%s", program_text);
-  std::snprintf(dir, sizeof dir, "%s", directory);
+  const std::string program_name = program_text, dir = directory;
+  const char* program = program_name.c_str();
   SelectedFiles files;
   build_selected_files(files);
   int16_t n = menu_command;
   clear_screen();
-  if (!dos_chdir(shell_join_path(start_directory, dir))) return;
+  if (!dos_chdir(shell_join_path(start_directory, dir.c_str()))) return;
   if (!program_found(program)) return;
   switch (n) {
     case CMD_INSTALL: hand_over("INST", arguments, 8, true);
@@ -168,7 +167,7 @@ void launch_program(const char* program_text, const char* directory, char* argum
       run_in_place(program, arguments);
       return;
     default: {
-      std::string full = shell_join_path(start_directory, dir) + "\\" + program;
+      std::string full = shell_join_path(start_directory, dir.c_str()) + "\\" + program_name;
       hand_over(full.c_str(), arguments, 8, false);
     }
   }

@@ -207,6 +207,18 @@ TEST_F(Launcher, FileNamesStayOneArgumentOfTheCommandProcessor) {
   EXPECT_EQ(test_read_file(root + "/printer.out"), "odd\r\n") << menu_string(51);
 }
 
+TEST_F(Launcher, SelectedFileListHoldsTwentyNamesOf39Characters) {
+  std::vector<std::string> names(20, std::string(60, 'N') + " 12345");
+  names[3] = "SHORT.TXT";
+  select_files(names);
+  SelectedFiles files;
+  build_selected_files(files);
+  ASSERT_EQ(files.count, 20);
+  EXPECT_EQ(std::string(files.names[0]), std::string(39, 'N'));
+  EXPECT_STREQ(files.names[3], "SHORT.TXT");
+  for (int k = 0; k < 20; ++k) EXPECT_FALSE(is_button_selected(static_cast<int16_t>(59 + k)));
+}
+
 TEST_F(Launcher, CopyOntoItselfAndFailedCommandsShowMessage19) {
   fs::create_directories(zb + "/SRC");
   std::ofstream(zb + "/SRC/A.TXT") << "alpha\r\n";
