@@ -106,9 +106,10 @@ void dravix_emu_load_from_environment();
 void dravix_emu_unload();
 bool dravix_emu_loaded();
 
-// For the input pump of a program: call at each wait for input. Shows the
-// framebuffer in the window and reads its events, and in PNG mode writes a
-// snapshot when the picture changed since the last one.
+// Shows the framebuffer in the window and reads its events, and in PNG mode
+// writes a snapshot when the picture changed since the last one. A loaded
+// display has the console's pump run it at every wait, so programs need not
+// call it; calling it as well does no harm.
 void dravix_emu_wait_hook();
 
 // PNG of the framebuffer (8-bit indexed with the palette, top row first).
