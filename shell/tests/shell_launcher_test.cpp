@@ -207,6 +207,46 @@ TEST_F(Launcher, FileNamesStayOneArgumentOfTheCommandProcessor) {
   EXPECT_EQ(test_read_file(root + "/printer.out"), "odd\r\n") << menu_string(51);
 }
 
+TEST_F(Launcher, UtilitiesRunInPlaceUnderTheBusyNotice) {
+  load_with("S 1100 PLOT.EXE\nS 1101 \\UTILS\nS 1102 -Y\nS 1110 PLOTB.EXE\nS 1111 \\UTILS\nS 1112 ^!!!\n");
+  const std::string seen = root + "/seen";
+  struct Case {
+    int16_t command;
+    const char* program;
+    const char* busy;
+    const char* file;   // the selected file as the program gets it
+  } cases[] = {
+      {1050, "RPJET.EXE", "Printing, please wait ...", "C:\\ZB\\WORK\\A.DPI"},
+      {1055, "RPJXL.EXE", "Printing, please wait ...", "C:\\ZB\\WORK\\A.DPI"},
+      {1063, "RDJ500.EXE", "Printing, please wait ...", "C:\\ZB\\WORK\\A.DPI"},
+      {1100, "PLOT.EXE", "Working, please wait ...", "A.DPI"},
+      {1110, "PLOTB.EXE", "Printing, please wait ...", "C:\\ZB\\WORK\\A.DPI"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    // notes where it ran and its words; its output goes to NUL
+    std::ofstream(zb + "/UTILS/" + c.program) << "#!/bin/sh\necho \"$PWD $*\" > " << seen << "\necho noise\n";
+    fs::permissions(zb + "/UTILS/" + c.program, fs::perms::owner_all);
+    ASSERT_TRUE(dos_chdir("C:\\ZB"));
+    shell_current_menu = -1;                          // the redraw draws nothing
+    char arguments[SHELL_ARGUMENTS_SIZE];
+    std::snprintf(arguments, sizeof arguments, "%s", menu_string(static_cast<int16_t>(c.command + 2)));
+    build_options(c.command, arguments);
+    std::string words = zb + "/UTILS";
+    for (const std::string& w : dos_split_command_line(arguments)) words += " " + w;
+    shell_skip_save = 1;
+    select_files({"A.DPI"});
+    testing::internal::CaptureStdout();
+    launch(c.command);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    std::string shown = console_dump_text();
+    EXPECT_NE(shown.find(c.busy), std::string::npos) << shown;
+    EXPECT_EQ(test_read_file(seen), words + " " + c.file + "\n");
+    EXPECT_EQ(dos_get_cwd(2), "ZB\\UTILS");          // left in the program's directory
+    EXPECT_EQ(shell_skip_save, 0);
+  }
+}
+
 TEST_F(Launcher, SelectedFileListHoldsTwentyNamesOf39Characters) {
   std::vector<std::string> names(20, std::string(60, 'N') + " 12345");
   names[3] = "SHORT.TXT";
