@@ -26,7 +26,6 @@ struct ReaderState {
   Point3 polyline_extrusion{0, 0, 1};
   double start_width = 0, end_width = 0;
   int entities_seen = 0;
-  int entities_unknown = 0;
 };
 
 ReaderState reader;
@@ -584,10 +583,8 @@ void convert_entity(HeapHandle list, bool in_blocks) {
   switch (entity) {
     case DXF_SHAPE:
     case DXF_ATTDEF:
-    case DXF_ATTRIB: return;
-    case DXF_OTHER_ENTITY:
-      if (!in_blocks) ++reader.entities_unknown;
-      return;
+    case DXF_ATTRIB:
+    case DXF_OTHER_ENTITY: return;
     case DXF_BLOCK:
       if (!in_blocks || reader.inside_block) {
         dxf_fail(15);
@@ -847,9 +844,9 @@ int16_t load_dxf_file(const char* path) {
     read_entity_section("BLOCKS", drawing_db.block_list, true, 44);
     read_entity_section("ENTITIES", drawing_db.entity_list, false, 48);
     read_end();
-    // Entities of kinds this reader has no place for must not pass as an
-    // empty drawing.
-    if (!reader.failed && reader.entities_unknown > 0 && db_is_empty(drawing_db.entity_list))
+    // A drawing whose entities all give no record (kinds this reader has no
+    // place for, or passes over) must not pass as an empty drawing.
+    if (!reader.failed && reader.entities_seen > 0 && db_is_empty(drawing_db.entity_list))
       dxf_fail(53);
   }
   if (reader.stream) dos_fclose(reader.stream);

@@ -148,7 +148,10 @@ TEST_F(DxfReader, OnlyUnknownEntitiesFailInsteadOfAnEmptyDrawing) {
   EXPECT_EQ(load(entities_file(groups({{0, "LWPOLYLINE"}, {8, "0"}, {90, "2"}, {10, "0"}, {20, "0"}}))), 0);
   EXPECT_EQ(failure_status.message_id, MSG_BAD_INPUT);
   EXPECT_EQ(load(entities_file(groups({{0, "LWPOLYLINE"}, {0, "POINT"}, {10, "1"}, {20, "1"}}))), 1);
-  EXPECT_EQ(load(entities_file(groups({{0, "SHAPE"}, {2, "X"}}))), 1);  // passed over by rule
+  EXPECT_EQ(load(entities_file(groups({{0, "SHAPE"}, {2, "X"}, {0, "POINT"}, {10, "1"}, {20, "1"}}))), 1);
+  // Entities that are all passed over leave nothing to convert.
+  EXPECT_EQ(load(entities_file(groups({{0, "SHAPE"}, {2, "X"}, {0, "ATTDEF"}}))), 0);
+  EXPECT_EQ(failure_status.message_id, MSG_BAD_INPUT);
 }
 
 TEST_F(DxfReader, SectionsMayBeMissing) {
@@ -259,6 +262,12 @@ TEST_F(DxfReader, EntityRules) {
       {"3dline keeps z", groups({{0, "3DLINE"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}, {38, "5"}}), {DB_LINE}},
   };
   for (const auto& c : cases) {
+    if (c.types.empty()) {
+      // Nothing to convert: an empty drawing is refused, not passed as success.
+      EXPECT_EQ(load(entities_file(c.body)), 0) << c.what;
+      EXPECT_EQ(failure_status.message_id, MSG_BAD_INPUT) << c.what;
+      continue;
+    }
     ASSERT_EQ(load(entities_file(c.body)), 1) << c.what;
     EXPECT_EQ(types_in(entities()), c.types) << c.what;
   }
