@@ -149,6 +149,16 @@ TEST_F(Selector, RootListsDotDotOnlyWithoutSubdirectories) {
   EXPECT_STREQ(selector_entries[2].name, "SEL.DAT");
 }
 
+TEST_F(Selector, ADirectoryThatCannotBeSearchedListsTheDriveEntryAndDotDot) {
+  select("C:\\NOPE\\", SELECTOR_REFRESH);
+  ASSERT_EQ(selector_count, 2);
+  EXPECT_STREQ(selector_entries[0].name, "|[drives]");
+  EXPECT_STREQ(selector_entries[1].name, "..");
+  EXPECT_EQ(row(2), "|");
+  EXPECT_FALSE(enabled(55));
+  EXPECT_FALSE(enabled(56));
+}
+
 TEST_F(Selector, DrivesAndFilesArePicked) {
   fs::create_directories(root + "/A");
   dos_map_drive(0, root + "/A");
