@@ -111,6 +111,53 @@ TEST_F(Graphics, StrokeTextShowsTheTailOfAWideLabel) {
   EXPECT_EQ(count(dravix_emu_log(), "DRAW_LINE"), 4);
 }
 
+struct LookCase {
+  const char* name;
+  int16_t style;
+  int y2;
+  uint8_t flags;
+  int16_t label;          // string 101 "Go", 103 "|Bar"
+  bool bevel, dotted, xor_box;
+};
+
+// Shadow colour 13 is drawn only by a bevel or by the caret's XOR box.
+const LookCase LOOK_CASES[] = {
+    {"push, one row", BTN_STYLE_PUSH, 10, BTN_ENABLED, 101, false, false, false},
+    {"push, two rows", BTN_STYLE_PUSH, 11, BTN_ENABLED, 101, true, false, false},
+    {"push, disabled", BTN_STYLE_PUSH, 10, 0, 101, false, true, false},
+    {"line, disabled", BTN_STYLE_LINE, 10, 0, 101, false, true, false},
+    {"line, disabled toggle", BTN_STYLE_LINE, 10, BTN_TOGGLE, 101, true, false, false},
+    {"line, disabled bar", BTN_STYLE_LINE, 10, 0, 103, false, false, false},
+    {"edit, not selected", BTN_STYLE_EDIT, 10, BTN_ENABLED, 101, false, false, false},
+    {"edit, selected", BTN_STYLE_EDIT, 10, BTN_ENABLED | BTN_SELECTED, 101, true, false, true},
+    {"arrow, disabled", BTN_STYLE_UP, 10, 0, 0, true, true, false},
+};
+
+TEST_F(Graphics, BevelsDimmingAndCaretByStyleAndFlags) {
+  load("L.DAT", "S 101 Go\nS 103 |Bar\n");
+  for (const LookCase& c : LOOK_CASES) {
+    MenuButton b{};
+    b.style = c.style;
+    b.x1 = 10, b.y1 = 10, b.x2 = 20, b.y2 = static_cast<int16_t>(c.y2);
+    b.text_colour = 15, b.back_colour = 1, b.light_colour = 9, b.shadow_colour = 13;
+    b.label = c.label;
+    b.flags = c.flags;
+    dravix_emu_clear_log();
+    menu_draw_button(0, 0, b);
+    const std::string& log = dravix_emu_log();
+    EXPECT_EQ(log.find("SET_COLOUR p0=13") != std::string::npos, c.bevel) << c.name << "\n" << log;
+    EXPECT_EQ(log.find("SET_LINE_PATTERN p0=21845") != std::string::npos, c.dotted) << c.name;
+    EXPECT_EQ(log.find("SET_DRAW_MODE p0=1\n") != std::string::npos, c.xor_box) << c.name;
+    // always left in normal mode with solid lines
+    auto last = [&](const std::string& op) {
+      size_t at = log.rfind(op);
+      return at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at);
+    };
+    EXPECT_EQ(last("SET_DRAW_MODE"), "SET_DRAW_MODE p0=4") << c.name;
+    EXPECT_EQ(last("SET_LINE_PATTERN"), "SET_LINE_PATTERN p0=65535") << c.name;
+  }
+}
+
 int click_x, click_y;
 
 TEST_F(Graphics, PointerClicksAndTheCursorCellIsErased) {
