@@ -1,5 +1,6 @@
 // Drawing on the DRAVIX graphics screen: stroke text and the buttons.
 // Pixel y grows upward, as the menu rows do.
+#include <algorithm>
 #include <cstring>
 
 #include "menu/menu.h"
@@ -96,10 +97,13 @@ void draw_edit(const MenuButton& b, const Box& r) {
   int caret = b.caret, end = b.select_end;
   menu_clamp(0, &caret, length);
   menu_clamp(caret, &end, length);
+  // the XOR box stays inside the field: what it marks outside would stay
+  int left = r.x1 + 3 + caret * menu_cell_width;
+  int right = std::min(r.x1 + 3 + (end + 1) * menu_cell_width - 1, r.x2 - 1);
+  if (left > right) return;
   dravix_set_draw_mode(DRAVIX_MODE_XOR);
   dravix_set_colour(b.shadow_colour);
-  dravix_fill_rect(r.x1 + 3 + caret * menu_cell_width, r.y1 + 1,
-                   r.x1 + 3 + (end + 1) * menu_cell_width - 1, r.y2 - 1);
+  dravix_fill_rect(left, r.y1 + 1, right, r.y2 - 1);
 }
 
 void draw_scroll(const MenuButton& b, const Box& r) {

@@ -158,6 +158,23 @@ TEST_F(Graphics, BevelsDimmingAndCaretByStyleAndFlags) {
   }
 }
 
+TEST_F(Graphics, CaretBoxOfAFullFieldStaysInsideIt) {
+  load("E.DAT", "S 101 abcd\n");
+  MenuButton b{};
+  b.style = BTN_STYLE_EDIT;
+  b.x1 = 10, b.y1 = 10, b.x2 = 14, b.y2 = 10;
+  b.text_colour = 15, b.back_colour = 1, b.light_colour = 9, b.shadow_colour = 13;
+  b.label = 101;
+  b.flags = BTN_ENABLED | BTN_SELECTED;
+  b.caret = 4;
+  b.select_end = 4;   // the caret behind a text as long as the field
+  dravix_clear_screen(0);
+  menu_draw_button(0, 0, b);
+  int right = 15 * menu_cell_width - 1, y = 10 * menu_cell_height + menu_cell_height / 2;
+  for (int x = right + 1; x <= right + 4; ++x) EXPECT_EQ(dravix_emu_pixel(x, y), 0) << x;
+  EXPECT_EQ(dravix_emu_pixel(right - 1, y), 1 ^ 13);   // the box reaches the field's inside
+}
+
 int click_x, click_y;
 
 TEST_F(Graphics, PointerClicksAndTheCursorCellIsErased) {
