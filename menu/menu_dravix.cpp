@@ -10,6 +10,8 @@ bool dravix_display_present = false, dravix_pointer_present = false;
 int dravix_screen_width = 0, dravix_screen_height = 0;
 int dravix_drawable_width = 0, dravix_drawable_height = 0;
 int dravix_colours = 16;
+uint16_t dravix_query_answer[16];
+int dravix_pixels_per_word = 16;
 
 namespace {
 
@@ -98,12 +100,15 @@ bool dravix_open_pointer(int slot) {
 void dravix_query(int slot) {
   if (!dravix_display_present) return;
   display(OP_QUERY, slot);
+  for (int i = 0; i < 16; ++i) dravix_query_answer[i] = params.p[i];
   dravix_screen_width = params.p[0];
   dravix_screen_height = params.p[1];
   dravix_drawable_width = params.p[2];
   dravix_drawable_height = params.p[3];
   dravix_colours = 1 << (params.p[4] & 15);
   op6_limit = params.p[9];
+  int bits = params.p[4] & 15;
+  dravix_pixels_per_word = (params.p[6] == 1 && bits > 0) ? 16 / bits : 16;
   menu_cell_width = dravix_screen_width / 80;
   menu_cell_height = dravix_screen_height / 25;
   menu_colour_count = dravix_colours;

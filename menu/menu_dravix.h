@@ -57,3 +57,7 @@ DravixPointer dravix_read_pointer(int slot = 0);
 extern int dravix_screen_width, dravix_screen_height;
 extern int dravix_drawable_width, dravix_drawable_height;
 extern int dravix_colours;
+// The query's answers p0..p15 as given, and the pixels a 16-bit word of a
+// row buffer holds (16 / bits per pixel when packed, p6 = 1; else 16).
+extern uint16_t dravix_query_answer[16];
+extern int dravix_pixels_per_word;

@@ -32,7 +32,7 @@ struct FakeDriver {
   std::vector<Call> calls;
   // the query's answers
   uint16_t width = 640, height = 480, drawable_width = 600, drawable_height = 400, bits = 8;
-  uint16_t op6_max = 1;
+  uint16_t op6_max = 1, packed = 0;
   // the pointer's answers
   int32_t range[4] = {0, 0, 640, 475}, unit_form = 0, unit = 0;
   int32_t pointer_x = 0, pointer_y = 0, pointer_buttons = 0;
@@ -61,7 +61,7 @@ struct FakeDriver {
       far_poke_dword(far_add(pointer_block, 4 * i), static_cast<uint32_t>(v));
     };
     if (display && ax == 1) {
-      const uint16_t words[16] = {width, height, drawable_width, drawable_height, bits, 0, 0, 1, 0,
+      const uint16_t words[16] = {width, height, drawable_width, drawable_height, bits, 0, packed, 1, 0,
                                   op6_max, 1, 0, 0, 0, 0, 1};
       for (int i = 0; i < 16; ++i) put(i, words[i]);
     }
@@ -141,6 +141,7 @@ struct Binding : MenuWorld {
   void SetUp() override {
     MenuWorld::SetUp();
     fake->bits = 8;
+    fake->packed = 0;
     fake->unit_form = 0;
     dravix_vector = DRAVIX_DEFAULT_VECTOR;
     ASSERT_TRUE(dravix_open(0));
@@ -183,6 +184,15 @@ TEST_F(Binding, QueryKeepsTheSizesAndSetsTheWindow) {
   EXPECT_EQ(dravix_colours, 256);
   EXPECT_EQ(menu_cell_width, 8);
   EXPECT_EQ(menu_cell_height, 19);
+  EXPECT_EQ(dravix_pixels_per_word, 16);   // not packed
+  EXPECT_EQ(dravix_query_answer[9], 1);
+  EXPECT_EQ(dravix_query_answer[15], 1);
+  fake->packed = 1;
+  fake->bits = 4;
+  dravix_query(0);
+  EXPECT_EQ(dravix_pixels_per_word, 4);
+  EXPECT_EQ(dravix_colours, 16);
+  fake->packed = 0;
 }
 
 TEST_F(Binding, ValuesAreLimitedBeforeTheyAreSent) {
