@@ -1,6 +1,9 @@
 #include "drawing_db.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "xlat_strings.h"
 
@@ -39,6 +42,103 @@ int store_bare(DbRecordType type, HeapHandle list) {
 
 // Names are compared as they are stored, cut to their field.
 void stored_name(char out[DB_NAME_SIZE], const char* name) { copy_bounded(out, name, DB_NAME_SIZE); }
+
+// Block-table index: the first entry of each name, by name hash (open
+// addressing), so a lookup finds what a walk of the table finds first.
+// Used only while it describes the current table.
+struct BlockIndex {
+  HeapHandle table = HEAP_NULL;
+  bool valid = false;
+  std::vector<HeapHandle> entries;  // HEAP_NULL: empty slot
+  std::vector<uint32_t> hashes;
+  size_t used = 0;
+};
+
+BlockIndex block_index;
+
+uint32_t name_hash(const char* name) {
+  uint32_t h = 2166136261u;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) h = (h ^ *p) * 16777619u;
+  return h;
+}
+
+void reset_block_index(HeapHandle table) {
+  block_index.table = table;
+  block_index.valid = table != HEAP_NULL;
+  block_index.entries.assign(64, HEAP_NULL);
+  block_index.hashes.assign(64, 0);
+  block_index.used = 0;
+}
+
+bool block_index_usable() { return block_index.valid && block_index.table == drawing_db.block_table; }
+
+// The slot holding the entry named `name`, or the empty slot where it would
+// go; -1 when an entry cannot be read.
+long block_index_slot(const char* name, uint32_t hash, DbBlockEntry& entry) {
+  size_t mask = block_index.entries.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    HeapHandle h = block_index.entries[i];
+    if (h == HEAP_NULL) return static_cast<long>(i);
+    if (block_index.hashes[i] != hash) continue;
+    if (!db_get(h, entry)) return -1;
+    if (strings_equal(entry.name, name)) return static_cast<long>(i);
+  }
+}
+
+void block_index_grow() {
+  std::vector<HeapHandle> old_entries;
+  std::vector<uint32_t> old_hashes;
+  old_entries.swap(block_index.entries);
+  old_hashes.swap(block_index.hashes);
+  size_t size = old_entries.size() * 2;
+  block_index.entries.assign(size, HEAP_NULL);
+  block_index.hashes.assign(size, 0);
+  for (size_t j = 0; j < old_entries.size(); ++j) {
+    if (old_entries[j] == HEAP_NULL) continue;
+    size_t i = old_hashes[j] & (size - 1);
+    while (block_index.entries[i] != HEAP_NULL) i = (i + 1) & (size - 1);
+    block_index.entries[i] = old_entries[j];
+    block_index.hashes[i] = old_hashes[j];
+  }
+}
+
+// A new table entry: indexed when it is the first of its name.
+void block_index_add(HeapHandle entry_handle, const char* name) {
+  if (!block_index_usable()) {
+    block_index.valid = false;
+    return;
+  }
+  if ((block_index.used + 1) * 2 > block_index.entries.size()) block_index_grow();
+  uint32_t hash = name_hash(name);
+  DbBlockEntry entry;
+  long slot = block_index_slot(name, hash, entry);
+  if (slot < 0) {
+    block_index.valid = false;
+    return;
+  }
+  if (block_index.entries[slot] != HEAP_NULL) return;  // a later namesake
+  block_index.entries[slot] = entry_handle;
+  block_index.hashes[slot] = hash;
+  ++block_index.used;
+}
+
+// Layer index: the first layer of each name, while it describes the
+// current layer list.
+struct LayerIndex {
+  HeapHandle list = HEAP_NULL;
+  bool valid = false;
+  std::unordered_map<std::string, HeapHandle> by_name;
+};
+
+LayerIndex layer_index;
+
+void reset_layer_index(HeapHandle list) {
+  layer_index.list = list;
+  layer_index.valid = list != HEAP_NULL;
+  layer_index.by_name.clear();
+}
+
+bool layer_index_usable() { return layer_index.valid && layer_index.list == drawing_db.layer_list; }
 
 }  // namespace
 
@@ -275,6 +375,10 @@ int db_add_block(const char* name, const Point3& base, int16_t pen, int16_t line
   entry.block = block;
   stored_name(entry.name, name);
   int stored = store_record(entry, DB_BLOCK_ENTRY, drawing_db.block_table);
+  if (stored)
+    block_index_add(drawing_db.last_record, entry.name);
+  else
+    block_index.valid = false;
   drawing_db.last_record = block;
   return stored;
 }
@@ -334,7 +438,14 @@ int db_add_layer(const char* name, int16_t colour, int16_t line_type, int16_t vi
   r.colour = colour;
   r.line_type = line_type;
   r.visible = visible;
-  if (!store_record(r, DB_LAYER, drawing_db.layer_list)) return 0;
+  if (!store_record(r, DB_LAYER, drawing_db.layer_list)) {
+    layer_index.valid = false;
+    return 0;
+  }
+  if (layer_index_usable())
+    layer_index.by_name.emplace(r.name, drawing_db.last_record);
+  else
+    layer_index.valid = false;
   ++drawing_db.layer_count;
   return 1;
 }
@@ -342,11 +453,16 @@ int db_add_layer(const char* name, int16_t colour, int16_t line_type, int16_t vi
 HeapHandle db_find_layer(const char* name) {
   char wanted[DB_NAME_SIZE];
   stored_name(wanted, name);
-  HeapHandle head = drawing_db.layer_list;
-  for (HeapHandle h = db_next(head); h != head; h = db_next(h)) {
-    DbLayer layer;
-    if (h == HEAP_NULL || !db_get(h, layer)) return HEAP_NULL;
-    if (strings_equal(layer.name, wanted)) return h;
+  if (layer_index_usable()) {
+    auto found = layer_index.by_name.find(wanted);
+    if (found != layer_index.by_name.end()) return found->second;
+  } else {
+    HeapHandle head = drawing_db.layer_list;
+    for (HeapHandle h = db_next(head); h != head; h = db_next(h)) {
+      DbLayer layer;
+      if (h == HEAP_NULL || !db_get(h, layer)) return HEAP_NULL;
+      if (strings_equal(layer.name, wanted)) return h;
+    }
   }
   if (!db_add_layer(wanted, 7, 0, 1)) return HEAP_NULL;
   return drawing_db.last_record;
@@ -381,20 +497,27 @@ HeapHandle db_find_block(const char* name) {
   stored_name(wanted, name);
   for (int i = 0; i < drawing_db.block_cache_rows; ++i)
     if (strings_equal(drawing_db.block_cache[i].name, wanted)) return drawing_db.block_cache[i].block;
-  HeapHandle head = drawing_db.block_table;
-  for (HeapHandle h = db_next(head); h != head; h = db_next(h)) {
-    DbBlockEntry entry;
-    if (h == HEAP_NULL || !db_get(h, entry)) return HEAP_NULL;
-    if (!strings_equal(entry.name, wanted)) continue;
-    if (drawing_db.block_cache_rows > 0) {
-      DbBlockCacheRow& row = drawing_db.block_cache[drawing_db.block_cache_next];
-      row.block = entry.block;
-      stored_name(row.name, wanted);
-      drawing_db.block_cache_next = (drawing_db.block_cache_next + 1) % drawing_db.block_cache_rows;
+  DbBlockEntry entry;
+  bool found = false;
+  if (block_index_usable()) {
+    long slot = block_index_slot(wanted, name_hash(wanted), entry);
+    if (slot < 0) return HEAP_NULL;
+    found = block_index.entries[slot] != HEAP_NULL;
+  } else {
+    HeapHandle head = drawing_db.block_table;
+    for (HeapHandle h = db_next(head); h != head; h = db_next(h)) {
+      if (h == HEAP_NULL || !db_get(h, entry)) return HEAP_NULL;
+      if ((found = strings_equal(entry.name, wanted))) break;
     }
-    return entry.block;
   }
-  return HEAP_NULL;
+  if (!found) return HEAP_NULL;
+  if (drawing_db.block_cache_rows > 0) {
+    DbBlockCacheRow& row = drawing_db.block_cache[drawing_db.block_cache_next];
+    row.block = entry.block;
+    stored_name(row.name, wanted);
+    drawing_db.block_cache_next = (drawing_db.block_cache_next + 1) % drawing_db.block_cache_rows;
+  }
+  return entry.block;
 }
 
 int16_t db_layer_count() { return drawing_db.layer_count; }
@@ -415,6 +538,7 @@ constexpr const char* LINETYPE_NAMES[] = {"CONTINUOUS", "P_2", "P_3", "P_4", "P_
 }  // namespace
 
 int16_t linetype_from_name(const char* name) {
+  if (name[0] == '\0') return 0;  // no entry has an empty name
   for (const LinetypeName& entry : LINETYPES_BY_NAME)
     if (strings_equal(entry.name, name)) return entry.number;
   return 0;
@@ -452,6 +576,8 @@ int db_reset() {
   db.layer_list = db_new_list();
   db.current_block = db.current_polyline = db.last_record = HEAP_NULL;
   db.block_cache_rows = db.block_cache_next = 0;
+  reset_block_index(db.block_table);
+  reset_layer_index(db.layer_list);
   db.layer_count = 0;
   init_extents();
   return db.block_table && db.block_list && db.entity_list && db.layer_list ? 1 : 0;

@@ -43,9 +43,52 @@ bool group_is(int code, const char* value) {
 
 // ---- ASCII groups ---------------------------------------------------------
 
-bool read_line(std::string& line) {
-  if (!dos_getline(reader.stream, line)) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+// The stream read in blocks; lines are handed out as views into the block
+// (or into `spill` when one spans two blocks).
+struct LineInput {
+  char data[1 << 16];
+  size_t pos = 0, length = 0;
+  std::string spill;
+};
+
+LineInput input;
+
+// One line without its LF and a CR before it; false at end of file.
+bool read_line(const char*& text, size_t& length) {
+  input.spill.clear();
+  bool any = false;
+  for (;;) {
+    if (input.pos == input.length) {
+      input.pos = 0;
+      input.length = dos_fread(input.data, 1, sizeof input.data, reader.stream);
+      if (input.length == 0) {
+        if (!any) return false;
+        text = input.spill.data();
+        length = input.spill.size();
+        break;
+      }
+    }
+    const char* start = input.data + input.pos;
+    size_t left = input.length - input.pos;
+    const char* end = static_cast<const char*>(std::memchr(start, '\n', left));
+    if (end) {
+      size_t n = static_cast<size_t>(end - start);
+      input.pos += n + 1;
+      if (any) {
+        input.spill.append(start, n);
+        text = input.spill.data();
+        length = input.spill.size();
+      } else {
+        text = start;
+        length = n;
+      }
+      break;
+    }
+    input.spill.append(start, left);
+    input.pos = input.length;
+    any = true;
+  }
+  if (length > 0 && text[length - 1] == '\r') --length;
   return true;
 }
 
@@ -54,16 +97,44 @@ const char* skip_blanks(const char* p) {
   return p;
 }
 
-bool parse_long(const char* text, long& out) {
-  const char* p = skip_blanks(text);
-  if (*p == '+') ++p;
-  auto [end, ec] = std::from_chars(p, p + std::strlen(p), out);
+// from_chars stops at the first character that cannot continue a number,
+// a NUL among them, so a bound past the text's NUL changes nothing.
+bool parse_long_in(const char* p, const char* limit, long& out) {
+  while (p < limit && (*p == ' ' || *p == '\t')) ++p;
+  if (p < limit && *p == '+') ++p;
+  auto [end, ec] = std::from_chars(p, limit, out);
   return ec == std::errc() && end != p;
+}
+
+bool parse_long(const char* text, long& out) { return parse_long_in(text, text + std::strlen(text), out); }
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Plain decimals (-ddd.ddd, at most 18 digits, value below 2^53): the
+// digits as an exact integer divided by an exact power of ten, one rounding
+// as from_chars does. False for anything else.
+bool parse_plain_decimal(const char* p, double& out) {
+  static constexpr double POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  bool negative = *p == '-';
+  if (negative) ++p;
+  if (!is_digit(*p)) return false;
+  uint64_t digits = 0;
+  int count = 0, fraction = 0;
+  for (; is_digit(*p); ++p, ++count) digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+  if (*p == '.')
+    for (++p; is_digit(*p); ++p, ++count, ++fraction) digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+  if (count > 18 || *p == 'e' || *p == 'E' || digits >= (uint64_t{1} << 53)) return false;
+  double value = static_cast<double>(digits) / POWERS[fraction];
+  out = negative ? -value : value;
+  return true;
 }
 
 bool parse_real(const char* text, double& out) {
   const char* p = skip_blanks(text);
   if (*p == '+' && p[1] != '-') ++p;
+  if (parse_plain_decimal(p, out)) return true;
   auto [end, ec] = std::from_chars(p, p + std::strlen(p), out);
   return ec == std::errc() && end != p;
 }
@@ -87,34 +158,39 @@ bool convert_length(int code) {
 }
 
 int read_ascii_group() {
-  std::string code_line, value;
   for (;;) {
-    if (!read_line(code_line)) return 0;  // end of file
+    const char* text;
+    size_t length;
+    if (!read_line(text, length)) return 0;  // end of file
     long code;
-    if (!parse_long(code_line.c_str(), code) || code < 0 || code > 32767 || !read_line(value)) {
+    if (!parse_long_in(text, text + length, code) || code < 0 || code > 32767 || !read_line(text, length)) {
       reader.failed = true;
       return 0;
     }
-    if (value.size() > TEXT_LIMIT) value.resize(TEXT_LIMIT);  // the rest of the line is consumed
     group.code = static_cast<int16_t>(code);
     if (code == 999) continue;
+    char value[TEXT_LIMIT + 1];  // the rest of the line is consumed
+    if (length > TEXT_LIMIT) length = TEXT_LIMIT;
+    std::memcpy(value, text, length);
+    value[length] = '\0';
     if (is_string_code(group.code)) {
       if (code == 1 || code == 3 || code == 4) {
-        copy_bounded(group.string, value.c_str(), sizeof group.string);
+        copy_bounded(group.string, value, sizeof group.string);
       } else {
-        const char* p = skip_blanks(value.c_str());
+        const char* p = skip_blanks(value);
         size_t n = std::strcspn(p, " \t");
-        std::string word(p, n);
-        copy_bounded(group.string, word.c_str(), sizeof group.string);
+        if (n >= sizeof group.string) n = sizeof group.string - 1;
+        std::memcpy(group.string, p, n);
+        group.string[n] = '\0';
       }
     } else if (is_real_code(group.code)) {
-      if (!parse_real(value.c_str(), group.real) || !convert_length(group.code)) {
+      if (!parse_real(value, group.real) || !convert_length(group.code)) {
         reader.failed = true;
         return 0;
       }
     } else if (is_integer_code(group.code)) {
       long v;
-      if (!parse_long(value.c_str(), v)) {
+      if (!parse_long(value, v)) {
         reader.failed = true;
         return 0;
       }
@@ -236,6 +312,7 @@ int dxf_read_group() { return reader.binary ? read_binary_group() : read_ascii_g
 // ---- Opening --------------------------------------------------------------
 
 bool open_dxf(const char* path) {
+  input.pos = input.length = 0;
   reader.stream = dos_fopen(path, "r");
   if (!reader.stream) {
     failure_status.message_id = MSG_READ_FAILED;

@@ -33,32 +33,53 @@ void put_text(const char* text) {
   if (writer.ok && dos_fputs(text, writer.out) < 0) writer.ok = false;
 }
 
-// Numbers in the C locale whatever the user's locale.
-std::string format_real(double value, int precision) {
-  char buffer[64];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general,
-                                 precision < 1 ? 1 : precision);
-  if (ec != std::errc()) return "0";
-  return std::string(buffer, end);
+// The code line as "%3d\n" makes it, at `out` (room for 16); returns its end.
+char* code_chars(char* out, int code) {
+  if (code < 0 || code > 999) return out + std::snprintf(out, 16, "%3d\n", code);
+  out[0] = code >= 100 ? static_cast<char>('0' + code / 100) : ' ';
+  out[1] = code >= 10 ? static_cast<char>('0' + code / 10 % 10) : ' ';
+  out[2] = static_cast<char>('0' + code % 10);
+  out[3] = '\n';
+  return out + 4;
 }
 
 std::string format_code(int code) {
   char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%3d\n", code);
-  return buffer;
+  return std::string(buffer, code_chars(buffer, code));
 }
 
 // A value is one line: a line end inside a name (binary DXF strings may hold
 // one) would put the groups after it out of step.
 void dxf_put_string(int code, const char* text) {
-  std::string value(text);
-  for (char& c : value)
-    if (c == '\n' || c == '\r') c = '_';
-  put_text((format_code(code) + value + "\n").c_str());
+  char line[512];
+  size_t length = std::strlen(text);
+  if (length + 18 > sizeof line) {
+    std::string value(text);
+    for (char& c : value)
+      if (c == '\n' || c == '\r') c = '_';
+    put_text((format_code(code) + value + "\n").c_str());
+    return;
+  }
+  char* p = code_chars(line, code);
+  for (size_t i = 0; i < length; ++i) *p++ = text[i] == '\n' || text[i] == '\r' ? '_' : text[i];
+  p[0] = '\n';
+  p[1] = '\0';
+  put_text(line);
 }
 
+// Numbers in the C locale whatever the user's locale, in at most 64 characters.
 void dxf_put_real(int code, double value) {
-  put_text((format_code(code) + format_real(value, writer.precision) + "\n").c_str());
+  char line[96];
+  char* p = code_chars(line, code);
+  auto [end, ec] = std::to_chars(p, p + 64, value, std::chars_format::general,
+                                 writer.precision < 1 ? 1 : writer.precision);
+  if (ec != std::errc()) {
+    *p = '0';
+    end = p + 1;
+  }
+  end[0] = '\n';
+  end[1] = '\0';
+  put_text(line);
 }
 
 void dxf_put_coord(int code, double value) {
@@ -67,16 +88,18 @@ void dxf_put_coord(int code, double value) {
 }
 
 void dxf_put_int(int code, int value) {
-  put_text((format_code(code) + std::to_string(value) + "\n").c_str());
+  char line[48];
+  char* end = std::to_chars(code_chars(line, code), line + 40, value).ptr;
+  end[0] = '\n';
+  end[1] = '\0';
+  put_text(line);
 }
 
-void dxf_put_layer(int16_t number) {
-  put_text(("  8\n" + std::to_string(static_cast<uint16_t>(number)) + "\n").c_str());
-}
+void dxf_put_layer(int16_t number) { dxf_put_int(8, static_cast<uint16_t>(number)); }
 
 void dxf_put_color(int16_t pen) {
   if (pen == DB_BY_LAYER) return;
-  put_text((" 62\n" + std::to_string(static_cast<uint16_t>(pen)) + "\n").c_str());
+  dxf_put_int(62, static_cast<uint16_t>(pen));
 }
 
 void dxf_put_linetype(int16_t line_type) {

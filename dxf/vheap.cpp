@@ -120,6 +120,7 @@ void list_push_front(int sentinel, int d) {
 void list_clear(int sentinel) { heap.pages[sentinel].next = heap.pages[sentinel].prev = sentinel; }
 
 void move_to_head(int d) {
+  if (heap.pages[heap.page_list].next == d) return;
   list_unlink(d);
   list_push_front(heap.page_list, d);
 }
@@ -453,29 +454,30 @@ void vh_mark_dirty(HeapHandle handle) {
   if (d != NO_INDEX && (heap.pages[d].flags & PAGE_IN_MEMORY)) heap.pages[d].flags |= PAGE_DIRTY;
 }
 
-static uint8_t* locked_block(HeapHandle handle, size_t size) {
-  int d;
+// The block's data, its page brought in (descriptor in `d`).
+static uint8_t* locked_block(HeapHandle handle, size_t size, int& d) {
   uint16_t off;
-  if (!block_of(handle, d, off)) return nullptr;
-  uint8_t* data = static_cast<uint8_t*>(vh_lock(handle));
-  if (!data) return nullptr;
-  uint16_t whole = block_size(page_buffer(d), off);
+  if (!block_of(handle, d, off) || !bring_in(d)) return nullptr;
+  uint8_t* page = page_buffer(d);
+  uint16_t whole = block_size(page, off);
   if (whole < 8 || off + whole > heap.page_size || size > static_cast<size_t>(whole - 4)) return nullptr;
-  return data;
+  return page + off + 4;
 }
 
 int vh_read(HeapHandle handle, void* out, size_t size) {
-  uint8_t* data = locked_block(handle, size);
+  int d;
+  uint8_t* data = locked_block(handle, size, d);
   if (!data) return 0;
   std::memcpy(out, data, size);
   return 1;
 }
 
 int vh_write(HeapHandle handle, const void* in, size_t size) {
-  uint8_t* data = locked_block(handle, size);
+  int d;
+  uint8_t* data = locked_block(handle, size, d);
   if (!data) return 0;
   std::memcpy(data, in, size);
-  vh_mark_dirty(handle);
+  heap.pages[d].flags |= PAGE_DIRTY;
   return 1;
 }
 
