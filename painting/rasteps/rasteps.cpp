@@ -159,15 +159,26 @@ void eps_commit(RastepsRun& run, const char* end) {
 void eps_printf(RastepsRun& run, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void eps_printf(RastepsRun& run, const char* format, ...) {
   char line[256];
-  va_list args;
+  va_list args, again;
   va_start(args, format);
+  va_copy(again, args);
   const int length = std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
-  if (length <= 0 || static_cast<size_t>(length) >= sizeof line) {
+  if (length <= 0) {
+    va_end(again);
     run.write_failed = true;
     return;
   }
-  eps_write(run, line, static_cast<size_t>(length));
+  if (static_cast<size_t>(length) < sizeof line) {
+    va_end(again);
+    eps_write(run, line, static_cast<size_t>(length));
+    return;
+  }
+  // A long title (the output's path) is formatted whole, never cut.
+  std::vector<char> long_line(static_cast<size_t>(length) + 1);
+  std::vsnprintf(long_line.data(), long_line.size(), format, again);
+  va_end(again);
+  eps_write(run, long_line.data(), static_cast<size_t>(length));
 }
 
 bool names_equal_nocase(const char* a, const char* b) {

@@ -452,6 +452,20 @@ TEST(RastepsCommandLine, OutputNames) {
   EXPECT_TRUE(s.exists("sub.d/pic.eps"));
 }
 
+TEST(RastepsFaults, ALongPathIsTitledWholeNotTakenForAFullDisk) {
+  Session s;
+  const std::string part(120, 'd');
+  const std::string relative = part + "/" + part + "/" + part + "/pic";
+  std::filesystem::create_directories(s.dir.file(part + "/" + part + "/" + part));
+  std::filesystem::copy_file(s.dir.file("pic.dpi"), s.dir.file(relative + ".dpi"));
+  const ProgramResult r = s.run({relative}, true);
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output, "");
+  const std::string eps = s.eps(relative + ".eps");
+  EXPECT_EQ(line_starting(eps, "%%Title:"), "%%Title:" + relative + ".eps");
+  EXPECT_NE(eps.find("%%EOF\r\n\x04"), std::string::npos);
+}
+
 TEST(RastepsFaults, TheInputIsNeverTheOutput) {
   Session s;
   std::filesystem::copy_file(s.dir.file("pic.dpi"), s.dir.file("art.eps"));
