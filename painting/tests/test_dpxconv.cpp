@@ -331,3 +331,36 @@ TEST(DpxconvDriver, DepthsAPaintingCannotHoldAndEmptySlots) {
 }
 
 }  // namespace
+
+namespace {
+
+// The emulated display after a conversion: the dump shows upright with its
+// first pixel at the left of each group of 8, in the dumps' palette.
+TEST(DpxconvDisplay, TheScreenShowsTheDumpAsItIsInItsPalette) {
+  Session s;
+  fixture_write(s.file("show.DPB"), dump_bytes(2048, 8, dpb_pixel));
+  DravixEmuSettings settings;
+  settings.pointer = false;
+  settings.log_path = "-";
+  std::string error;
+  ASSERT_TRUE(dravix_emu_load(settings, &error)) << error;
+  const std::string root = s.file("show");
+  const std::string result = run_in_process(root.c_str());
+  EXPECT_EQ(result.substr(0, 2), "0:") << result;
+  int wrong = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      if (dravix_emu_pixel(x, H - 1 - y) != dpb_pixel(x, y) && ++wrong < 5)
+        ADD_FAILURE() << "screen pixel " << x << "," << y << ": " << int(dravix_emu_pixel(x, H - 1 - y));
+  EXPECT_EQ(wrong, 0);
+  for (int i = 0; i < 256; ++i) {
+    uint8_t rgb[3];
+    int expected[3];
+    dravix_emu_palette_entry(i, rgb);
+    expected_entry(i % 8, i / 8, expected);
+    for (int c = 0; c < 3; ++c) ASSERT_EQ(rgb[c], expected[c]) << "entry " << i;
+  }
+  dravix_emu_unload();
+}
+
+}  // namespace
