@@ -66,10 +66,7 @@ void convert(ImportFunction reader, ExportFunction writer, void (*discard)(const
 // batch hands on (a cut path would name another file).
 bool source_path_of(const char* name, char* path) {
   const char* dir = translator_settings.source_dir;
-  size_t dir_length = std::strlen(dir);
-  bool separator = dir_length > 0 && dir[dir_length - 1] != '\\';
-  if (dir_length + (separator ? 1 : 0) + std::strlen(name) > static_cast<size_t>(XLAT_PATH_MAX))
-    return false;
+  if (!join_path_fits(dir, name, XLAT_PATH_MAX)) return false;
   join_path(path, dir, name);
   return true;
 }
@@ -87,6 +84,8 @@ void convert_one(ImportFunction reader, ExportFunction writer, void (*discard)(c
     report_failure(1);
     return;
   }
+  // broken in while reading: nothing of this file is written
+  if (xlat_interrupt_requested) return;
   if (!writer(path)) {
     report_failure(2);
     return;

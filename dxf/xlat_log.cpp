@@ -70,14 +70,19 @@ int ask_log_name(char* path_out, const char* directory) {
     if (is_valid_base_name(name)) break;
   }
   std::strcat(name, ".LOG");
-  join_path(path_out, directory, name);
+  // a cut path would name another file: no log then, as for one that
+  // cannot be made
+  if (join_path_fits(directory, name, JOIN_PATH_MAX))
+    join_path(path_out, directory, name);
+  else
+    path_out[0] = '\0';
   redraw_current_menu();
   restore_menu_state(saved);
   return 1;
 }
 
 void open_log(const char* path) {
-  if (!translator_settings.log_enabled || log_stream) return;
+  if (!translator_settings.log_enabled || log_stream || path[0] == '\0') return;
   log_stream = dos_fopen(path, "w");
   if (!log_stream) return;
   char when[32];

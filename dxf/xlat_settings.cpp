@@ -1,7 +1,9 @@
 // The settings block read from the buttons of the menu file, the button
 // operations by id, and the checks on names and directories.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/dos.h"
@@ -65,9 +67,18 @@ void read_real(int16_t id, double& field, double above, bool bounded, int initia
   field = value;
 }
 
+// "%d" would wrap a number past int's range back into the field's range
+// (4294967396 reads as 100); such a number is out of range instead.
+bool read_decimal(const char* text, long long& value) {
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtoll(text, &end, 10);
+  return end != text && errno != ERANGE;
+}
+
 void read_integer(int16_t id, int16_t& field, int lo, int hi, int initial) {
-  int parsed = 0;
-  bool ok = std::sscanf(get_button_text(id), "%d", &parsed) == 1 && parsed >= lo && parsed <= hi;
+  long long parsed = 0;
+  bool ok = read_decimal(get_button_text(id), parsed) && parsed >= lo && parsed <= hi;
   if (!ok) {
     char held[16];
     std::snprintf(held, sizeof held, "%d", field);

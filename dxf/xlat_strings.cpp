@@ -32,6 +32,12 @@ void join_path(char* output, const char* directory, const char* name) {
   copy_bounded(output, joined, JOIN_PATH_MAX + 1);
 }
 
+int join_path_fits(const char* directory, const char* name, size_t limit) {
+  size_t length = std::strlen(directory);
+  if (length > 0 && directory[length - 1] != '\\') ++length;
+  return length + std::strlen(name) <= limit ? 1 : 0;
+}
+
 void replace_all(std::string& text, const char* pattern, const char* replacement) {
   size_t length = std::strlen(pattern);
   if (length == 0 || std::strstr(replacement, pattern) != nullptr) return;

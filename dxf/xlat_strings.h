@@ -13,6 +13,8 @@ constexpr size_t JOIN_PATH_MAX = 81;
 // directory + "\" (unless empty or already ending in one) + name, cut to 81
 // characters; `output` holds JOIN_PATH_MAX + 1 bytes.
 void join_path(char* output, const char* directory, const char* name);
+// 1 when join_path of the two would hold at most `limit` characters.
+int join_path_fits(const char* directory, const char* name, size_t limit);
 
 #include <string>
 

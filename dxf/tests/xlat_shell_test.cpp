@@ -28,12 +28,13 @@ namespace {
 // --- Fake converter entries ------------------------------------------------
 
 std::vector<std::string> reader_calls, writer_calls, discarded;
-bool interrupt_in_writer;
+bool interrupt_in_writer, interrupt_in_reader;
 
 // "BAD" in the name: the reader fails; "NOWRITE": the writer fails with a
 // second line.
 int16_t fake_reader(const char* path) {
   reader_calls.push_back(path);
+  if (interrupt_in_reader) xlat_request_interrupt();
   if (std::strstr(path, "BAD")) {
     failure_status = FailureStatus{MSG_READ_FAILED, 0};
     return 0;
@@ -65,7 +66,7 @@ struct Xlat : MenuWorld {
     settings_changed = 0;
     xlat_current_menu = MENU_MAIN;
     xlat_interrupt_requested = 0;
-    interrupt_in_writer = false;
+    interrupt_in_writer = interrupt_in_reader = false;
     reader_calls.clear();
     writer_calls.clear();
     discarded.clear();
@@ -235,6 +236,9 @@ TEST_F(Xlat, NumberFieldsTakeGoodValuesAndShowTheHeldOneForBadOnes) {
       {8704, "17", "6", false},         // precision 0..16
       {8704, "0", "0", true},
       {8704, "", "6", false},
+      {8665, "4294967396", "128", false},   // past int: never wrapped into range
+      {8704, "-4294967290", "6", false},
+      {8667, " 80", " 80", true},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(menu_load_file("dxfmain.dat"));
@@ -517,6 +521,33 @@ TEST_F(Xlat, InterruptStopsAfterTheFileAndDiscardsItsOutput) {
   EXPECT_EQ(read_bytes("INT.LOG").find("Converted."), std::string::npos);
   EXPECT_EQ(selected_rows(), (std::vector<int>{60}));
   EXPECT_EQ(xlat_interrupt_requested, 1);
+}
+
+TEST_F(Xlat, InterruptWhileReadingWritesNothingOfThatFile) {
+  put_rows({"*A.DXF", "*B.DXF"});
+  interrupt_in_reader = true;
+  run_batch(fake_reader, fake_writer, fake_discard);
+  EXPECT_EQ(reader_calls.size(), 1u);
+  EXPECT_TRUE(writer_calls.empty());
+  EXPECT_EQ(selected_rows(), (std::vector<int>{60}));
+}
+
+TEST_F(Xlat, LogNameThatWouldBeCutGivesNoLog) {
+  translator_settings.log_enabled = 1;
+  // 69 characters, the longest a directory field holds, typed without "\"
+  std::string dir = "C:\\" + std::string(66, 'D');
+  ASSERT_EQ(dir.size(), 69u);
+  char path[96] = "x";
+  test_keys("RUN12345\r");   // 69 + 1 + 12 characters: one past a path's room
+  test_keys("O");
+  EXPECT_EQ(ask_log_name(path, dir.c_str()), 1);
+  EXPECT_STREQ(path, "");
+  open_log(path);
+  EXPECT_FALSE(log_is_open());
+  test_keys("RUN1234\r");    // 81 characters: taken whole
+  test_keys("O");
+  EXPECT_EQ(ask_log_name(path, dir.c_str()), 1);
+  EXPECT_EQ(std::string(path), dir + "\\RUN1234.LOG");
 }
 
 TEST_F(Xlat, LogNameIsAskedUntilValidOrCancelled) {
