@@ -43,15 +43,56 @@ bool group_is(int code, const char* value) {
 
 // ---- ASCII groups ---------------------------------------------------------
 
-// The stream read in blocks; lines are handed out as views into the block
-// (or into `spill` when one spans two blocks).
+// The stream's handle read in blocks and turned into text as the stream
+// would (CR LF as LF, Ctrl-Z ends the file); lines are handed out as views
+// into the text (or into `spill` when one spans two blocks).
 struct LineInput {
+  char raw[1 << 16];
+  size_t raw_pos = 0, raw_length = 0;
+  bool raw_done = false;  // end of file, a read error or Ctrl-Z
   char data[1 << 16];
   size_t pos = 0, length = 0;
   std::string spill;
 };
 
 LineInput input;
+
+int next_raw() {
+  if (input.raw_pos == input.raw_length) {
+    if (input.raw_done) return -1;
+    long n = dos_read(dos_fileno(reader.stream), input.raw, sizeof input.raw);
+    if (n <= 0) {
+      input.raw_done = true;
+      return -1;
+    }
+    input.raw_pos = 0;
+    input.raw_length = static_cast<size_t>(n);
+  }
+  return static_cast<unsigned char>(input.raw[input.raw_pos++]);
+}
+
+size_t read_text(char* out, size_t room) {
+  size_t n = 0;
+  while (n < room) {
+    int c = next_raw();
+    if (c < 0) break;
+    if (c == 0x1A) {
+      input.raw_done = true;
+      input.raw_pos = input.raw_length;
+      break;
+    }
+    if (c == '\r') {
+      int next = next_raw();
+      if (next == '\n') {
+        c = '\n';
+      } else if (next >= 0) {
+        --input.raw_pos;  // looked at, not taken
+      }
+    }
+    out[n++] = static_cast<char>(c);
+  }
+  return n;
+}
 
 // One line without its LF and a CR before it; false at end of file.
 bool read_line(const char*& text, size_t& length) {
@@ -60,7 +101,7 @@ bool read_line(const char*& text, size_t& length) {
   for (;;) {
     if (input.pos == input.length) {
       input.pos = 0;
-      input.length = dos_fread(input.data, 1, sizeof input.data, reader.stream);
+      input.length = read_text(input.data, sizeof input.data);
       if (input.length == 0) {
         if (!any) return false;
         text = input.spill.data();
@@ -312,7 +353,8 @@ int dxf_read_group() { return reader.binary ? read_binary_group() : read_ascii_g
 // ---- Opening --------------------------------------------------------------
 
 bool open_dxf(const char* path) {
-  input.pos = input.length = 0;
+  input.pos = input.length = input.raw_pos = input.raw_length = 0;
+  input.raw_done = false;
   reader.stream = dos_fopen(path, "r");
   if (!reader.stream) {
     failure_status.message_id = MSG_READ_FAILED;

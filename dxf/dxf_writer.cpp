@@ -29,8 +29,30 @@ struct WriterState {
 
 WriterState writer;
 
+// Text-mode output gathered here (LF as CR LF) and written to the stream's
+// handle in large blocks; the stream's own buffer stays empty.
+struct OutputBuffer {
+  char data[1 << 15];
+  size_t used = 0;
+};
+
+OutputBuffer output;
+
+void flush_output() {
+  if (output.used == 0) return;
+  if (writer.ok && dos_write(dos_fileno(writer.out), output.data, output.used) != static_cast<long>(output.used))
+    writer.ok = false;
+  output.used = 0;
+}
+
 void put_text(const char* text) {
-  if (writer.ok && dos_fputs(text, writer.out) < 0) writer.ok = false;
+  if (!writer.ok) return;
+  for (const char* p = text; *p; ++p) {
+    if (output.used + 2 > sizeof output.data) flush_output();
+    if (*p == '\n') output.data[output.used++] = '\r';
+    output.data[output.used++] = *p;
+  }
+  if (output.used >= sizeof output.data / 2) flush_output();
 }
 
 // The code line as "%3d\n" makes it, at `out` (room for 16); returns its end.
@@ -480,6 +502,7 @@ int16_t export_common(const char* source_path, bool entities_only) {
   dxf_output_path(source_path, path, sizeof path);
   writer.out = dos_fopen(path, "w");
   if (!writer.out) return 0;
+  output.used = 0;
   write_banner();
   if (!entities_only) {
     if (writer.ok) write_header();
@@ -488,6 +511,7 @@ int16_t export_common(const char* source_path, bool entities_only) {
   }
   if (writer.ok) write_entities();
   if (writer.ok) dxf_put_string(0, "EOF");
+  flush_output();
   bool closed = dos_fclose(writer.out) == 0;
   writer.out = nullptr;
   if (writer.ok && closed) return 1;
