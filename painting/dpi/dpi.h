@@ -82,6 +82,8 @@ int read_painting_header(PaintingFile& file, BitmapHeader& header, ColourTable& 
 // Returns 0, or -1 with `error` filled.
 int open_painting(const char* name, const char* directory_prefix, PaintingFile& file, DpiError& error,
                   std::string* opened_name = nullptr);
+// The name open_painting hands to the DOS calls.
+std::string painting_file_name(const char* name, const char* directory_prefix);
 
 // Pixels a byte of a record, and the bytes R of every record of a row.
 int dpi_pixels_per_byte(const BitmapHeader& header);

@@ -179,8 +179,7 @@ int read_painting_header(PaintingFile& file, BitmapHeader& header, ColourTable& 
   return 0;
 }
 
-int open_painting(const char* name, const char* directory_prefix, PaintingFile& file, DpiError& error,
-                  std::string* opened_name) {
+std::string painting_file_name(const char* name, const char* directory_prefix) {
   std::string path = name;
   const size_t last_separator = path.find_last_of("\\/:");
   const size_t base = last_separator == std::string::npos ? 0 : last_separator + 1;
@@ -191,7 +190,12 @@ int open_painting(const char* name, const char* directory_prefix, PaintingFile& 
     if (prefix.back() != '\\' && prefix.back() != ':') prefix += '\\';
     path = prefix + path;
   }
-  const std::string dos_name = dos_command_line_name(path);
+  return dos_command_line_name(path);
+}
+
+int open_painting(const char* name, const char* directory_prefix, PaintingFile& file, DpiError& error,
+                  std::string* opened_name) {
+  const std::string dos_name = painting_file_name(name, directory_prefix);
   if (opened_name != nullptr) *opened_name = dos_name;
   if (!painting_file_open(file, dos_name)) return fail(error, DPI_FAIL_OPEN, "Error reading input file");
   return 0;

@@ -87,6 +87,7 @@ struct RastepsRun {
   std::vector<char> output_buffer;
   size_t output_used = 0;
   std::string output_dos_name;
+  std::vector<std::string> painting_names;  // every painting of the run, as opened
   bool remove_output_on_failure = false;
   bool write_failed = false;
 };
@@ -425,8 +426,7 @@ long write_eps_image(RastepsRun& run, const BitmapHeader& header, double along_w
 
 int convert_painting(RastepsRun& run, const char* argument) {
   DpiError error;
-  std::string input_dos_name;
-  if (open_painting(argument, nullptr, run.input, error, &input_dos_name) != 0)
+  if (open_painting(argument, nullptr, run.input, error) != 0)
     return usage_exit(run, error.failure_class, error.message);
   BitmapHeader header;
   if (read_painting_header(run.input, header, run.colours, error) != 0)
@@ -436,9 +436,11 @@ int convert_painting(RastepsRun& run, const char* argument) {
   const std::string output_name = page.has_port ? page.port : eps_name_for(argument);
   if (!run.quiet) say(run, "Opening %s for PostScript output\n", output_name.c_str());
   run.output_dos_name = dos_command_line_name(output_name);
-  // Never write over the painting being read.
-  if (dos_exists(run.output_dos_name) && dos_same_file(run.output_dos_name, input_dos_name))
-    return usage_exit(run, DPI_FAIL_OPEN, "Error opening output file");
+  // Never write over the painting being read, nor one still to be read.
+  if (dos_exists(run.output_dos_name))
+    for (const std::string& painting : run.painting_names)
+      if (dos_same_file(run.output_dos_name, painting))
+        return usage_exit(run, DPI_FAIL_OPEN, "Error opening output file");
   run.output = dos_create(run.output_dos_name);
   if (run.output < 0) return usage_exit(run, DPI_FAIL_OPEN, "Error opening output file");
   run.output_buffer.resize(EPS_BUFFER_BYTES);
@@ -565,10 +567,13 @@ int rasteps_main(int argc, char** argv) {
           if (switch_takes_value(s) && names_equal_nocase(argv[i] + 1, table[s].name) && i + 1 < argc)
             is_value[static_cast<size_t>(i + 1)] = true;
       }
+      std::vector<const char*> paintings;
+      for (int i = 1; i < argc; ++i)
+        if (argv[i][0] != '-' && !is_value[static_cast<size_t>(i)]) paintings.push_back(argv[i]);
+      for (const char* painting : paintings) run.painting_names.push_back(painting_file_name(painting, nullptr));
       int converted = 0;
-      for (int i = 1; i < argc && exit_code == 0; ++i) {
-        if (argv[i][0] == '-' || is_value[static_cast<size_t>(i)]) continue;
-        exit_code = convert_painting(run, argv[i]);
+      for (size_t i = 0; i < paintings.size() && exit_code == 0; ++i) {
+        exit_code = convert_painting(run, paintings[i]);
         ++converted;
       }
       if (converted == 0) {

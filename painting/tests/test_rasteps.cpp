@@ -477,6 +477,19 @@ TEST(RastepsFaults, TheInputIsNeverTheOutput) {
   r = s.run({"-o", "pic.dpi", "pic"}, true);
   EXPECT_EQ(r.exit_code, 255);
   EXPECT_EQ(s.eps("pic.dpi").substr(0, 4), "FORM");
+
+  // Nor a painting named further on: art.x's EPS would be art.eps.
+  std::filesystem::copy_file(s.dir.file("pic.dpi"), s.dir.file("pic.x"));
+  std::filesystem::copy_file(s.dir.file("pic.dpi"), s.dir.file("art.x"));
+  for (const auto& args : {std::vector<std::string>{"art.x", "art.eps"},
+                           std::vector<std::string>{"-o", "art.eps", "pic", "art.eps"},
+                           std::vector<std::string>{"-o", "PIC.X", "pic", "pic.x"}}) {
+    r = s.run(args, true);
+    EXPECT_EQ(r.exit_code, 255) << args[0];
+    EXPECT_TRUE(r.output.ends_with("ERROR: Error opening output file\n")) << r.output;
+    EXPECT_EQ(s.eps("art.eps"), painting) << args[0];
+    EXPECT_EQ(s.eps("pic.x"), painting) << args[0];
+  }
 }
 
 TEST(RastepsFaults, ABadPaintingLeavesNoEps) {
