@@ -365,6 +365,32 @@ TEST(RastepsCommandLine, BannerUsageAndExitCodes) {
   r = s.run({"pic", "-p"}, true);  // a value missing at the end
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.output, USAGE);
+  // Quiet still says what went wrong.
+  r = s.run({"-c", "-po"}, true);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.output, std::string("\nYou must supply the name (or root) of at least one DPI file.\n") + USAGE);
+  r = s.run({"-PO", "-zz", "pic"}, true);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.output, std::string("Unknown command-line switch zz\n") + USAGE);
+}
+
+TEST(RastepsCommandLine, ModeSwitchesTogether) {
+  Session s;
+  const struct {
+    std::vector<std::string> switches;
+    const char* image_line;
+  } cases[] = {
+      {{"-1", "-c"}, "true 4 colorimage\r\n"},  // colour is tested first
+      {{"-c", "-1"}, "true 4 colorimage\r\n"},
+      {{"-1", "-8"}, "16 12 1 [16 0 0 -12 0 12]\r\n"},  // -1 acts after -8
+      {{"-8"}, "16 12 8 [16 0 0 -12 0 12]\r\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.switches;
+    args.push_back("pic");
+    ASSERT_EQ(s.run(args, true).exit_code, 0);
+    EXPECT_NE(s.eps().find(c.image_line), std::string::npos) << c.switches[0] << " " << c.image_line;
+  }
 }
 
 TEST(RastepsCommandLine, MessagesOfAConversionAndQuietMode) {
