@@ -1,5 +1,6 @@
 #include "dxf_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -57,39 +58,43 @@ struct LineInput {
 
 LineInput input;
 
-int next_raw() {
-  if (input.raw_pos == input.raw_length) {
-    if (input.raw_done) return -1;
-    long n = dos_read(dos_fileno(reader.stream), input.raw, sizeof input.raw);
-    if (n <= 0) {
-      input.raw_done = true;
-      return -1;
-    }
-    input.raw_pos = 0;
-    input.raw_length = static_cast<size_t>(n);
+// The next block of the file, cut at a Ctrl-Z; false when none is left.
+bool refill_raw() {
+  input.raw_pos = input.raw_length = 0;
+  if (input.raw_done) return false;
+  long n = dos_read(dos_fileno(reader.stream), input.raw, sizeof input.raw);
+  if (n <= 0) {
+    input.raw_done = true;
+    return false;
   }
-  return static_cast<unsigned char>(input.raw[input.raw_pos++]);
+  input.raw_length = static_cast<size_t>(n);
+  if (const void* mark = std::memchr(input.raw, 0x1A, input.raw_length)) {
+    input.raw_length = static_cast<size_t>(static_cast<const char*>(mark) - input.raw);
+    input.raw_done = true;
+  }
+  return input.raw_length > 0;
 }
 
 size_t read_text(char* out, size_t room) {
   size_t n = 0;
   while (n < room) {
-    int c = next_raw();
-    if (c < 0) break;
-    if (c == 0x1A) {
-      input.raw_done = true;
-      input.raw_pos = input.raw_length;
-      break;
+    if (input.raw_pos == input.raw_length && !refill_raw()) break;
+    const char* start = input.raw + input.raw_pos;
+    size_t avail = std::min(input.raw_length - input.raw_pos, room - n);
+    const char* cr = static_cast<const char*>(std::memchr(start, '\r', avail));
+    size_t span = cr ? static_cast<size_t>(cr - start) : avail;
+    std::memcpy(out + n, start, span);
+    n += span;
+    input.raw_pos += span;
+    if (!cr) continue;
+    ++input.raw_pos;  // the CR: a LF after it makes the pair one LF
+    bool more = input.raw_pos < input.raw_length || refill_raw();
+    if (more && input.raw[input.raw_pos] == '\n') {
+      ++input.raw_pos;
+      out[n++] = '\n';
+    } else {
+      out[n++] = '\r';
     }
-    if (c == '\r') {
-      int next = next_raw();
-      if (next == '\n') {
-        c = '\n';
-      } else if (next >= 0) {
-        --input.raw_pos;  // looked at, not taken
-      }
-    }
-    out[n++] = static_cast<char>(c);
   }
   return n;
 }
