@@ -374,6 +374,24 @@ TEST(RastepsCommandLine, BannerUsageAndExitCodes) {
   EXPECT_EQ(r.output, std::string("Unknown command-line switch zz\n") + USAGE);
 }
 
+TEST(RastepsCommandLine, EntriesAShortTableLeavesKeepThePreviousPaintings) {
+  Session s;
+  FixturePainting first = fixture_uniform(2, 1, 30, 60, 90);  // index 1, grey 60
+  FixturePainting second = fixture_uniform(2, 1, 0, 0, 0);
+  second.cmap = {255, 255, 255};  // entry 0 only
+  fixture_write(s.dir.file("a.dpi"), fixture_dpi_bytes(first));
+  fixture_write(s.dir.file("b.dpi"), fixture_dpi_bytes(second));
+  const auto first_row = [&s] {
+    const std::string eps = s.eps("b.eps");
+    const size_t at = eps.find("image\r\n") + 7;
+    return eps.substr(at, eps.find("\r\n", at) - at);
+  };
+  ASSERT_EQ(s.run({"b"}, true).exit_code, 0);
+  EXPECT_EQ(first_row(), "0000");  // the first painting of a run: zeros
+  ASSERT_EQ(s.run({"a", "b"}, true).exit_code, 0);
+  EXPECT_EQ(first_row(), "3C3C");
+}
+
 TEST(RastepsCommandLine, ModeSwitchesTogether) {
   Session s;
   const struct {
