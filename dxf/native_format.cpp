@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "dos_file.h"
 #include "dos_stream.h"
 #include "geometry.h"
 #include "xlat_strings.h"
@@ -66,7 +67,12 @@ long detail_read_file(const char* dos_path, DetailImage& image) {
   DosStream* in = dos_fopen(dos_path, "rb");
   if (!in) return -1;
   static unsigned char bytes[DETAIL_MAX_WORDS * 4];
-  size_t got = dos_fread(bytes, 1, sizeof bytes, in);
+  size_t got = 0;  // straight from the handle: a binary stream passes bytes unchanged
+  while (got < sizeof bytes) {
+    long n = dos_read(dos_fileno(in), bytes + got, sizeof bytes - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
   dos_fclose(in);
   long words = static_cast<long>(got / 4);
   for (long i = 0; i < words; ++i) {
@@ -84,7 +90,9 @@ int detail_write_file(const char* dos_path, const DetailImage& image, int words)
     for (int k = 0; k < 4; ++k) bytes[4 * i + k] = static_cast<unsigned char>(image.words[i] >> (8 * k));
   DosStream* out = dos_fopen(dos_path, "wb");
   if (!out) return 0;
-  size_t put = dos_fwrite(bytes, 4, static_cast<size_t>(words), out);
+  size_t size = 4 * static_cast<size_t>(words);
+  bool written = size == 0 || dos_write(dos_fileno(out), bytes, size) == static_cast<long>(size);
+  size_t put = written ? static_cast<size_t>(words) : 0;
   int closed = dos_fclose(out) == 0;
   return put == static_cast<size_t>(words) && closed ? 1 : 0;
 }
