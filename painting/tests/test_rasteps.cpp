@@ -510,6 +510,20 @@ TEST(RastepsFaults, ALongPathIsTitledWholeNotTakenForAFullDisk) {
   EXPECT_NE(eps.find("%%EOF\r\n\x04"), std::string::npos);
 }
 
+TEST(RastepsFaults, AFullDiskEndsTheRun) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  Session s;
+  fixture_write(s.dir.file("big.dpi"), fixture_dpi_bytes(fixture_painting(640, 480, 8, true, 2)));
+  // A small EPS fails at its last write, a large one in the middle.
+  for (const char* name : {"pic", "big"}) {
+    std::filesystem::create_symlink("/dev/full", s.dir.file(std::string(name) + ".eps"));
+    const ProgramResult r = s.run({"-c", name}, true);
+    EXPECT_EQ(r.exit_code, 255) << name;
+    EXPECT_EQ(r.output, "ERROR: disk full\n") << name;
+    std::filesystem::remove(s.dir.file(std::string(name) + ".eps"));
+  }
+}
+
 TEST(RastepsFaults, TheInputIsNeverTheOutput) {
   Session s;
   std::filesystem::copy_file(s.dir.file("pic.dpi"), s.dir.file("art.eps"));
