@@ -82,7 +82,7 @@ int read_index_row(PrinterRun& run) {
   if (result == DPI_ROW_BAD_RUN) return printer_fatal(run, DPI_FAIL_BODY, "Bad run/dump count");
   // A painting that ends early is an error, not a page of stale rows.
   if (result == DPI_ROW_SHORT) return printer_fatal(run, DPI_FAIL_OPEN, "Error reading input file");
-  painting_rows_indices(run.rows, run.indices.data());
+  if (!run.indices.empty()) painting_rows_indices(run.rows, run.indices.data());
   return 0;
 }
 
@@ -137,6 +137,7 @@ int print_painting(PrinterRun& run, const char* argument) {
     return printer_fatal(run, error.failure_class, error.message);
   // Row buffers are sized from the painting.
   painting_rows_start(run.rows, h);
+  if (run.rows.planes.empty()) run.rows.planes.resize(1);  // width 0: empty records still need a buffer
   run.indices.assign(run.rows.row_bytes * static_cast<size_t>(dpi_pixels_per_byte(h)), 0);
   run.ink.assign(3 * run.indices.size(), 0);
   const int result = run.driver->print_page(run);
@@ -252,10 +253,10 @@ int print_dithered_page(PrinterRun& run, const DitherPage& page, InkRowFetch fet
         }
       }
     }
-    const uint16_t* threshold = &thresholds[(static_cast<size_t>(y) & mask) * width];
+    const uint16_t* threshold = thresholds.data() + (static_cast<size_t>(y) & mask) * width;
     std::fill(plane_store.begin(), plane_store.end(), 0xFF);
     for (int c = 0; c < 3; ++c) {
-      const uint16_t* levels = &dot_levels[c * 8 * used_bytes];
+      const uint16_t* levels = dot_levels.data() + c * 8 * used_bytes;
       for (size_t x = 0; x < inked.size(); ++x) inked[x] = threshold[x] < levels[x];
       for (size_t b = 0; b < used_bytes; ++b) {
         // Eight 0/1 bytes to one byte, the first in bit 7.

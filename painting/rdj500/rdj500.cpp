@@ -62,9 +62,12 @@ void take_switch(PrinterRun& run, const char* argument) {
 const uint16_t* ink_curve() {
   if (!settings.curve_built) {
     const double step = 1.0 / 255;
-    for (int i = 0; i < 256; ++i)
-      settings.curve[i] =
-          static_cast<uint16_t>(std::pow(i * step, settings.gamma) * settings.ink * 255 + 0.5);
+    for (int i = 0; i < 256; ++i) {
+      const double level = std::pow(i * step, settings.gamma) * settings.ink * 255 + 0.5;
+      // Any gamma or ink the switches give: a negative or undefined level
+      // inks nothing, one past 16 bits inks everything.
+      settings.curve[i] = !(level > 0) ? 0 : level >= 65535 ? 65535 : static_cast<uint16_t>(level);
+    }
     settings.curve_built = true;
   }
   return settings.curve;
@@ -100,7 +103,7 @@ int next_landscape_row(PrinterRun& run, const uint8_t*& row) {
     turned.next_column += TURNED_ROWS;
     turned.used = 0;
   }
-  row = &turned.ink[static_cast<size_t>(turned.used++) * height * 3];
+  row = turned.ink.data() + static_cast<size_t>(turned.used++) * height * 3;
   return 0;
 }
 
@@ -131,7 +134,10 @@ int print_page(PrinterRun& run) {
   send_escape("*r0A");
   send_escape("*b0M");
 
-  DitherPage page{factor, dots, rows, PLANE_BYTES, 16, &settings.thresholds[0][0], ink_curve()};
+  // The curve is made at the first dot a run converts: a page without
+  // dots leaves it to the next painting's switches.
+  const uint16_t* curve = dots > 0 && rows > 0 ? ink_curve() : settings.curve;
+  DitherPage page{factor, dots, rows, PLANE_BYTES, 16, &settings.thresholds[0][0], curve};
   turned = TurnedRows{};
   const int failed = print_dithered_page(run, page, settings.landscape ? next_landscape_row : fetch_next_pixel_row,
                                          send_planes);

@@ -154,6 +154,56 @@ TEST(PrinterDither, TheDeskJetCurveIsBuiltOncePerRun) {
   EXPECT_EQ(zero, s.sent());
 }
 
+// Dots of one 16 x 16 cell of the first cyan plane.
+int cell_dots(const std::vector<std::vector<std::vector<uint8_t>>>& rows) {
+  int dots = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) dots += dot(rows.at(y).at(0), x);
+  return dots;
+}
+
+TEST(PrinterDither, AnyGammaOrInkGivesLevelsInRange) {
+  Session s;
+  s.painting("k.dpi", uniform(16, 16, 0, 0, 0));        // full ink
+  s.painting("w.dpi", uniform(16, 16, 255, 255, 255));  // no ink
+  struct Case {
+    std::vector<std::string> switches;
+    const char* painting;
+    int dots;  // of the 256 in a cell
+  };
+  const Case cases[] = {
+      {{"-G1", "-I257.2"}, "k", 256},  // 65586: past 16 bits, inks all
+      {{"-G1", "-I1"}, "k", 255},
+      {{"-G-1"}, "k", 128},            // 1 ^ -1 x 0.5 x 255
+      {{"-G-1"}, "w", 256},            // 0 ^ -1 is infinite
+      {{"-Gnan"}, "w", 0},
+      {{"-G1", "-I-1"}, "k", 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-1"};
+    args.insert(args.end(), c.switches.begin(), c.switches.end());
+    args.push_back(c.painting);
+    SCOPED_TRACE(testing::Message() << c.switches.back() << " " << c.painting);
+    const ProgramResult r = s.run("rdj500", args);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(cell_dots(dot_rows("rdj500", s.sent())), c.dots);
+  }
+}
+
+TEST(PrinterDither, APageWithoutDotsLeavesTheCurveToTheNextPainting) {
+  Session s;
+  s.painting("u.dpi", uniform(16, 16, 100, 150, 200));
+  s.painting("z.dpi", uniform(0, 3, 0, 0, 0));
+  ASSERT_EQ(s.run("rdj500", {"-1", "-G3", "u"}).exit_code, 0);
+  const auto alone = pcl_read(s.sent()).pages.at(0).rows;
+  ASSERT_EQ(s.run("rdj500", {"-1", "-G1", "z", "-G3", "u"}).exit_code, 0);
+  const PclStream both = pcl_read(s.sent());
+  ASSERT_TRUE(both.ok) << both.error;
+  ASSERT_EQ(both.pages.size(), 2u);
+  EXPECT_EQ(both.pages[0].rows.size(), 3u);
+  EXPECT_TRUE(both.pages[1].rows == alone);  // made with gamma 3
+}
+
 TEST(PrinterLandscape, LandscapeIsThePortraitOfTheTurnedPainting) {
   Session s;
   const FixturePainting p = fixture_painting(23, 17, 4, false, 1, 11);
@@ -413,6 +463,67 @@ TEST(PrinterFaults, BadPaintingsEndTheRunWithNothingHalfDone) {
       }
     }
   }
+}
+
+// Header and row failures of every driver: the compression is checked
+// before the depth, the sizes line comes before the colour table.
+TEST(PrinterFaults, EachDriverReportsTheFailingStep) {
+  Session s;
+  // Three rows at factor 8 fill one band of the serial printers.
+  const std::vector<uint8_t> good = fixture_dpi_bytes(fixture_painting(8, 3, 8, true, 1, 5));
+  const size_t body = 56 + 3 * 256;
+  ASSERT_EQ(std::string(good.begin() + body - 8, good.begin() + body - 4), "BODY");
+  struct Broken {
+    const char* name;
+    size_t offset;
+    uint8_t value;
+    const char* message;
+    bool sizes_line;
+  };
+  const Broken broken[] = {
+      {"deep", 28, 9, "Unknown compression technique", false},  // with compression 3 below
+      {"nocmap", 40, 'X', "no CMAP", true},
+      {"nobody", body - 8, 'X', "no BODY", true},
+      {"overrun", body, 127, "Bad run/dump count", true},  // 128 bytes into a row of 8
+  };
+  for (const Broken& b : broken) {
+    std::vector<uint8_t> bytes = good;
+    bytes[b.offset] = b.value;
+    if (std::string(b.name) == "deep") bytes[30] = 3;
+    fixture_write(s.dir + "/" + b.name + ".dpi", bytes);
+  }
+  for (const char* driver : {"rdj500", "rpjxl", "rpjet", "rquad", "rbenctp", "rseiko", "rjdl"})
+    for (const Broken& b : broken) {
+      SCOPED_TRACE(testing::Message() << driver << " " << b.name);
+      const ProgramResult r = s.run(driver, {"-8", b.name, b.name});
+      EXPECT_EQ(r.exit_code, 255);
+      const std::string sizes = std::string(driver) == "rdj500" ? "Width:8 Height:3 Colors:256 Multibit\n"
+                                                                 : "Width:8 Height:3 Colors:256\n";
+      const std::string tail = std::string("Now printing: ") + b.name + "\n" + (b.sizes_line ? sizes : "") +
+                               "ERROR: " + b.message + "\n";
+      ASSERT_GE(r.output.size(), tail.size()) << r.output;
+      EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail);
+    }
+}
+
+TEST(PrinterFaults, EmptyPaintingsPrintEmptyPages) {
+  Session s;
+  for (int compression : {0, 1, 2})
+    for (auto [w, h] : {std::pair{0, 3}, std::pair{3, 0}}) {
+      FixturePainting p = fixture_painting(w, h, 8, true, compression);
+      s.painting("e.dpi", p);
+      for (const char* driver : {"rdj500", "rpjxl", "rpjet", "rquad", "rbenctp", "rseiko", "rjdl"}) {
+        SCOPED_TRACE(testing::Message() << driver << " " << w << "x" << h << " compression " << compression);
+        const ProgramResult r = s.run(driver, {"-8", "e", "-L", "e"});
+        EXPECT_EQ(r.exit_code, 0) << r.output;
+        const std::string sent = s.sent();
+        if (std::string(driver) == "rquad") {
+          EXPECT_TRUE(quad_read(sent).ok);
+        } else if (driver[1] == 'p' || driver[1] == 'd') {
+          EXPECT_TRUE(pcl_read(sent).ok) << pcl_read(sent).error;
+        }
+      }
+    }
 }
 
 TEST(PrinterFaults, WidePaintingsFitTheirBuffers) {
