@@ -199,11 +199,13 @@ int is_valid_base_name(const char* name) {
 }
 
 int directory_exists(const char* path) {
-  char cut[DIRECTORY_TEST_MAX + 1];
+  char cut[DIRECTORY_TEST_MAX + 2];
   copy_bounded(cut, path, sizeof cut);
   size_t n = std::strlen(cut);
   if (n == 0) return 0;
-  if (n > 3 && cut[n - 1] == '\\') cut[n - 1] = '\0';
+  if (n > 3 && cut[n - 1] == '\\') cut[--n] = '\0';
+  // a longer path is refused, never cut into another one
+  if (n > DIRECTORY_TEST_MAX || std::strlen(path) > DIRECTORY_TEST_MAX + 1) return 0;
   // a root: the drive must be there
   if (std::strlen(cut) <= 3 && cut[1] == ':') {
     char letter = static_cast<char>(cut[0] & ~0x20);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -325,6 +326,24 @@ TEST_F(Xlat, DirectoryFieldsMustNameAnExistingDirectory) {
   EXPECT_EQ(settings_changed, 0);
   replace_floppy_directories();
   EXPECT_STREQ(get_button_text(BTN_NATIVE_DIR), "C:\\");
+  EXPECT_STREQ(get_button_text(BTN_DXF_DIR), "C:\\DXF\\OUT\\");
+
+  // 70 characters fill the field; the 69 in front name the directory above
+  std::string above = "C:";
+  for (char c = 'L'; c < 'L' + 7; ++c) above += "\\" + std::string(8, c);
+  above += "\\YYY";
+  ASSERT_EQ(above.size(), 69u);
+  std::string host_above = root + "/" + above.substr(3);
+  std::replace(host_above.begin(), host_above.end(), '\\', '/');
+  fs::create_directories(host_above);
+  ASSERT_TRUE(directory_exists(above.c_str()));
+  EXPECT_FALSE(directory_exists((above + "X").c_str()));
+  fs::create_directories(host_above + "/X");
+  EXPECT_FALSE(directory_exists((above + "\\X").c_str()));   // 71: never cut
+  EXPECT_TRUE(directory_exists((above + "\\").c_str()));
+  set_button_text(BTN_DXF_DIR, (above + "X").c_str());
+  read_settings_from_menu(0);
+  EXPECT_STREQ(translator_settings.dxf_dir, "C:\\DXF\\OUT\\");
   EXPECT_STREQ(get_button_text(BTN_DXF_DIR), "C:\\DXF\\OUT\\");
 }
 
