@@ -27,6 +27,7 @@ struct ReaderState {
   Point3 polyline_extrusion{0, 0, 1};
   double start_width = 0, end_width = 0;
   int entities_seen = 0;
+  int16_t entity_code = DXF_OTHER_ENTITY;  // of entity_name
 };
 
 ReaderState reader;
@@ -499,7 +500,7 @@ int dxf_read_entity() {
   }
   if (group_is(0, "ENDSEC")) return 0;
   copy_bounded(reader.entity_name, group.string, sizeof reader.entity_name);
-  int16_t entity = dxf_entity_code(reader.entity_name);
+  int16_t entity = reader.entity_code = dxf_entity_code(reader.entity_name);
   reset_store(entity);
   if (!read_into_store(26)) return 0;
   if (entity == DXF_POLYLINE) {
@@ -702,7 +703,7 @@ bool convert_dimension(const Common& c) {
 
 // One entity of the BLOCKS or ENTITIES section into records of `list`.
 void convert_entity(HeapHandle list, bool in_blocks) {
-  int16_t entity = dxf_entity_code(reader.entity_name);
+  int16_t entity = reader.entity_code;
   if (!in_blocks) ++reader.entities_seen;
   switch (entity) {
     case DXF_SHAPE:
