@@ -19,7 +19,9 @@
 #include "host/dos.h"
 #include "menu/menu.h"
 #include "menu_world.h"
+#include "drawing_db.h"
 #include "settings.h"
+#include "vheap.h"
 #include "xlat_shell.h"
 
 namespace fs = std::filesystem;
@@ -639,6 +641,43 @@ TEST_F(Xlat, ConversionWithoutItsEntriesSaysSo) {
   EXPECT_STREQ(menu_string(50), menu_string(MSG_NOT_AVAILABLE));
 #endif
 }
+
+#if XLAT_TEST_HAVE_NATIVE
+// The command table: which reader and writer run, where the log goes, the
+// DXF form and the set pens put back after a detail-file batch.
+TEST_F(Xlat, CommandsRunTheirEntriesAndLogWhereTheyWrite) {
+  for (const char* dir : {"IN", "N", "D"}) fs::create_directories(root + "/" + dir);
+  std::ofstream(root + "/IN/PLAN.DXF")
+      << "  0\nSECTION\n  2\nENTITIES\n"
+         "  0\nLINE\n  8\nWALLS\n 10\n1.0\n 20\n2.0\n 11\n9.0\n 21\n2.0\n"
+         "  0\nENDSEC\n  0\nEOF\n";
+  ASSERT_TRUE(db_start());
+  set_button_text(BTN_SOURCE_DIR, "C:\\IN\\");
+  set_button_text(BTN_NATIVE_DIR, "C:\\N\\");
+  set_button_text(BTN_DXF_DIR, "C:\\D\\");
+  step_radio_group(10740, 10741);  // log on
+  step_radio_group(8685, 8686);    // entities only
+  step_radio_group(21341, 21342);  // set pens
+  put_rows({"*PLAN.DXF"});
+  test_keys("ONE\r");
+  test_keys("O");
+  dispatch_command(CMD_DXF_TO_DTD);
+  EXPECT_TRUE(exists("N/PLAN000.DTD"));
+  EXPECT_NE(read_bytes("N/ONE.LOG").find("\tPLAN.DXF\r\n\t\tConverted."), std::string::npos);
+
+  set_button_text(BTN_SOURCE_DIR, "C:\\N\\");
+  put_rows({"*PLAN000.DTD"});
+  test_keys("TWO\r");
+  test_keys("O");
+  dispatch_command(CMD_DETAILS_TO_DXF);
+  std::string dxf = read_bytes("D/PLAN000.DXF");
+  EXPECT_NE(dxf.find("ENTITIES"), std::string::npos);
+  EXPECT_EQ(dxf.find("HEADER"), std::string::npos);   // the entities-only form
+  EXPECT_NE(read_bytes("D/TWO.LOG").find("\tPLAN000.DTD\r\n\t\tConverted."), std::string::npos);
+  EXPECT_EQ(translator_settings.use_set_pens, 1);
+  vh_shutdown();
+}
+#endif
 
 // --- Start and exit -------------------------------------------------------------
 
