@@ -651,6 +651,7 @@ TEST_F(Xlat, CommandsRunTheirEntriesAndLogWhereTheyWrite) {
       << "  0\nSECTION\n  2\nENTITIES\n"
          "  0\nLINE\n  8\nWALLS\n 10\n1.0\n 20\n2.0\n 11\n9.0\n 21\n2.0\n"
          "  0\nENDSEC\n  0\nEOF\n";
+  vh_shutdown();   // an earlier test's reader may have started the heap
   ASSERT_TRUE(db_start());
   set_button_text(BTN_SOURCE_DIR, "C:\\IN\\");
   set_button_text(BTN_NATIVE_DIR, "C:\\N\\");
