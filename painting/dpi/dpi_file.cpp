@@ -256,7 +256,7 @@ DpiRowResult read_counted(PaintingFile& file, PaintingRows& rows, uint8_t* recor
   if (!read_exact(file, rows.coded.data(), coded_count)) return DPI_ROW_SHORT;
   const uint16_t produced = unpack_counted_runs(record, rows.row_bytes, rows.coded.data(), coded_count);
   // A record that comes out short is padded, so no row keeps stale bytes.
-  std::memset(record + produced, 0, rows.row_bytes - produced);
+  if (produced < rows.row_bytes) std::memset(record + produced, 0, rows.row_bytes - produced);
   return DPI_ROW_OK;
 }
 
@@ -321,7 +321,7 @@ void painting_rows_indices(const PaintingRows& rows, uint8_t* indices) {
   }
   const int planes = rows.header.planes;
   if (planes == 8) {
-    std::memcpy(indices, rows.planes.data(), rows.row_bytes);
+    if (rows.row_bytes > 0) std::memcpy(indices, rows.planes.data(), rows.row_bytes);
     return;
   }
   const int ppb = dpi_pixels_per_byte(rows.header);

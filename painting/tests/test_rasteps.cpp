@@ -584,3 +584,24 @@ TEST(RastepsFaults, ABadPaintingLeavesNoEps) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RastepsFaults, EmptyPaintingsGiveAWellFormedResult) {
+  Session s;
+  for (int compression = 0; compression <= 2; ++compression)
+    for (auto [w, h] : {std::pair{0, 3}, std::pair{3, 0}}) {
+      SCOPED_TRACE(testing::Message() << w << "x" << h << " compression " << compression);
+      fixture_write(s.dir.file("e.dpi"), fixture_dpi_bytes(fixture_painting(w, h, 8, true, compression)));
+      const ProgramResult r = s.run({"e"}, true);
+      EXPECT_EQ(r.exit_code, 0) << r.output;
+      EXPECT_EQ(r.output.find("runtime error"), std::string::npos) << r.output;
+      if (s.exists("e.eps")) {
+        const std::string eps = read_file(s.dir.file("e.eps"));
+        EXPECT_EQ(eps.find("inf"), std::string::npos);
+        EXPECT_EQ(eps.find("nan"), std::string::npos);
+      }
+    }
+}
+
+}  // namespace
