@@ -89,86 +89,12 @@ void dxf_put_string(int code, const char* text) {
   put_text(line);
 }
 
-// As std::to_chars(first, last, value, chars_format::general, precision)
-// (printf's %.*g): from the shortest digits when they settle the rounding.
-std::to_chars_result general_chars(char* first, char* last, double value, int precision) {
-  if (precision < 1 || precision > 15 || !std::isnormal(value))
-    return std::to_chars(first, last, value, std::chars_format::general, precision);
-  char shortest[32];
-  auto [end, ec] = std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific);
-  if (ec != std::errc()) return std::to_chars(first, last, value, std::chars_format::general, precision);
-  *end = '\0';
-  const char* p = shortest;
-  bool negative = *p == '-';
-  if (negative) ++p;
-  char digits[24];
-  int count = 0;
-  for (; p < end && *p != 'e'; ++p)
-    if (*p != '.') digits[count++] = *p;
-  int exponent = 0;
-  bool exponent_negative = p[1] == '-';
-  for (p += 2; *p; ++p) exponent = exponent * 10 + (*p - '0');
-  if (exponent_negative) exponent = -exponent;
-  if (count > precision) {
-    // Round at `precision` digits; a tail of exactly 5 leaves the side
-    // of the half to the exact value.
-    if (digits[precision] == '5' && count == precision + 1)
-      return std::to_chars(first, last, value, std::chars_format::general, precision);
-    bool up = digits[precision] >= '5';
-    count = precision;
-    if (up) {
-      int i = count - 1;
-      while (i >= 0 && digits[i] == '9') digits[i--] = '0';
-      if (i >= 0) {
-        ++digits[i];
-      } else {
-        digits[0] = '1';
-        for (int k = 1; k < count; ++k) digits[k] = '0';
-        ++exponent;
-      }
-    }
-  }
-  while (count > 1 && digits[count - 1] == '0') --count;
-  char out[48];
-  char* o = out;
-  if (negative) *o++ = '-';
-  if (exponent < precision && exponent >= -4) {
-    if (exponent >= 0) {
-      for (int i = 0; i <= exponent; ++i) *o++ = i < count ? digits[i] : '0';
-      if (count > exponent + 1) {
-        *o++ = '.';
-        for (int i = exponent + 1; i < count; ++i) *o++ = digits[i];
-      }
-    } else {
-      *o++ = '0';
-      *o++ = '.';
-      for (int i = -1; i > exponent; --i) *o++ = '0';
-      for (int i = 0; i < count; ++i) *o++ = digits[i];
-    }
-  } else {
-    *o++ = digits[0];
-    if (count > 1) {
-      *o++ = '.';
-      for (int i = 1; i < count; ++i) *o++ = digits[i];
-    }
-    *o++ = 'e';
-    *o++ = exponent < 0 ? '-' : '+';
-    int e = exponent < 0 ? -exponent : exponent;
-    if (e >= 100) *o++ = static_cast<char>('0' + e / 100);
-    *o++ = static_cast<char>('0' + e / 10 % 10);
-    *o++ = static_cast<char>('0' + e % 10);
-  }
-  size_t n = static_cast<size_t>(o - out);
-  if (n > static_cast<size_t>(last - first)) return {last, std::errc::value_too_large};
-  std::memcpy(first, out, n);
-  return {first + n, std::errc()};
-}
-
 // Numbers in the C locale whatever the user's locale, in at most 64 characters.
 void dxf_put_real(int code, double value) {
   char line[96];
   char* p = code_chars(line, code);
-  auto [end, ec] = general_chars(p, p + 64, value, writer.precision < 1 ? 1 : writer.precision);
+  auto [end, ec] = std::to_chars(p, p + 64, value, std::chars_format::general,
+                                 writer.precision < 1 ? 1 : writer.precision);
   if (ec != std::errc()) {
     *p = '0';
     end = p + 1;
