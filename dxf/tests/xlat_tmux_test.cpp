@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "../../host/tests/tmux_session.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -29,18 +31,8 @@ std::string read_file(const fs::path& p) {
   return s.str();
 }
 
-std::string output_of(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
-
-void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+using tmux_driver::output_of;
+using tmux_driver::pause_ms;
 
 std::string python3() { return fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
 
@@ -72,17 +64,18 @@ const char* const GEOMETRY_SCRIPT =
     "for line in sorted(out):\n"
     "    print(line)\n";
 
-struct DxfxlatInTmux : ::testing::Test {
-  std::string root, socket, work;
+struct DxfxlatInTmux : ::testing::Test, tmux_driver::TmuxSession {
+  std::string root, work;
 
   void SetUp() override {
-    if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    if (!tmux_driver::have_tmux()) GTEST_SKIP() << "tmux is not installed";
     if (std::system((python3() + " -c 'import ezdxf' 2>/dev/null").c_str()) != 0)
       GTEST_SKIP() << "ezdxf is not installed";
     char pattern[] = "/tmp/dxfxlat_tmux_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root = pattern;
     socket = "dxfxlat" + std::to_string(getpid());
+    config = root + "/tmux.conf";
     work = root + "/C/W";
     fs::create_directories(work);
     fs::copy_file(fs::path(SAMPLE_DIR) / "dxfmain.dat", work + "/dxfmain.dat");
@@ -98,93 +91,14 @@ struct DxfxlatInTmux : ::testing::Test {
     fs::remove_all(root, ec);
   }
 
-  int tmux(const std::string& args) {
-    return std::system(("tmux -L " + socket + " -f " + root + "/tmux.conf " + args).c_str());
-  }
-
   void start() {
     // the inner shell notes its pid and becomes dxfxlat
     std::string command = "cd " + work + " && ZB_DRIVES=C=" + root + "/C sh -c \"echo \\$\\$ > " +
                           root + "/pid; exec " + DXFXLAT_BIN + "\"; echo $? > " + root + "/rc; sleep 60";
-    ASSERT_EQ(tmux("new-session -d -s t -x 80 -y 25 '" + command + "'"), 0);
+    ASSERT_EQ(new_session(command), 0);
   }
 
-  std::string screen() { return output_of("tmux -L " + socket + " capture-pane -p -t t 2>/dev/null"); }
-
-  bool wait_for(const std::string& text, int timeout_ms = 8000) {
-    for (int waited = 0; waited < timeout_ms; waited += 50) {
-      if (screen().find(text) != std::string::npos) return true;
-      pause_ms(50);
-    }
-    return false;
-  }
-
-  bool wait_for_file(const std::string& path, int timeout_ms = 8000) {
-    for (int waited = 0; waited < timeout_ms; waited += 50) {
-      if (fs::exists(path)) return true;
-      pause_ms(50);
-    }
-    return false;
-  }
-
-  void send(const std::string& key, int times = 1) {
-    for (int i = 0; i < times; ++i) {
-      tmux("send-keys -t t " + key);
-      pause_ms(25);
-    }
-  }
-
-  // The cell of a text on the screen (rows counted from the bottom).
-  std::pair<int, int> cell_of(const std::string& text) {
-    std::istringstream lines(screen());
-    std::string line;
-    for (int row = 0; std::getline(lines, line); ++row) {
-      size_t at = line.find(text);
-      if (at == std::string::npos) continue;
-      // columns count characters, not the bytes of the frame's UTF-8
-      int column = 0;
-      for (size_t i = 0; i < at; ++i)
-        if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++column;
-      return {column, 24 - row};
-    }
-    return {-1, -1};
-  }
-
-  std::pair<int, int> cursor() {
-    std::string at = output_of("tmux -L " + socket + " display -p -t t '#{cursor_x} #{cursor_y}'");
-    int x = -1, row = -1;
-    std::sscanf(at.c_str(), "%d %d", &x, &row);
-    return {x, 24 - row};
-  }
-
-  // At most ten arrow keys before each check: the BIOS buffer holds 15.
-  bool move_to(int x, int y) {
-    for (int rounds = 0; rounds < 30; ++rounds) {
-      auto [cx, cy] = cursor();
-      if (cx == x && cy == y) return true;
-      if (cx != x) send(cx < x ? "Right" : "Left", std::min(10, std::abs(x - cx)));
-      else send(cy < y ? "Up" : "Down", std::min(10, std::abs(y - cy)));
-      for (int waited = 0; waited < 2000 && cursor() == std::make_pair(cx, cy); waited += 20) pause_ms(20);
-    }
-    return false;
-  }
-
-  bool click_text(const std::string& text) {
-    auto [x, y] = cell_of(text);
-    if (x < 0) return false;
-    if (!move_to(x, y)) return false;
-    send("Enter");
-    return true;
-  }
-
-  int exit_code(int timeout_ms = 8000) {
-    for (int waited = 0; waited < timeout_ms; waited += 50) {
-      std::string rc = read_file(root + "/rc");
-      if (!rc.empty()) return std::atoi(rc.c_str());
-      pause_ms(50);
-    }
-    return -1000;
-  }
+  int exit_code(int timeout_ms = 8000) const { return exit_code_in(root + "/rc", timeout_ms); }
 };
 
 }  // namespace
@@ -270,7 +184,7 @@ TEST_F(DxfxlatInTmux, RunsOnTheEmulatedDisplay) {
   fs::create_directories(shots);
   std::string command = "cd " + work + " && ZB_DRAVIX=png:" + shots + " ZB_DRIVES=C=" + root + "/C " +
                         DXFXLAT_BIN + "; echo $? > " + root + "/rc; sleep 60";
-  ASSERT_EQ(tmux("new-session -d -s t -x 80 -y 25 '" + command + "'"), 0);
+  ASSERT_EQ(new_session(command), 0);
   // the title stays up to three seconds; a key ends it, the next one quits
   pause_ms(1000);
   send("Q");

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "../../host/tests/tmux_session.h"
 #include "menu_world.h"
 
 namespace fs = std::filesystem;
@@ -22,28 +23,24 @@ namespace {
 
 std::string read_file(const fs::path& p) { return test_read_file(p.string()); }
 
-std::string output_of(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
+using tmux_driver::output_of;
+using tmux_driver::pause_ms;
+
+struct ZbMenuInTmux : ::testing::Test, tmux_driver::TmuxSession {
+  std::string root, suite;
+
+  ZbMenuInTmux() {
+    wait_ms = 5000;
+    move_rounds = 20;
   }
-  return out;
-}
-
-void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-struct ZbMenuInTmux : ::testing::Test {
-  std::string root, socket, suite;
 
   void SetUp() override {
-    if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    if (!tmux_driver::have_tmux()) GTEST_SKIP() << "tmux is not installed";
     char pattern[] = "/tmp/zb_menu_tmux_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root = pattern;
     socket = "zbmenu" + std::to_string(getpid());
+    config = root + "/tmux.conf";
     suite = root + "/suite";
     fs::create_directories(suite + "/ZB/2D");
     fs::create_directories(suite + "/ZB/3D");
@@ -60,37 +57,13 @@ struct ZbMenuInTmux : ::testing::Test {
     fs::remove_all(root, ec);
   }
 
-  int tmux(const std::string& args) {
-    return std::system(("tmux -L " + socket + " -f " + root + "/tmux.conf " + args).c_str());
-  }
-
   void start() {
     fs::remove(root + "/rc");
     fs::remove(root + "/pid");
     // the inner shell notes its pid and becomes zb_menu
     std::string command = "cd " + suite + "/ZB && ZB_DRIVES=C=" + suite + " sh -c \"echo \\$\\$ > " +
                           root + "/pid; exec " + ZB_MENU_BIN + "\"; echo $? > " + root + "/rc; sleep 60";
-    ASSERT_EQ(tmux("new-session -d -s t -x 80 -y 25 '" + command + "'"), 0);
-  }
-
-  std::string screen() {
-    return output_of("tmux -L " + socket + " capture-pane -p -t t 2>/dev/null");
-  }
-
-  bool wait_for(const std::string& text, int timeout_ms = 5000) {
-    for (int waited = 0; waited < timeout_ms; waited += 50) {
-      if (screen().find(text) != std::string::npos) return true;
-      pause_ms(50);
-    }
-    return false;
-  }
-
-  // One key at a time, as a person types: the BIOS buffer holds 15 keys.
-  void send(const std::string& key, int times = 1) {
-    for (int i = 0; i < times; ++i) {
-      tmux("send-keys -t t " + key);
-      pause_ms(25);
-    }
+    ASSERT_EQ(new_session(command), 0);
   }
 
   // User and system time of zb_menu so far, in clock ticks.
@@ -107,35 +80,7 @@ struct ZbMenuInTmux : ::testing::Test {
     return user + system;
   }
 
-  // The terminal's cursor as a menu cell (rows counted from the bottom).
-  std::pair<int, int> cursor() {
-    std::string at = output_of("tmux -L " + socket + " display -p -t t '#{cursor_x} #{cursor_y}'");
-    int x = -1, row = -1;
-    std::sscanf(at.c_str(), "%d %d", &x, &row);
-    return {x, 24 - row};
-  }
-
-  // Moves the cursor cell with the arrow keys, at most ten keys before
-  // each check, so that a slow start never overruns the 15-key buffer.
-  bool move_to(int x, int y) {
-    for (int rounds = 0; rounds < 20; ++rounds) {
-      auto [cx, cy] = cursor();
-      if (cx == x && cy == y) return true;
-      if (cx != x) send(cx < x ? "Right" : "Left", std::min(10, std::abs(x - cx)));
-      else send(cy < y ? "Up" : "Down", std::min(10, std::abs(y - cy)));
-      for (int waited = 0; waited < 2000 && cursor() == std::make_pair(cx, cy); waited += 20) pause_ms(20);
-    }
-    return false;
-  }
-
-  int exit_code(int timeout_ms = 5000) {
-    for (int waited = 0; waited < timeout_ms; waited += 50) {
-      std::string rc = read_file(root + "/rc");
-      if (!rc.empty()) return std::atoi(rc.c_str());
-      pause_ms(50);
-    }
-    return -1000;
-  }
+  int exit_code(int timeout_ms = 5000) const { return exit_code_in(root + "/rc", timeout_ms); }
 };
 
 TEST_F(ZbMenuInTmux, MovesThroughMenusEditsSavesAndQuits) {
@@ -263,7 +208,7 @@ TEST_F(ZbMenuInTmux, DrawsOnTheGraphicsScreenWithTheDriverLoaded) {
   fs::remove(root + "/rc");
   std::string command = "cd " + suite + "/ZB && ZB_DRIVES=C=" + suite + " ZB_DRAVIX=png:" + shots +
                         " " + ZB_MENU_BIN + "; echo $? > " + root + "/rc; sleep 60";
-  ASSERT_EQ(tmux("new-session -d -s t -x 80 -y 25 '" + command + "'"), 0);
+  ASSERT_EQ(new_session(command), 0);
   pause_ms(1500);                        // the opening screen
   send("o");
   pause_ms(300);
@@ -301,7 +246,7 @@ struct SuiteInTmux : ZbMenuInTmux {
   void start_suite() {
     std::string command = "ZB_SUITE=" + suite + " " + SUITE_SH + " " + BUILD_DIR + "; echo $? > " + root +
                           "/rc; sleep 60";
-    ASSERT_EQ(tmux("new-session -d -s t -x 80 -y 25 '" + command + "'"), 0);
+    ASSERT_EQ(new_session(command), 0);
   }
   // The cell row (counted from the bottom) of the first screen line that
   // shows `text`.

@@ -1,0 +1,151 @@
+// Test driver for programs run in a real terminal: a tmux server on a
+// private socket with one session "t"; keys go in through send-keys, the
+// screen comes back through capture-pane. Header only.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+
+namespace tmux_driver {
+
+// Everything a shell command writes on its standard output.
+inline std::string output_of(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// The text as one word for sh, in single quotes.
+inline std::string shell_quote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') out += "'\\''";
+    else out += c;
+  }
+  return out + "'";
+}
+
+inline bool have_tmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+
+inline void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// An 80 by 25 session "t" on the server of socket name `socket` (tmux -L),
+// read with the configuration file `config`. Cells are counted as the menus
+// count them: columns from the left, rows from the bottom.
+struct TmuxSession {
+  std::string socket, config;
+  int wait_ms = 8000;    // what wait_for and wait_for_file wait by default
+  int move_rounds = 30;  // how many arrow-key rounds move_to tries
+
+  int tmux(const std::string& args) const {
+    return std::system(("tmux -L " + socket + " -f " + config + " " + args).c_str());
+  }
+
+  // A detached session running `command` in sh.
+  int new_session(const std::string& command) const {
+    return tmux("new-session -d -s t -x 80 -y 25 '" + command + "'");
+  }
+
+  std::string screen() const { return output_of("tmux -L " + socket + " capture-pane -p -t t 2>/dev/null"); }
+
+  bool wait_for(const std::string& text, int timeout_ms = -1) const {
+    if (timeout_ms < 0) timeout_ms = wait_ms;
+    for (int waited = 0; waited < timeout_ms; waited += 50) {
+      if (screen().find(text) != std::string::npos) return true;
+      pause_ms(50);
+    }
+    return false;
+  }
+
+  bool wait_for_file(const std::string& path, int timeout_ms = -1) const {
+    if (timeout_ms < 0) timeout_ms = wait_ms;
+    for (int waited = 0; waited < timeout_ms; waited += 50) {
+      if (std::filesystem::exists(path)) return true;
+      pause_ms(50);
+    }
+    return false;
+  }
+
+  // The number a shell wrote into `path` once it is there, -1000 if it never is.
+  int exit_code_in(const std::string& path, int timeout_ms = -1) const {
+    if (timeout_ms < 0) timeout_ms = wait_ms;
+    for (int waited = 0; waited < timeout_ms; waited += 50) {
+      std::ifstream in(path, std::ios::binary);
+      std::stringstream s;
+      s << in.rdbuf();
+      std::string rc = s.str();
+      if (!rc.empty()) return std::atoi(rc.c_str());
+      pause_ms(50);
+    }
+    return -1000;
+  }
+
+  // One key at a time, as a person types: the BIOS buffer holds 15 keys.
+  void send(const std::string& key, int times = 1) const {
+    for (int i = 0; i < times; ++i) {
+      tmux("send-keys -t t " + key);
+      pause_ms(25);
+    }
+  }
+
+  // The cell of a text on the screen.
+  std::pair<int, int> cell_of(const std::string& text) const {
+    std::istringstream lines(screen());
+    std::string line;
+    for (int row = 0; std::getline(lines, line); ++row) {
+      size_t at = line.find(text);
+      if (at == std::string::npos) continue;
+      // columns count characters, not the bytes of the frame's UTF-8
+      int column = 0;
+      for (size_t i = 0; i < at; ++i)
+        if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++column;
+      return {column, 24 - row};
+    }
+    return {-1, -1};
+  }
+
+  // The terminal's cursor as a cell.
+  std::pair<int, int> cursor() const {
+    std::string at = output_of("tmux -L " + socket + " display -p -t t '#{cursor_x} #{cursor_y}'");
+    int x = -1, row = -1;
+    std::sscanf(at.c_str(), "%d %d", &x, &row);
+    return {x, 24 - row};
+  }
+
+  // Moves the cursor cell with the arrow keys, at most ten keys before
+  // each check, so that a slow start never overruns the 15-key buffer.
+  bool move_to(int x, int y) const {
+    for (int rounds = 0; rounds < move_rounds; ++rounds) {
+      auto [cx, cy] = cursor();
+      if (cx == x && cy == y) return true;
+      if (cx != x) send(cx < x ? "Right" : "Left", std::min(10, std::abs(x - cx)));
+      else send(cy < y ? "Up" : "Down", std::min(10, std::abs(y - cy)));
+      for (int waited = 0; waited < 2000 && cursor() == std::make_pair(cx, cy); waited += 20) pause_ms(20);
+    }
+    return false;
+  }
+
+  // Moves onto the text and presses Enter.
+  bool click_text(const std::string& text) const {
+    auto [x, y] = cell_of(text);
+    if (x < 0) return false;
+    if (!move_to(x, y)) return false;
+    send("Enter");
+    return true;
+  }
+};
+
+}  // namespace tmux_driver
