@@ -15,30 +15,13 @@
 #include <vector>
 
 #include "console_cp437.h"
+#include "tmux_session.h"
 
 namespace {
 
-std::string run(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return output;
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-  pclose(pipe);
-  return output;
-}
-
-std::string shell_quote(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
-  }
-  return out + "'";
-}
-
-bool have_tmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+using tmux_driver::have_tmux;
+using tmux_driver::output_of;
+using tmux_driver::shell_quote;
 
 // One tmux server on a private socket, one session "t".
 class TmuxPane {
@@ -57,11 +40,11 @@ class TmuxPane {
   }
   ~TmuxPane() {
     tmux("kill-server");
-    if (!directory_.empty()) run("rm -rf " + shell_quote(directory_));
+    if (!directory_.empty()) output_of("rm -rf " + shell_quote(directory_));
   }
 
   std::string tmux(const std::string& arguments) {
-    return run("env -u TMUX tmux -S " + shell_quote(socket_) + " " + arguments + " 2>/dev/null");
+    return output_of("env -u TMUX tmux -S " + shell_quote(socket_) + " " + arguments + " 2>/dev/null");
   }
   std::string capture(bool colours = false) { return tmux(std::string("capture-pane -p ") + (colours ? "-e " : "") + "-t t"); }
   std::string format(const std::string& f) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "../../host/tests/tmux_session.h"
 #include "diskette_fixture.h"
 #include "host/dos_path.h"
 #include "library.h"
@@ -21,22 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string run(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return output;
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-  pclose(pipe);
-  return output;
-}
-
-std::string quote(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+using tmux_driver::output_of;
+constexpr auto quote = tmux_driver::shell_quote;
 
 class Pane {
  public:
@@ -49,7 +36,7 @@ class Pane {
   }
   ~Pane() { tmux("kill-server"); }
   std::string tmux(const std::string& arguments) {
-    return run("env -u TMUX tmux -S " + quote(socket_) + " " + arguments + " 2>/dev/null");
+    return output_of("env -u TMUX tmux -S " + quote(socket_) + " " + arguments + " 2>/dev/null");
   }
   std::string screen() { return tmux("capture-pane -p -t t"); }
   void type(const std::string& text) { tmux("send-keys -t t -l " + quote(text)); }
@@ -69,7 +56,7 @@ class Pane {
 struct FacedeskTmuxTest : TypefaceWorld {
   fs::path utils, type;
   void SetUp() override {
-    if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux missing";
+    if (!tmux_driver::have_tmux()) GTEST_SKIP() << "tmux missing";
     TypefaceWorld::SetUp();
     utils = lib / "ZB" / "UTILS";
     type = lib / "ZB" / "2D" / "TYPE";
