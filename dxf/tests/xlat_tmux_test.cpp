@@ -74,28 +74,19 @@ struct DxfxlatInTmux : ::testing::Test, tmux_driver::TmuxSession {
     char pattern[] = "/tmp/dxfxlat_tmux_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root = pattern;
-    socket = "dxfxlat" + std::to_string(getpid());
-    config = root + "/tmux.conf";
+    set_up_server("dxfxlat", root);
     work = root + "/C/W";
     fs::create_directories(work);
     fs::copy_file(fs::path(SAMPLE_DIR) / "dxfmain.dat", work + "/dxfmain.dat");
     std::ofstream(work + "/PLAN.DXF") << PLAN_DXF;
     std::ofstream(root + "/geometry.py") << GEOMETRY_SCRIPT;
-    std::ofstream(root + "/tmux.conf") << "set -g status off\n";
   }
 
-  void TearDown() override {
-    if (root.empty()) return;
-    tmux("kill-server >/dev/null 2>&1");
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
+  void TearDown() override { tear_down_server(root); }
 
   void start() {
     // the inner shell notes its pid and becomes dxfxlat
-    std::string command = "cd " + work + " && ZB_DRIVES=C=" + root + "/C sh -c \"echo \\$\\$ > " +
-                          root + "/pid; exec " + DXFXLAT_BIN + "\"; echo $? > " + root + "/rc; sleep 60";
-    ASSERT_EQ(new_session(command), 0);
+    ASSERT_EQ(new_session(noting_command("cd " + work + " && ZB_DRIVES=C=" + root + "/C", root, DXFXLAT_BIN)), 0);
   }
 
   int exit_code(int timeout_ms = 8000) const { return exit_code_in(root + "/rc", timeout_ms); }

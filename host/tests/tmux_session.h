@@ -3,6 +3,8 @@
 // screen comes back through capture-pane. Header only.
 #pragma once
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -50,6 +52,22 @@ struct TmuxSession {
   int wait_ms = 8000;    // what wait_for and wait_for_file wait by default
   int move_rounds = 30;  // how many arrow-key rounds move_to tries
 
+  // A server named `name` and the process id, its configuration file (no
+  // status line) written in `directory`.
+  void set_up_server(const std::string& name, const std::string& directory) {
+    socket = name + std::to_string(getpid());
+    config = directory + "/tmux.conf";
+    std::ofstream(config) << "set -g status off\n";
+  }
+
+  // Ends the server and removes `directory`, if there is one.
+  void tear_down_server(const std::string& directory) const {
+    if (directory.empty()) return;
+    tmux("kill-server >/dev/null 2>&1");
+    std::error_code ec;
+    std::filesystem::remove_all(directory, ec);
+  }
+
   int tmux(const std::string& args) const {
     return std::system(("tmux -L " + socket + " -f " + config + " " + args).c_str());
   }
@@ -57,6 +75,14 @@ struct TmuxSession {
   // A detached session running `command` in sh.
   int new_session(const std::string& command) const {
     return tmux("new-session -d -s t -x 80 -y 25 '" + command + "'");
+  }
+
+  // The command `before` then a shell that notes its pid in directory/pid
+  // and becomes `program`; its exit code goes to directory/rc.
+  static std::string noting_command(const std::string& before, const std::string& directory,
+                                    const std::string& program) {
+    return before + " sh -c \"echo \\$\\$ > " + directory + "/pid; exec " + program + "\"; echo $? > " + directory +
+           "/rc; sleep 60";
   }
 
   std::string screen() const { return output_of("tmux -L " + socket + " capture-pane -p -t t 2>/dev/null"); }

@@ -39,31 +39,22 @@ struct ZbMenuInTmux : ::testing::Test, tmux_driver::TmuxSession {
     char pattern[] = "/tmp/zb_menu_tmux_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root = pattern;
-    socket = "zbmenu" + std::to_string(getpid());
-    config = root + "/tmux.conf";
+    set_up_server("zbmenu", root);
     suite = root + "/suite";
     fs::create_directories(suite + "/ZB/2D");
     fs::create_directories(suite + "/ZB/3D");
     for (const char* f : {"zb_menu.dat", "ZB_MENU.HLP"})
       fs::copy_file(fs::path(SAMPLE_DIR) / f, suite + "/ZB/" + f);
     std::ofstream(suite + "/ZB/2D/2DMAKO.EXE") << "x";
-    std::ofstream(root + "/tmux.conf") << "set -g status off\n";
   }
 
-  void TearDown() override {
-    if (root.empty()) return;
-    tmux("kill-server >/dev/null 2>&1");
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
+  void TearDown() override { tear_down_server(root); }
 
   void start() {
     fs::remove(root + "/rc");
     fs::remove(root + "/pid");
     // the inner shell notes its pid and becomes zb_menu
-    std::string command = "cd " + suite + "/ZB && ZB_DRIVES=C=" + suite + " sh -c \"echo \\$\\$ > " +
-                          root + "/pid; exec " + ZB_MENU_BIN + "\"; echo $? > " + root + "/rc; sleep 60";
-    ASSERT_EQ(new_session(command), 0);
+    ASSERT_EQ(new_session(noting_command("cd " + suite + "/ZB && ZB_DRIVES=C=" + suite, root, ZB_MENU_BIN)), 0);
   }
 
   // User and system time of zb_menu so far, in clock ticks.
