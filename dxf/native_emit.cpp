@@ -60,7 +60,9 @@ void append_slot(int32_t a, int32_t b, int32_t c, uint8_t flag) {
 }
 
 int begin_long_record(unsigned type, int reserve, const Attributes& a) {
-  if (!reserve_words(reserve)) return 0;
+  // Only the head is read before it is written: each slot is written whole
+  // as it is appended, and only appended slots are read or kept.
+  if (!reserve_words(reserve, LONG_HEAD_WORDS)) return 0;
   int at = cursor();
   output_image().words[at] = LONG_HEAD_WORDS | (type << 24);
   detail_set_byte(output_image(), at, 6, static_cast<uint8_t>((native_line_type(a.line_type) & 0x0F) << 4));

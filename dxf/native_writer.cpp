@@ -657,7 +657,7 @@ int output_used_words() {
   return used < DETAIL_FIRST_RECORD ? DETAIL_FIRST_RECORD : used;
 }
 
-int reserve_words(int n) {
+int reserve_words(int n, int zeroed) {
   int ok = 1;
   if (w.word_limit - n < output_used_words()) {
     int set = 0, file = 0;
@@ -671,7 +671,7 @@ int reserve_words(int n) {
   if (ok) {
     DetailImage& image = output_image();
     int at = output_used_words();
-    int end = std::min(at + n, DETAIL_MAX_WORDS);
+    int end = std::min(at + (zeroed < 0 ? n : std::min(zeroed, n)), DETAIL_MAX_WORDS);
     std::fill(image.words + at, image.words + end, 0u);
   }
   return ok;

@@ -66,7 +66,9 @@ int transform_is_uniform();
 // Output buffer and files: the image being filled (one of the open files')
 DetailImage& output_image();
 int output_used_words();
-int reserve_words(int n);
+// Makes room for n words at the cursor (the next file when they do not
+// fit) and zeroes the first `zeroed` of them (all of them when negative).
+int reserve_words(int n, int zeroed = -1);
 void advance_output();
 int select_layer_output(int16_t layer);
 
