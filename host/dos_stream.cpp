@@ -13,6 +13,8 @@
 namespace {
 
 constexpr size_t BUFFER_SIZE = 4096;
+// Most converted text gathered from one large write before it goes out.
+constexpr size_t WRITE_CHUNK = 64 * 1024;
 constexpr int CTRL_Z = 0x1A;
 
 }  // namespace
@@ -53,13 +55,20 @@ void unlink_stream(DosStream* s) {
   }
 }
 
+// Writes raw bytes to the handle (never none: a write of nothing truncates).
+bool write_raw(DosStream* s, const char* data, size_t count) {
+  if (count == 0) return true;
+  if (s->append && !s->device) dos_seek(s->handle, 0, DOS_SEEK_END);
+  long n = dos_write(s->handle, data, count);
+  bool ok = n == static_cast<long>(count);
+  if (!ok) s->error = true;
+  return ok;
+}
+
 bool flush_write(DosStream* s) {
   if (s->wbuf.empty()) return true;
-  if (s->append && !s->device) dos_seek(s->handle, 0, DOS_SEEK_END);
-  long n = dos_write(s->handle, s->wbuf.data(), s->wbuf.size());
-  bool ok = n == static_cast<long>(s->wbuf.size());
+  bool ok = write_raw(s, s->wbuf.data(), s->wbuf.size());
   s->wbuf.clear();
-  if (!ok) s->error = true;
   return ok;
 }
 
@@ -134,6 +143,31 @@ int get_char(DosStream* s) {
   return c;
 }
 
+// Appends up to `limit` bytes of `data` to the write buffer, LF as CR LF in
+// text mode; returns how many bytes of `data` were taken.
+size_t buffer_converted(DosStream* s, const char* data, size_t count, size_t limit) {
+  size_t n = count < limit ? count : limit;
+  if (!s->text) {
+    s->wbuf.append(data, n);
+    return n;
+  }
+  size_t done = 0;
+  while (done < n) {
+    const char* from = data + done;
+    const void* lf = std::memchr(from, '\n', n - done);
+    size_t run = lf ? static_cast<size_t>(static_cast<const char*>(lf) - from) : n - done;
+    s->wbuf.append(from, run);
+    done += run;
+    if (lf) {
+      s->wbuf += "\r\n";
+      ++done;
+    }
+  }
+  return done;
+}
+
+// After a write the buffer holds less than BUFFER_SIZE bytes: anything that
+// reaches it has gone to the handle. Devices get one write per call.
 bool put_bytes(DosStream* s, const char* data, size_t count) {
   if (!s->can_write) {
     s->error = true;
@@ -141,12 +175,56 @@ bool put_bytes(DosStream* s, const char* data, size_t count) {
     return false;
   }
   drop_read(s);
-  for (size_t i = 0; i < count; ++i) {
-    if (s->text && data[i] == '\n') s->wbuf += '\r';
-    s->wbuf += data[i];
+  if (s->device) {
+    buffer_converted(s, data, count, count);
+    return flush_write(s);
   }
-  if (s->device || s->wbuf.size() >= BUFFER_SIZE) return flush_write(s);
+  if (!s->text) {
+    if (count < BUFFER_SIZE) {
+      s->wbuf.append(data, count);
+      return s->wbuf.size() < BUFFER_SIZE || flush_write(s);
+    }
+    // Large: what is buffered goes first, then the caller's bytes directly.
+    return flush_write(s) && write_raw(s, data, count);
+  }
+  bool sent = false;
+  while (count > 0) {
+    size_t took = buffer_converted(s, data, count, WRITE_CHUNK);
+    data += took;
+    count -= took;
+    if (s->wbuf.size() >= WRITE_CHUNK) {
+      if (!flush_write(s)) return false;
+      sent = true;
+    }
+  }
+  if (sent || s->wbuf.size() >= BUFFER_SIZE) return flush_write(s);
   return true;
+}
+
+// Copies from the read buffer what needs no look beyond it: in binary mode
+// all of it (up to `want`), in text mode the bytes before the next CR or
+// Ctrl-Z, plus a CR (or CR LF as LF) whose next byte is in the buffer.
+// Returns 0 when the next byte has to go through get_char.
+size_t take_buffered(DosStream* s, char* out, size_t want) {
+  const char* p = s->rbuf + s->rpos;
+  size_t left = s->rlen - s->rpos;
+  size_t span = left < want ? left : want;
+  if (!s->text) {
+    std::memcpy(out, p, span);
+    s->rpos += span;
+    return span;
+  }
+  size_t run = span;
+  if (const void* cr = std::memchr(p, '\r', span)) run = static_cast<size_t>(static_cast<const char*>(cr) - p);
+  if (const void* z = std::memchr(p, CTRL_Z, run)) run = static_cast<size_t>(static_cast<const char*>(z) - p);
+  std::memcpy(out, p, run);
+  s->rpos += run;
+  if (run < span && p[run] == '\r' && run + 1 < left) {
+    bool pair = p[run + 1] == '\n';
+    out[run++] = pair ? '\n' : '\r';
+    s->rpos += pair ? 2 : 1;
+  }
+  return run;
 }
 
 DosStream* make_stream(int handle, const char* mode, bool owns) {
@@ -251,9 +329,31 @@ void dos_flush_all_streams() {
 
 size_t dos_fread(void* buffer, size_t size, size_t count, DosStream* stream) {
   if (!stream || size == 0 || count == 0 || !start_reading(stream)) return 0;
+  DosStream* s = stream;
   char* out = static_cast<char*>(buffer);
   size_t total = size * count, got = 0;
   while (got < total) {
+    size_t want = total - got;
+    if (s->pushback < 0 && !s->eof) {
+      if (s->rpos < s->rlen) {
+        size_t n = take_buffered(s, out + got, want);
+        got += n;
+        if (n > 0) continue;
+      } else if (!s->text && !s->device && want >= BUFFER_SIZE) {
+        // Large binary read with the buffer used up: straight from the handle.
+        s->base += static_cast<long>(s->rlen);
+        s->rpos = s->rlen = 0;
+        long n = dos_read(s->handle, out + got, want);
+        if (n <= 0) {
+          if (n < 0) s->error = true;
+          s->eof = true;
+          break;
+        }
+        s->base += n;
+        got += static_cast<size_t>(n);
+        continue;
+      }
+    }
     int c = get_char(stream);
     if (c < 0) break;
     out[got++] = static_cast<char>(c);
@@ -269,6 +369,14 @@ size_t dos_fwrite(const void* buffer, size_t size, size_t count, DosStream* stre
 
 int dos_fgetc(DosStream* stream) {
   if (!stream || !start_reading(stream)) return EOF;
+  DosStream* s = stream;
+  if (s->pushback < 0 && !s->eof && s->rpos < s->rlen) {
+    int c = static_cast<unsigned char>(s->rbuf[s->rpos]);
+    if (!s->text || (c != '\r' && c != CTRL_Z)) {
+      ++s->rpos;
+      return c;
+    }
+  }
   return get_char(stream);
 }
 
@@ -281,6 +389,14 @@ int dos_ungetc(int c, DosStream* stream) {
 
 int dos_fputc(int c, DosStream* stream) {
   char ch = static_cast<char>(c);
+  DosStream* s = stream;
+  if (s && s->can_write && !s->device && s->rlen == 0 && s->pushback < 0) {
+    // Writing already (nothing read to drop): straight into the buffer.
+    if (s->text && ch == '\n') s->wbuf += '\r';
+    s->wbuf += ch;
+    if (s->wbuf.size() >= BUFFER_SIZE && !flush_write(s)) return EOF;
+    return c & 0xFF;
+  }
   if (!stream || !put_bytes(stream, &ch, 1)) return EOF;
   return c & 0xFF;
 }
