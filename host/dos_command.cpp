@@ -337,7 +337,7 @@ int internal_cd(const Command& cmd, const Io& io) {
   if (arg.empty() || (arg.size() == 2 && arg[1] == ':')) {
     int d = arg.empty() ? dos_get_drive() : std::toupper(static_cast<unsigned char>(arg[0])) - 'A';
     if (!dos_drive_mapped(d)) {
-      say(io, "Invalid drive specification\n");
+      say(io, "Invalid drive\n");
       return 1;
     }
     say(io, std::string(1, static_cast<char>('A' + d)) + ":\\" + dos_get_cwd(d) + "\n");
@@ -871,7 +871,7 @@ int run_command(Command& cmd, const Io& io) {
   std::string verb = dos_upper(cmd.words[0]);
   if (verb.size() == 2 && verb[1] == ':' && std::isalpha(static_cast<unsigned char>(verb[0]))) {
     if (!dos_set_drive(verb[0] - 'A')) {
-      say(io, "Invalid drive specification\n");
+      say(io, "Invalid drive\n");
       return 1;
     }
     return 0;

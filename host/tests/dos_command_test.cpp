@@ -222,7 +222,7 @@ TEST_F(DosCommands, DrivesDirectoriesAndEcho) {
   EXPECT_NE(run_caught("cd \\nope", out), 0);
   EXPECT_EQ(out, "Invalid directory\n");
   EXPECT_NE(run_caught("Q:", out), 0);
-  EXPECT_EQ(out, "Invalid drive specification\n");
+  EXPECT_EQ(out, "Invalid drive\n");
   EXPECT_EQ(run_caught("C:", out), 0);
   EXPECT_EQ(run_caught("ECHO  spaced   text ", out), 0);
   EXPECT_EQ(out, " spaced   text\n");
