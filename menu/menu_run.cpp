@@ -258,9 +258,7 @@ int menu_wait_input(int arg) {
       menu_click_buttons = menu_click_state;
       return input_result(1);
     }
-    // the graphics window is shown and read at each wait; the pointer is
-    // looked at again after a short wait in the pump
-    if (dravix_display_present) dravix_emu_wait_hook();
+    // the pointer is looked at again after a short wait in the pump
     if (dravix_pointer_present)
       console_pump(POINTER_POLL_MS);
     else
@@ -274,7 +272,6 @@ void menu_wait_release() {
   for (;;) {
     menu_poll_input(0);
     if (menu_click_state == 0) return;
-    if (dravix_display_present) dravix_emu_wait_hook();
     console_pump(POINTER_POLL_MS);
   }
 }

@@ -21,7 +21,6 @@ namespace {
 
 constexpr uint8_t LOWEST_VECTOR = 0x20;
 constexpr uint32_t OPENING_SCREEN_MS = 1000;
-constexpr uint32_t WINDOW_SLICE_MS = 55;
 
 // An upper-case hexadecimal digit; anything else counts as 0.
 int hex_digit(char c) {
@@ -87,11 +86,7 @@ void show_opening_screen(const char* line1, const char* line2, const char* line3
   for (;;) {
     uint64_t passed = clock_monotonic_ms() - start;
     if (passed >= OPENING_SCREEN_MS) break;
-    // the graphics window is shown and read between the waits
-    if (dravix_display_present) dravix_emu_wait_hook();
-    uint64_t slice = OPENING_SCREEN_MS - passed;
-    if (dravix_display_present && slice > WINDOW_SLICE_MS) slice = WINDOW_SLICE_MS;
-    if (console_wait_key(static_cast<int>(slice))) {
+    if (console_wait_key(static_cast<int>(OPENING_SCREEN_MS - passed))) {
       bios_read_key();
       break;
     }
