@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -75,8 +74,14 @@ class TmuxPane {
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
       const std::string name = entry.path().filename().string();
       if (name.find_first_not_of("0123456789") != std::string::npos) continue;   // not a process
-      std::ifstream stat(entry.path() / "stat");
-      std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+      // A process may end between the listing and the read: its stat then reads as empty.
+      std::string text;
+      if (FILE* stat = std::fopen((entry.path() / "stat").c_str(), "r")) {
+        char buffer[512];
+        const size_t got = std::fread(buffer, 1, sizeof buffer, stat);
+        text.assign(buffer, got);
+        std::fclose(stat);
+      }
       const size_t name_end = text.rfind(')');
       if (name_end == std::string::npos || text.find("(consdemo)") == std::string::npos) continue;
       long parent = 0;
