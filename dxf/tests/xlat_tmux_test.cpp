@@ -153,7 +153,6 @@ TEST_F(DxfxlatInTmux, CtrlCAndCtrlBreakLeaveThroughTheExitPath) {
     fs::remove(work + "/dxfmain.BAC");
     fs::copy_file(fs::path(SAMPLE_DIR) / "dxfmain.dat", work + "/dxfmain.dat",
                   fs::copy_options::overwrite_existing);
-    tmux("kill-server >/dev/null 2>&1");
     start();
     ASSERT_TRUE(wait_for("PLAN.DXF")) << screen();
     EXPECT_EQ(swap_files(), 1);

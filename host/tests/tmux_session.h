@@ -49,13 +49,15 @@ inline void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::millisec
 // count them: columns from the left, rows from the bottom.
 struct TmuxSession {
   std::string socket, config;
+  std::string socket_base;  // each new session gets a server of its own, named from this
+  int servers = 0;
   int wait_ms = 8000;    // what wait_for and wait_for_file wait by default
   int move_rounds = 30;  // how many arrow-key rounds move_to tries
 
   // A server named `name` and the process id, its configuration file (no
   // status line) written in `directory`.
   void set_up_server(const std::string& name, const std::string& directory) {
-    socket = name + std::to_string(getpid());
+    socket_base = socket = name + std::to_string(getpid());
     config = directory + "/tmux.conf";
     std::ofstream(config) << "set -g status off\n";
   }
@@ -72,8 +74,15 @@ struct TmuxSession {
     return std::system(("tmux -L " + socket + " -f " + config + " " + args).c_str());
   }
 
-  // A detached session running `command` in sh.
-  int new_session(const std::string& command) const {
+  // A detached session running `command` in sh. A second session ends the
+  // first one's server and starts on a fresh socket: a server keeps answering
+  // for a moment after kill-server, and a client that reaches it then fails
+  // with "server exited unexpectedly".
+  int new_session(const std::string& command) {
+    if (servers++ > 0) {
+      tmux("kill-server >/dev/null 2>&1");
+      socket = socket_base + "-" + std::to_string(servers);
+    }
     return tmux("new-session -d -s t -x 80 -y 25 '" + command + "'");
   }
 

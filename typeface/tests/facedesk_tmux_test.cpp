@@ -29,7 +29,10 @@ class Pane {
  public:
   Pane(const fs::path& root, const std::string& environment, const std::string& arguments,
        const std::string& program = FACEDESK_PATH) {
-    socket_ = (root / "tmux.sock").string();
+    // A socket of its own for each pane: a server just killed on a reused
+    // socket may still take the next client and drop it.
+    static int panes = 0;
+    socket_ = (root / ("tmux" + std::to_string(++panes) + ".sock")).string();
     std::string script = "env " + environment + " " + program + " " + arguments +
                          "; echo EXIT=$?; sleep 600";
     tmux("-f /dev/null new-session -d -s t -x 80 -y 25 " + quote("sh -c " + quote(script)));
