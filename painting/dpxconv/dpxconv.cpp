@@ -121,6 +121,51 @@ bool display_fits_painting(const DravixDisplayFacts& display) {
   return !display.packed || 8 % display.bits_per_pixel == 0;
 }
 
+// A packed display keeps whole indices of its own depth, so the dump's
+// planes must fit in them; a planar one takes the planes as they come.
+bool display_holds_dump(const DravixDisplayFacts& display, const DumpFormat& dump) {
+  return !display.packed || display.bits_per_pixel >= dump.planes;
+}
+
+// One display row in the packed form: pixel x at bits (x mod ppb) x bits of
+// byte x / ppb, the first pixel lowest.
+void pack_row(const uint8_t* indices, int bits_per_pixel, uint8_t* row) {
+  const int pixels_per_byte = 8 / bits_per_pixel;
+  std::fill(row, row + DUMP_WIDTH / pixels_per_byte, 0);
+  for (int x = 0; x < DUMP_WIDTH; ++x)
+    row[x / pixels_per_byte] |= static_cast<uint8_t>(indices[x] << (x % pixels_per_byte * bits_per_pixel));
+}
+
+// Reads the dump's planes into the display. A planar display takes each
+// plane row as it is read; for a packed one the planes are gathered into
+// colour indices first (bit p from plane p) and each row is written once.
+bool write_dump_to_display(Conversion& run, const DumpFormat& dump, const DravixDisplayFacts& display) {
+  std::vector<uint8_t> header(static_cast<size_t>(dump.header_bytes));
+  if (dos_read(run.input, header.data(), header.size()) != static_cast<long>(header.size())) return false;
+  std::vector<uint8_t> row(DISPLAY_ROW_BUFFER_BYTES, 0);
+  std::vector<uint8_t> indices(display.packed ? static_cast<size_t>(DUMP_WIDTH) * DUMP_HEIGHT : 0, 0);
+  for (int plane = 0; plane < dump.planes; ++plane)
+    for (int j = 0; j < DUMP_HEIGHT; ++j) {
+      if (dos_read(run.input, row.data(), DUMP_ROW_BYTES) != DUMP_ROW_BYTES) return false;
+      if (display.packed) {
+        uint8_t* pixel = &indices[static_cast<size_t>(j) * DUMP_WIDTH];
+        for (int x = 0; x < DUMP_WIDTH; ++x)
+          pixel[x] |= static_cast<uint8_t>(((row[x / 8] >> (x % 8)) & 1) << plane);
+        continue;
+      }
+      const auto y = static_cast<int16_t>(DUMP_HEIGHT - 1 - j);
+      dravix_write_row(0, y, DUMP_WIDTH - 1, y, static_cast<uint16_t>(plane), row.data(),
+                       static_cast<uint16_t>(row.size()));
+    }
+  if (!display.packed) return true;
+  for (int j = 0; j < DUMP_HEIGHT; ++j) {
+    pack_row(&indices[static_cast<size_t>(j) * DUMP_WIDTH], display.bits_per_pixel, row.data());
+    const auto y = static_cast<int16_t>(DUMP_HEIGHT - 1 - j);
+    dravix_write_row(0, y, DUMP_WIDTH - 1, y, 0, row.data(), static_cast<uint16_t>(row.size()));
+  }
+  return true;
+}
+
 }  // namespace
 
 void palette_entry(int code, int level, uint8_t& red, uint8_t& green, uint8_t& blue) {
@@ -163,6 +208,7 @@ int dpxconv_main(int argc, char** argv) {
   }
   if (run.input < 0) return fatal(run, 1, "Must supply the root name of one .DPA or .DPB file");
   dos_fprintf(run.console, "converting: %s\n", input_name.c_str());
+  if (!display_holds_dump(display, *dump)) return fatal(run, 1, "Display depth not supported");
 
   std::vector<uint8_t> palette;
   build_palette(*dump, palette);
@@ -174,18 +220,7 @@ int dpxconv_main(int argc, char** argv) {
   dos_fflush(run.console);
 
   // A dump that ends early is an error, not a painting of stale rows.
-  std::vector<uint8_t> header(static_cast<size_t>(dump->header_bytes));
-  if (dos_read(run.input, header.data(), header.size()) != static_cast<long>(header.size()))
-    return fatal(run, 1, "Error reading input file");
-  std::vector<uint8_t> row(DISPLAY_ROW_BUFFER_BYTES, 0);
-  for (int plane = 0; plane < dump->planes; ++plane)
-    for (int j = 0; j < DUMP_HEIGHT; ++j) {
-      if (dos_read(run.input, row.data(), DUMP_ROW_BYTES) != DUMP_ROW_BYTES)
-        return fatal(run, 1, "Error reading input file");
-      const auto y = static_cast<int16_t>(DUMP_HEIGHT - 1 - j);
-      dravix_write_row(0, y, DUMP_WIDTH - 1, y, static_cast<uint16_t>(plane), row.data(),
-                       static_cast<uint16_t>(row.size()));
-    }
+  if (!write_dump_to_display(run, *dump, display)) return fatal(run, 1, "Error reading input file");
 
   dos_fputs("Writing...\n", run.console);
   dos_fflush(run.console);
@@ -194,11 +229,13 @@ int dpxconv_main(int argc, char** argv) {
   run.output = dos_fopen(run.output_name, "wb");
   if (run.output == nullptr) return fatal(run, 2, "creating output file");
 
-  // A packed display's rows hold its own bits a pixel, so the header says so.
+  // A packed display's rows hold its own bits a pixel, and the readers take
+  // the header's depth as the rows' bits a pixel.
   const int planes = display.packed ? display.bits_per_pixel : (dump->planes == 8 ? 8 : 4);
   if (!write_painting_head(run, display, planes, palette)) return fatal(run, 2, "Error writing output file");
   const size_t row_bytes = 2 * static_cast<size_t>((DUMP_WIDTH + display.pixels_per_word - 1) / display.pixels_per_word);
   const int records = display.packed ? 1 : planes;
+  std::vector<uint8_t> row(DISPLAY_ROW_BUFFER_BYTES, 0);
   std::vector<uint8_t> coded(2 + counted_runs_bound(row_bytes));
   uint32_t body_length = 0;
   for (int i = 0; i < DUMP_HEIGHT; ++i)

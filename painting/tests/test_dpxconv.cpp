@@ -48,18 +48,23 @@ std::vector<uint8_t> dump_bytes(int header_bytes, int planes, PixelFunction pixe
   return out;
 }
 
-// Sixteen blocks of colours of the dumps' palette (index 8 x level + code),
-// with a band of fine noise so that rows, planes and bits are all checked.
-int block_code(int block) { return block % 8; }
-int block_level(int block) { return (block * 5 + 3) % 32; }
-int dpb_pixel(int x, int y) {
+// Sixteen blocks of colours of a dump's palette, with a band of fine noise
+// so that rows, planes and bits are all checked.
+using BlockFunction = int (*)(int block);
+int blocks_with_noise(int x, int y, int colours, BlockFunction block_index) {
   if (y >= 200 && y < 210) {
     std::minstd_rand noise(static_cast<unsigned>(y * W + x + 1));
-    return static_cast<int>(noise() % 256);
+    return static_cast<int>(noise() % static_cast<unsigned>(colours));
   }
-  const int block = (y / 120) * 4 + x / 160;
-  return 8 * block_level(block) + block_code(block);
+  return block_index((y / 120) * 4 + x / 160);
 }
+// .DPB index 8 x level + code.
+int block_code(int block) { return block % 8; }
+int block_level(int block) { return (block * 5 + 3) % 32; }
+int dpb_block_index(int block) { return 8 * block_level(block) + block_code(block); }
+int dpb_pixel(int x, int y) { return blocks_with_noise(x, y, 256, dpb_block_index); }
+int dpa_block_index(int block) { return (block * 3 + 1) % 8; }
+int dpa_blocks_pixel(int x, int y) { return blocks_with_noise(x, y, 8, dpa_block_index); }
 int dpa_pixel(int x, int y) { return (x / 80 + y / 60 + (x * 7 + y) % 3) % 8; }
 
 // The palette of the dumps as the format defines it.
@@ -75,6 +80,28 @@ void expected_entry(int code, int level, int rgb[3]) {
   rgb[2] = code & 2 ? on : off;
 }
 
+// The colour a dump of `planes` planes gives index i: .DPB entries are
+// 8 x level + code; .DPA has eight, the grey one at full level.
+void dump_colour(int planes, int index, int rgb[3]) {
+  if (planes == 8) return expected_entry(index % 8, index / 8, rgb);
+  if (index < 7) return expected_entry(index, 16, rgb);
+  if (index == 7) return expected_entry(7, 31, rgb);
+  rgb[0] = rgb[1] = rgb[2] = 0;
+}
+
+// PALDUMP's lines for the first `entries` colours of a dump.
+std::string palette_listing(int planes, int entries) {
+  std::string listing;
+  for (int i = 0; i < entries; ++i) {
+    int rgb[3];
+    dump_colour(planes, i, rgb);
+    char line[64];
+    std::snprintf(line, sizeof line, "index %3d: R %3d  G %3d  B %3d\n", i, rgb[0], rgb[1], rgb[2]);
+    listing += line;
+  }
+  return listing;
+}
+
 uint32_t get32(const std::string& s, size_t at) {
   uint32_t v = 0;
   for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(s[at + i]);
@@ -88,6 +115,54 @@ void expect_lengths(const std::string& dpi) {
   EXPECT_EQ(get32(dpi, 4), dpi.size());  // the form length is the file's length
   const uint32_t cmap = get32(dpi, 44);
   EXPECT_EQ(get32(dpi, 52 + cmap), dpi.size() - 56 - cmap);
+}
+
+// RASTEPS in colour and portrait, rendered by Ghostscript: the middle of
+// each of the sixteen blocks shows the colour of its index.
+void expect_eps_shows_blocks(const Session& s, const std::string& root, int planes, BlockFunction block_index) {
+  const ProgramResult r = s.run("rasteps", {"-c", "-po", root + ".DPI"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const std::string eps = s.file(root + ".eps");
+  const std::string text = read_file(eps);
+  double bbox[4], tx, ty, sx, sy;
+  ASSERT_EQ(std::sscanf(text.c_str() + text.find("%%BoundingBox:"), "%%%%BoundingBox: %lf %lf %lf %lf", &bbox[0],
+                        &bbox[1], &bbox[2], &bbox[3]), 4);
+  const size_t translate = text.find(" translate");
+  ASSERT_NE(translate, std::string::npos);
+  ASSERT_EQ(std::sscanf(text.c_str() + text.rfind('\n', translate) + 1, "%lf %lf", &tx, &ty), 2);
+  const size_t scale = text.find(" scale");
+  ASSERT_EQ(std::sscanf(text.c_str() + text.rfind('\n', scale) + 1, "%lf %lf", &sx, &sy), 2);
+  const std::string pam_name = s.file(root + ".pam");
+  const ProgramResult gs = run_program(GHOSTSCRIPT,
+                                       {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=pamcmyk32",
+                                        "-r72", "-sOutputFile=" + pam_name, eps},
+                                       s.dir);
+  ASSERT_EQ(gs.exit_code, 0) << gs.output;
+  const std::string pam = read_file(pam_name);
+  const size_t header_end = pam.find("ENDHDR\n");
+  ASSERT_NE(header_end, std::string::npos);
+  int page_width = 0, page_height = 0;
+  ASSERT_EQ(std::sscanf(pam.c_str() + pam.find("WIDTH"), "WIDTH %d", &page_width), 1);
+  ASSERT_EQ(std::sscanf(pam.c_str() + pam.find("HEIGHT"), "HEIGHT %d", &page_height), 1);
+  const uint8_t* samples = reinterpret_cast<const uint8_t*>(pam.data() + header_end + 7);
+  for (int block = 0; block < 16; ++block) {
+    SCOPED_TRACE(block);
+    const int px = (block % 4) * 160 + 80, py = (block / 4) * 120 + 60;
+    // Painting row 0 at the top of the image.
+    const double page_x = tx + (px + 0.5) * sx / W - bbox[0];
+    const double page_y = bbox[3] - (ty + sy - (py + 0.5) * sy / H);
+    const int column = static_cast<int>(page_x), row = static_cast<int>(page_y);
+    ASSERT_TRUE(column >= 0 && column < page_width && row >= 0 && row < page_height);
+    const uint8_t* cmyk = samples + 4 * (static_cast<size_t>(row) * page_width + column);
+    int rgb[3];
+    dump_colour(planes, block_index(block), rgb);
+    const int c = 255 - rgb[0], m = 255 - rgb[1], y = 255 - rgb[2];
+    const int k = std::min({c, m, y}) / 2;
+    EXPECT_NEAR(cmyk[0], c - k, 1);
+    EXPECT_NEAR(cmyk[1], m - k, 1);
+    EXPECT_NEAR(cmyk[2], y - k, 1);
+    EXPECT_NEAR(cmyk[3], k, 1);
+  }
 }
 
 TEST(Dpxconv, DumpThroughTheDisplayPaldumpRastepsAndGhostscript) {
@@ -119,58 +194,9 @@ TEST(Dpxconv, DumpThroughTheDisplayPaldumpRastepsAndGhostscript) {
 
   r = s.run("paldump", {"pic"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
-  std::string listing;
-  for (int i = 0; i < 256; ++i) {
-    int rgb[3];
-    expected_entry(i % 8, i / 8, rgb);
-    char line[64];
-    std::snprintf(line, sizeof line, "index %3d: R %3d  G %3d  B %3d\n", i, rgb[0], rgb[1], rgb[2]);
-    listing += line;
-  }
-  EXPECT_NE(r.output.find(listing), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(palette_listing(8, 256)), std::string::npos) << r.output;
 
-  r = s.run("rasteps", {"-c", "-po", "pic.DPI"});
-  ASSERT_EQ(r.exit_code, 0) << r.output;
-  const std::string eps = s.file("pic.eps");
-  const std::string text = read_file(eps);
-  double bbox[4], tx, ty, sx, sy;
-  ASSERT_EQ(std::sscanf(text.c_str() + text.find("%%BoundingBox:"), "%%%%BoundingBox: %lf %lf %lf %lf", &bbox[0],
-                        &bbox[1], &bbox[2], &bbox[3]), 4);
-  const size_t translate = text.find(" translate");
-  ASSERT_NE(translate, std::string::npos);
-  ASSERT_EQ(std::sscanf(text.c_str() + text.rfind('\n', translate) + 1, "%lf %lf", &tx, &ty), 2);
-  const size_t scale = text.find(" scale");
-  ASSERT_EQ(std::sscanf(text.c_str() + text.rfind('\n', scale) + 1, "%lf %lf", &sx, &sy), 2);
-  const ProgramResult gs = run_program(GHOSTSCRIPT,
-                                       {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=pamcmyk32",
-                                        "-r72", "-sOutputFile=" + s.file("pic.pam"), eps},
-                                       s.dir);
-  ASSERT_EQ(gs.exit_code, 0) << gs.output;
-  const std::string pam = read_file(s.file("pic.pam"));
-  const size_t header_end = pam.find("ENDHDR\n");
-  ASSERT_NE(header_end, std::string::npos);
-  int page_width = 0, page_height = 0;
-  ASSERT_EQ(std::sscanf(pam.c_str() + pam.find("WIDTH"), "WIDTH %d", &page_width), 1);
-  ASSERT_EQ(std::sscanf(pam.c_str() + pam.find("HEIGHT"), "HEIGHT %d", &page_height), 1);
-  const uint8_t* samples = reinterpret_cast<const uint8_t*>(pam.data() + header_end + 7);
-  for (int block = 0; block < 16; ++block) {
-    SCOPED_TRACE(block);
-    const int px = (block % 4) * 160 + 80, py = (block / 4) * 120 + 60;
-    // Painting row 0 at the top of the image.
-    const double page_x = tx + (px + 0.5) * sx / W - bbox[0];
-    const double page_y = bbox[3] - (ty + sy - (py + 0.5) * sy / H);
-    const int column = static_cast<int>(page_x), row = static_cast<int>(page_y);
-    ASSERT_TRUE(column >= 0 && column < page_width && row >= 0 && row < page_height);
-    const uint8_t* cmyk = samples + 4 * (static_cast<size_t>(row) * page_width + column);
-    int rgb[3];
-    expected_entry(block_code(block), block_level(block), rgb);
-    const int c = 255 - rgb[0], m = 255 - rgb[1], y = 255 - rgb[2];
-    const int k = std::min({c, m, y}) / 2;
-    EXPECT_NEAR(cmyk[0], c - k, 1);
-    EXPECT_NEAR(cmyk[1], m - k, 1);
-    EXPECT_NEAR(cmyk[2], y - k, 1);
-    EXPECT_NEAR(cmyk[3], k, 1);
-  }
+  expect_eps_shows_blocks(s, "pic", 8, dpb_block_index);
 }
 
 TEST(Dpxconv, ThreePlaneDumpsAndTheChoiceOfDump) {
@@ -201,23 +227,81 @@ TEST(Dpxconv, ThreePlaneDumpsAndTheChoiceOfDump) {
   EXPECT_EQ(static_cast<uint8_t>(read_file(s.file("a.DPI"))[28]), 8);
 }
 
-TEST(Dpxconv, PackedDisplaysWriteRowsTheReadersCanFollow) {
+// A packed display takes whole colour indices of its own depth: the
+// painting must still be the dump's picture, with a header whose depth is
+// the rows' bits a pixel; a display too shallow for the dump is refused.
+struct DumpKind {
+  const char* extension;
+  int header_bytes;
+  int planes;
+  PixelFunction pixel;
+  BlockFunction block_index;
+};
+const DumpKind DPB_BLOCKS{"DPB", 2048, 8, dpb_pixel, dpb_block_index};
+const DumpKind DPA_BLOCKS{"DPA", 128, 3, dpa_blocks_pixel, dpa_block_index};
+
+TEST(Dpxconv, PackedDisplaysGiveTheDumpsPicture) {
+  const struct {
+    const char* screen;
+    const DumpKind& dump;
+    int bits;  // 0: the display cannot hold the dump
+    int page_width, page_height;
+  } cases[] = {
+      {"640x480x8,packed", DPB_BLOCKS, 8, 640, 480}, {"640x480x8,packed", DPA_BLOCKS, 8, 640, 480},
+      {"800x600x8,packed", DPB_BLOCKS, 8, 800, 600}, {"640x480x4,packed", DPA_BLOCKS, 4, 640, 480},
+      {"640x480x4,packed", DPB_BLOCKS, 0, 0, 0},     {"640x480x2,packed", DPA_BLOCKS, 0, 0, 0},
+      {"640x480x2,packed", DPB_BLOCKS, 0, 0, 0},     {"640x480x1,packed", DPA_BLOCKS, 0, 0, 0},
+  };
   Session s;
-  fixture_write(s.file("P.DPB"), dump_bytes(2048, 8, dpb_pixel));
-  for (const char* screen : {"640x480x8,packed", "640x480x4,packed"}) {
-    SCOPED_TRACE(screen);
+  int number = 0;
+  for (const auto& c : cases) {
+    const std::string root = "c" + std::to_string(number++);
+    SCOPED_TRACE(std::string(c.screen) + " " + c.dump.extension);
+    const std::string dump_name = root + "." + c.dump.extension;
+    fixture_write(s.file(dump_name), dump_bytes(c.dump.header_bytes, c.dump.planes, c.dump.pixel));
     const ProgramResult r =
-        s.run("dpxconv", {"p"}, {"ZB_DRAVIX=headless", std::string("ZB_DRAVIX_SCREEN=") + screen});
+        s.run("dpxconv", {root}, {"ZB_DRAVIX=headless", std::string("ZB_DRAVIX_SCREEN=") + c.screen});
+    const std::string banner = "Zembrik Paint conversion program (881214 v5.0)\nconverting: " + dump_name + "\n";
+    if (c.bits == 0) {
+      EXPECT_EQ(r.exit_code, 255);
+      EXPECT_EQ(r.output, banner + "\nUsage: DPXCONV filename\nERROR: Display depth not supported\n");
+      EXPECT_FALSE(std::filesystem::exists(s.file(root + ".DPI")));
+      continue;
+    }
     ASSERT_EQ(r.exit_code, 0) << r.output;
-    const std::string dpi = read_file(s.file("p.DPI"));
+    EXPECT_EQ(r.output, banner + "Reading...\nWriting...\n");
+    const std::string dpi = read_file(s.file(root + ".DPI"));
     expect_lengths(dpi);
-    const int bits = std::string(screen).find("x8,") != std::string::npos ? 8 : 4;
-    EXPECT_EQ(static_cast<uint8_t>(dpi[28]), bits);  // the depth the rows hold
+    EXPECT_EQ(static_cast<uint8_t>(dpi[28]), c.bits);  // the rows' bits a pixel
+    EXPECT_EQ(static_cast<uint8_t>(dpi[30]), 2);
     EXPECT_EQ(static_cast<uint8_t>(dpi[31]), 1);
-    EXPECT_EQ(get32(dpi, 44), 3u << bits);
-    EXPECT_TRUE(fixture_decode(bytes_of(dpi)).ok);
-    const ProgramResult check = s.run("rasteps", {"p.DPI"});
-    EXPECT_EQ(check.exit_code, 0) << check.output;
+    EXPECT_EQ(get32(dpi, 36), static_cast<uint32_t>(c.page_height << 16 | c.page_width));
+    const int colours = 1 << c.bits;
+    ASSERT_EQ(get32(dpi, 44), 3u * colours);
+    // Each row is one record of 640 x bits / 8 bytes.
+    const uint32_t body_at = 56 + 3u * colours;
+    const uint32_t first_count = static_cast<uint8_t>(dpi[body_at]) | static_cast<uint8_t>(dpi[body_at + 1]) << 8;
+    const std::vector<uint8_t> first_coded(dpi.begin() + body_at + 2, dpi.begin() + body_at + 2 + first_count);
+    EXPECT_EQ(fixture_uncount(first_coded).size(), static_cast<size_t>(W * c.bits / 8));
+    const FixtureDecoded decoded = fixture_decode(bytes_of(dpi));
+    ASSERT_TRUE(decoded.ok);
+    ASSERT_EQ(decoded.padded_width, W);
+    int wrong = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x)
+        if (decoded.indices[static_cast<size_t>(y) * W + x] != c.dump.pixel(x, y) && ++wrong < 5)
+          ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(decoded.indices[static_cast<size_t>(y) * W + x])
+                        << " for " << c.dump.pixel(x, y);
+    EXPECT_EQ(wrong, 0);
+    for (int i = 0; i < colours; ++i) {
+      int rgb[3];
+      dump_colour(c.dump.planes, i, rgb);
+      for (int k = 0; k < 3; ++k) ASSERT_EQ(decoded.cmap[3 * i + k], rgb[k]) << "entry " << i;
+    }
+    const ProgramResult listing = s.run("paldump", {root});
+    ASSERT_EQ(listing.exit_code, 0) << listing.output;
+    EXPECT_NE(listing.output.find(palette_listing(c.dump.planes, colours)), std::string::npos) << listing.output;
+    expect_eps_shows_blocks(s, root, c.dump.planes, c.dump.block_index);
   }
 }
 
@@ -335,32 +419,49 @@ TEST(DpxconvDriver, DepthsAPaintingCannotHoldAndEmptySlots) {
 namespace {
 
 // The emulated display after a conversion: the dump shows upright with its
-// first pixel at the left of each group of 8, in the dumps' palette.
+// first pixel at the left of each group of 8, in the dumps' palette. A
+// planar display gets every plane row; a packed one each row once, as
+// whole indices, on plane 0.
 TEST(DpxconvDisplay, TheScreenShowsTheDumpAsItIsInItsPalette) {
   Session s;
   fixture_write(s.file("show.DPB"), dump_bytes(2048, 8, dpb_pixel));
-  DravixEmuSettings settings;
-  settings.pointer = false;
-  settings.log_path = "-";
-  std::string error;
-  ASSERT_TRUE(dravix_emu_load(settings, &error)) << error;
-  const std::string root = s.file("show");
-  const std::string result = run_in_process(root.c_str());
-  EXPECT_EQ(result.substr(0, 2), "0:") << result;
-  int wrong = 0;
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x)
-      if (dravix_emu_pixel(x, H - 1 - y) != dpb_pixel(x, y) && ++wrong < 5)
-        ADD_FAILURE() << "screen pixel " << x << "," << y << ": " << int(dravix_emu_pixel(x, H - 1 - y));
-  EXPECT_EQ(wrong, 0);
-  for (int i = 0; i < 256; ++i) {
-    uint8_t rgb[3];
-    int expected[3];
-    dravix_emu_palette_entry(i, rgb);
-    expected_entry(i % 8, i / 8, expected);
-    for (int c = 0; c < 3; ++c) ASSERT_EQ(rgb[c], expected[c]) << "entry " << i;
+  for (const bool packed : {false, true}) {
+    SCOPED_TRACE(packed ? "packed" : "planar");
+    DravixEmuSettings settings;
+    settings.pointer = false;
+    settings.log_path = "-";
+    settings.packed = packed;
+    std::string error;
+    ASSERT_TRUE(dravix_emu_load(settings, &error)) << error;
+    const std::string root = s.file("show");
+    const std::string result = run_in_process(root.c_str());
+    EXPECT_EQ(result.substr(0, 2), "0:") << result;
+    int wrong = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x)
+        if (dravix_emu_pixel(x, H - 1 - y) != dpb_pixel(x, y) && ++wrong < 5)
+          ADD_FAILURE() << "screen pixel " << x << "," << y << ": " << int(dravix_emu_pixel(x, H - 1 - y));
+    EXPECT_EQ(wrong, 0);
+    for (int i = 0; i < 256; ++i) {
+      uint8_t rgb[3];
+      int expected[3];
+      dravix_emu_palette_entry(i, rgb);
+      expected_entry(i % 8, i / 8, expected);
+      for (int c = 0; c < 3; ++c) ASSERT_EQ(rgb[c], expected[c]) << "entry " << i;
+    }
+    std::istringstream log(dravix_emu_log());
+    int writes = 0, planes_used = 0;
+    for (std::string line; std::getline(log, line);) {
+      if (line.rfind("display 21 WRITE_ROW", 0) != 0) continue;
+      ++writes;
+      const size_t plane = line.find(" p6=");
+      ASSERT_NE(plane, std::string::npos) << line;
+      planes_used |= 1 << std::stoi(line.substr(plane + 4));
+    }
+    EXPECT_EQ(writes, packed ? H : 8 * H);
+    EXPECT_EQ(planes_used, packed ? 1 : 0xFF);
+    dravix_emu_unload();
   }
-  dravix_emu_unload();
 }
 
 }  // namespace
