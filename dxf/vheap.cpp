@@ -1,14 +1,68 @@
 #include "vheap.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "settings.h"
 #include "xlat_strings.h"
 
+VhFastAccess vh_fast = {};
+
 namespace {
+
+// The one allocation that holds every page buffer: zero-filled memory that
+// costs nothing until a page of it is touched. On Linux it is mapped on a
+// 2 MB boundary and marked for huge pages, so that the pages a drawing uses
+// come in a few large steps rather than one small step per 4 KB.
+struct BufferBlock {
+  uint8_t* data = nullptr;
+  void* mapping = nullptr;
+  size_t mapped = 0;
+};
+
+BufferBlock allocate_buffer_block(size_t bytes) {
+  BufferBlock block;
+#if defined(__linux__) && defined(MAP_ANONYMOUS)
+  constexpr size_t HUGE_PAGE = size_t{2} << 20;
+  size_t rounded = (bytes + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+  size_t mapped = rounded + HUGE_PAGE;  // room to start on a boundary
+  void* mapping = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping != MAP_FAILED) {
+    uintptr_t start = (reinterpret_cast<uintptr_t>(mapping) + HUGE_PAGE - 1) & ~(uintptr_t{HUGE_PAGE} - 1);
+#if defined(MADV_HUGEPAGE)
+    // Only whole huge pages inside the block, so that it never holds more
+    // memory than its own size; a hint, no matter if refused.
+    size_t whole = bytes & ~(HUGE_PAGE - 1);
+    if (whole > 0) ::madvise(reinterpret_cast<void*>(start), whole, MADV_HUGEPAGE);
+#endif
+    block.data = reinterpret_cast<uint8_t*>(start);
+    block.mapping = mapping;
+    block.mapped = mapped;
+    return block;
+  }
+#endif
+  block.data = static_cast<uint8_t*>(std::calloc(1, bytes));
+  return block;
+}
+
+void free_buffer_block(BufferBlock& block) {
+#if defined(__linux__) && defined(MAP_ANONYMOUS)
+  if (block.mapping) {
+    ::munmap(block.mapping, block.mapped);
+    block = BufferBlock{};
+    return;
+  }
+#endif
+  std::free(block.data);
+  block = BufferBlock{};
+}
 
 constexpr uint16_t END_OF_LIST = 0xFFFF;
 constexpr int NO_INDEX = -1;
@@ -39,6 +93,8 @@ struct HeapState {
   int* page_by_id = nullptr;  // page id -> descriptor index
   uint8_t** buffers = nullptr;
   int* buffer_owner = nullptr;
+  uint8_t* buffer_fresh = nullptr;  // 1 while a buffer is still as allocated (zero)
+  BufferBlock buffer_block;  // all buffers in one allocation, when it could be had
   int buffer_count = 0;
   int pages_made = 0;
 
@@ -50,6 +106,36 @@ struct HeapState {
 
 HeapState heap;
 const SwapDevice* custom_device = nullptr;
+
+// The fast access table of a page (by its id): its buffer while it is in
+// memory, and its flags. Kept by every step that changes what is in memory.
+void sync_fast_access(int d) {
+  const HeapPage& p = heap.pages[d];
+  vh_fast.data[p.page_id] =
+      (p.flags & PAGE_IN_MEMORY) && p.buffer != NO_INDEX ? heap.buffers[p.buffer] : nullptr;
+  vh_fast.flags[p.page_id] = &heap.pages[d].flags;
+}
+
+// No page in the fast access table (start, reset, shutdown).
+void clear_fast_access() {
+  vh_fast.pages = 0;
+  vh_fast.page_size = heap.page_size;
+  vh_fast.noted = 0;
+  vh_fast.last_noted = 0;
+  std::memset(vh_fast.data, 0, sizeof vh_fast.data);
+}
+
+void move_to_head(int d);
+
+// The uses that the fast path noted, applied to the page list in their
+// order: every call that reads or changes the page list does this first,
+// so that the list is always the one of taking each use as it came.
+void apply_noted_uses() {
+  for (uint32_t i = 0; i < vh_fast.noted; ++i) move_to_head(heap.page_by_id[vh_fast.notes[i]]);
+  vh_fast.noted = 0;
+  vh_fast.last_noted = 0;
+}
+
 void (*start_hook)() = nullptr;
 bool exit_hook_installed = false;
 uint32_t name_seed = 0;
@@ -75,10 +161,14 @@ void* take_memory(size_t bytes) {
 }
 
 void give_back_all_memory() {
-  if (heap.buffers)
+  if (heap.buffer_block.data)
+    free_buffer_block(heap.buffer_block);
+  else if (heap.buffers)
     for (int i = 0; i < heap.buffer_count; ++i) std::free(heap.buffers[i]);
   std::free(heap.buffers);
   std::free(heap.buffer_owner);
+  std::free(heap.buffer_fresh);
+  heap.buffer_fresh = nullptr;
   std::free(heap.page_by_id);
   std::free(heap.pages);
   heap.buffers = nullptr;
@@ -121,8 +211,13 @@ void list_clear(int sentinel) { heap.pages[sentinel].next = heap.pages[sentinel]
 
 void move_to_head(int d) {
   if (heap.pages[heap.page_list].next == d) return;
-  list_unlink(d);
-  list_push_front(heap.page_list, d);
+  HeapPage& p = heap.pages[d];
+  heap.pages[p.prev].next = p.next;
+  heap.pages[p.next].prev = p.prev;
+  p.next = heap.pages[heap.page_list].next;
+  p.prev = heap.page_list;
+  heap.pages[p.next].prev = d;
+  heap.pages[heap.page_list].next = d;
 }
 
 uint8_t* page_buffer(int d) { return heap.buffers[heap.pages[d].buffer]; }
@@ -211,16 +306,23 @@ int take_buffer(int d, bool new_page) {
       b = heap.pages[victim].buffer;
       heap.pages[victim].flags &= static_cast<uint8_t>(~(PAGE_IN_MEMORY | PAGE_DIRTY));
       heap.pages[victim].buffer = NO_INDEX;
+      sync_fast_access(victim);
     }
   }
   heap.buffer_owner[b] = d;
   heap.pages[d].buffer = b;
-  std::memset(heap.buffers[b], 0, heap.page_size);
+  // A buffer not used since it was allocated is still zero-filled (the
+  // memory comes zeroed and untouched, so a page costs nothing until used).
+  if (heap.buffer_fresh[b])
+    heap.buffer_fresh[b] = 0;
+  else
+    std::memset(heap.buffers[b], 0, heap.page_size);
   return b;
 }
 
 int bring_in(int d) {
   HeapPage& p = heap.pages[d];
+  if ((p.flags & PAGE_IN_MEMORY) && heap.pages[heap.page_list].next == d) return 1;  // the most recent page
   if (!(p.flags & PAGE_IN_MEMORY)) {
     if (!(p.flags & PAGE_HAS_COPY) || heap.swap_handle < 0) return 0;
     int b = take_buffer(d, false);
@@ -234,6 +336,7 @@ int bring_in(int d) {
       return 0;
     }
     p.flags = static_cast<uint8_t>((p.flags | PAGE_IN_MEMORY) & ~PAGE_DIRTY);
+    sync_fast_access(d);
   }
   move_to_head(d);
   return 1;
@@ -263,6 +366,8 @@ int new_page() {
   p.free_total = p.largest_free = static_cast<uint16_t>(heap.page_size);
   heap.page_by_id[p.page_id] = d;
   list_push_front(heap.page_list, d);
+  sync_fast_access(d);
+  vh_fast.pages = static_cast<uint32_t>(heap.pages_made);
   return d;
 }
 
@@ -304,7 +409,8 @@ int vh_init() {
   heap.buffer_owner = static_cast<int*>(take_memory(sizeof(int) * n));
   heap.page_by_id = static_cast<int*>(take_memory(sizeof(int) * (n + 1)));
   heap.pages = static_cast<HeapPage*>(take_memory(sizeof(HeapPage) * (n + 2)));
-  if (!heap.buffers || !heap.buffer_owner || !heap.page_by_id || !heap.pages) {
+  heap.buffer_fresh = static_cast<uint8_t*>(std::calloc(1, n));  // bookkeeping, not held against the limit
+  if (!heap.buffers || !heap.buffer_owner || !heap.page_by_id || !heap.pages || !heap.buffer_fresh) {
     give_back_all_memory();
     return 0;
   }
@@ -317,11 +423,26 @@ int vh_init() {
     list_push_front(heap.spare_list, d);
   }
   int wanted = heap.resident_cap > 0 && heap.resident_cap < n ? heap.resident_cap : n;
-  while (heap.buffer_count < wanted) {
-    uint8_t* buffer = static_cast<uint8_t*>(take_memory(heap.page_size));
-    if (!buffer) break;
-    heap.buffer_owner[heap.buffer_count] = NO_INDEX;
-    heap.buffers[heap.buffer_count++] = buffer;
+  // All the buffers at once when memory allows them all, as the one-by-one
+  // allocation would give them: zeroed memory that the system only provides
+  // as pages are touched. Otherwise one after another, as many as it gives.
+  size_t all_bytes = static_cast<size_t>(wanted) * heap.page_size;
+  if (!heap.memory_limit || heap.memory_taken + all_bytes <= heap.memory_limit)
+    heap.buffer_block = allocate_buffer_block(all_bytes);
+  if (heap.buffer_block.data) {
+    heap.memory_taken += all_bytes;
+    for (int i = 0; i < wanted; ++i) heap.buffers[i] = heap.buffer_block.data + static_cast<size_t>(i) * heap.page_size;
+    heap.buffer_count = wanted;
+  } else {
+    while (heap.buffer_count < wanted) {
+      uint8_t* buffer = static_cast<uint8_t*>(take_memory(heap.page_size));
+      if (!buffer) break;
+      heap.buffers[heap.buffer_count++] = buffer;
+    }
+  }
+  for (int i = 0; i < heap.buffer_count; ++i) {
+    heap.buffer_owner[i] = NO_INDEX;
+    heap.buffer_fresh[i] = 1;
   }
   if (heap.buffer_count == 0 || !swap_create()) {
     give_back_all_memory();
@@ -333,11 +454,13 @@ int vh_init() {
     exit_hook_installed = true;
   }
   heap.initialised = true;
+  clear_fast_access();
   if (start_hook) start_hook();
   return 1;
 }
 
 int vh_reset() {
+  apply_noted_uses();
   if (!heap.initialised) return vh_init();
   while (heap.pages[heap.page_list].next != heap.page_list) {
     int d = heap.pages[heap.page_list].next;
@@ -349,6 +472,7 @@ int vh_reset() {
   for (int i = 0; i < heap.buffer_count; ++i) heap.buffer_owner[i] = NO_INDEX;
   heap.pages_made = 0;
   std::memset(heap.slot_used, 0, sizeof heap.slot_used);
+  clear_fast_access();
   if (std::toupper(static_cast<unsigned char>(heap.swap_path[0])) !=
       std::toupper(static_cast<unsigned char>(translator_settings.work_dir[0]))) {
     swap_close();
@@ -358,19 +482,26 @@ int vh_reset() {
 }
 
 void vh_shutdown() {
+  apply_noted_uses();
   if (!heap.initialised) return;
   swap_close();
   give_back_all_memory();
   heap.pages_made = 0;
   heap.initialised = false;
+  clear_fast_access();
 }
 
-HeapHandle vh_alloc(uint32_t size) {
+namespace {
+
+// The allocation of Algorithm 2 without the zero fill of its data: the
+// block's page (descriptor in `d`) and the data's offset in it.
+HeapHandle take_block(uint32_t size, int& d, uint16_t& data_offset, uint16_t& data_size) {
+  apply_noted_uses();
   if (size == 0 || size > 65535 - 4) return HEAP_NULL;  // size + 4 must not wrap
   if (!heap.initialised && !vh_init()) return HEAP_NULL;
   uint32_t wanted = (size + 4 + 7) & ~7u;
   if (wanted > heap.page_size) return HEAP_NULL;
-  int d = find_page(static_cast<uint16_t>(wanted));
+  d = find_page(static_cast<uint16_t>(wanted));
   if (d == NO_INDEX) return HEAP_NULL;
   HeapPage& p = heap.pages[d];
   uint8_t* page = page_buffer(d);
@@ -383,6 +514,8 @@ HeapHandle vh_alloc(uint32_t size) {
   if (off == END_OF_LIST) return HEAP_NULL;  // totals out of step with the list
   uint16_t size_found = block_size(page, off);
   uint16_t replacement = block_next(page, off);
+  uint16_t largest = 0;  // of the free blocks left: the list is walked only when needed
+  bool largest_known = false;
   if (size_found - wanted <= 4) {
     wanted = size_found;
   } else {
@@ -390,6 +523,10 @@ HeapHandle vh_alloc(uint32_t size) {
     set_block_next(page, rest, replacement);
     set_block_size(page, rest, static_cast<uint16_t>(size_found - wanted));
     replacement = rest;
+    if (previous == END_OF_LIST && block_next(page, rest) == END_OF_LIST) {
+      largest = static_cast<uint16_t>(size_found - wanted);  // the page's only free block
+      largest_known = true;
+    }
   }
   if (previous == END_OF_LIST)
     p.first_free = replacement;
@@ -398,13 +535,38 @@ HeapHandle vh_alloc(uint32_t size) {
   set_block_size(page, off, static_cast<uint16_t>(wanted));
   set_block_next(page, off, END_OF_LIST);
   p.free_total = static_cast<uint16_t>(p.free_total - wanted);
-  p.largest_free = largest_free_block(d);
-  std::memset(page + off + 4, 0, wanted - 4);
+  p.largest_free = largest_known ? largest : largest_free_block(d);
   p.flags |= PAGE_DIRTY;  // the block list changed even if the caller writes nothing
+  data_offset = static_cast<uint16_t>(off + 4);
+  data_size = static_cast<uint16_t>(wanted - 4);
   return static_cast<HeapHandle>(p.page_id) | (static_cast<HeapHandle>(off + 4) << 16);
 }
 
+}  // namespace
+
+HeapHandle vh_alloc(uint32_t size) {
+  int d;
+  uint16_t data, data_size;
+  HeapHandle h = take_block(size, d, data, data_size);
+  if (h != HEAP_NULL) std::memset(page_buffer(d) + data, 0, data_size);
+  return h;
+}
+
+HeapHandle vh_alloc_copy(const void* bytes, uint32_t size) {
+  int d;
+  uint16_t data, data_size;
+  HeapHandle h = take_block(size, d, data, data_size);
+  if (h == HEAP_NULL) return HEAP_NULL;
+  // As vh_write after vh_alloc: the page, in memory, becomes the most recent.
+  move_to_head(d);
+  uint8_t* block = page_buffer(d) + data;
+  std::memcpy(block, bytes, size);
+  std::memset(block + size, 0, data_size - size);
+  return h;
+}
+
 int vh_free(HeapHandle handle) {
+  apply_noted_uses();
   int d;
   uint16_t off;
   if (!block_of(handle, d, off) || !vh_lock(handle)) return 0;
@@ -442,6 +604,7 @@ int vh_free(HeapHandle handle) {
 }
 
 void* vh_lock(HeapHandle handle) {
+  apply_noted_uses();
   if (handle == HEAP_NULL) return nullptr;
   int d = descriptor_of(handle);
   uint32_t data = handle >> 16;
@@ -450,35 +613,52 @@ void* vh_lock(HeapHandle handle) {
 }
 
 void vh_mark_dirty(HeapHandle handle) {
+  apply_noted_uses();
   int d = descriptor_of(handle);
   if (d != NO_INDEX && (heap.pages[d].flags & PAGE_IN_MEMORY)) heap.pages[d].flags |= PAGE_DIRTY;
 }
 
-// The block's data, its page brought in (descriptor in `d`).
-static uint8_t* locked_block(HeapHandle handle, size_t size, int& d) {
+// The block's data, its page brought in (descriptor in `d`); null when the
+// handle does not name a block of at least `size` bytes (`held` gets the
+// bytes it holds) or the page cannot be brought in.
+static uint8_t* locked_block(HeapHandle handle, size_t size, int& d, size_t* held = nullptr) {
   uint16_t off;
   if (!block_of(handle, d, off) || !bring_in(d)) return nullptr;
   uint8_t* page = page_buffer(d);
   uint16_t whole = block_size(page, off);
   if (whole < 8 || off + whole > heap.page_size || size > static_cast<size_t>(whole - 4)) return nullptr;
+  if (held) *held = static_cast<size_t>(whole - 4);
   return page + off + 4;
 }
 
 int vh_read(HeapHandle handle, void* out, size_t size) {
-  int d;
-  uint8_t* data = locked_block(handle, size, d);
+  const void* data = vh_view(handle, size);
   if (!data) return 0;
   std::memcpy(out, data, size);
   return 1;
 }
 
 int vh_write(HeapHandle handle, const void* in, size_t size) {
-  int d;
-  uint8_t* data = locked_block(handle, size, d);
+  void* data = vh_view_for_write(handle, size);
   if (!data) return 0;
   std::memcpy(data, in, size);
-  heap.pages[d].flags |= PAGE_DIRTY;
   return 1;
+}
+
+void vh_apply_noted_uses() { apply_noted_uses(); }
+
+const void* vh_view_full(HeapHandle handle, size_t size, size_t* held) {
+  apply_noted_uses();
+  int d;
+  return locked_block(handle, size, d, held);
+}
+
+void* vh_view_for_write_full(HeapHandle handle, size_t size) {
+  apply_noted_uses();
+  int d;
+  uint8_t* data = locked_block(handle, size, d);
+  if (data) heap.pages[d].flags |= PAGE_DIRTY;
+  return data;
 }
 
 int vh_set_page_size(int kilobytes) {
@@ -523,6 +703,7 @@ void vh_swap_name(uint32_t seed, int attempt, char out[9]) {
 }
 
 HeapStats vh_stats() {
+  apply_noted_uses();
   HeapStats s{};
   s.pages_made = heap.pages_made;
   s.buffers = heap.buffer_count;
@@ -538,11 +719,13 @@ HeapStats vh_stats() {
 const char* vh_swap_path() { return heap.swap_path; }
 
 int vh_page_flags(uint16_t page_id) {
+  apply_noted_uses();
   int d = descriptor_of(page_id);
   return d == NO_INDEX ? -1 : heap.pages[d].flags;
 }
 
 int vh_page_order(uint16_t* ids, int max) {
+  apply_noted_uses();
   int n = 0;
   if (!heap.initialised) return 0;
   for (int d = heap.pages[heap.page_list].next; d != heap.page_list && n < max; d = heap.pages[d].next)
@@ -551,6 +734,7 @@ int vh_page_order(uint16_t* ids, int max) {
 }
 
 int vh_check_heap() {
+  apply_noted_uses();
   if (!heap.initialised) return 1;
   for (uint16_t id = 1; id <= heap.pages_made; ++id) {
     int d = heap.page_by_id[id];
