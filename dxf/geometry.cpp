@@ -3,7 +3,6 @@
 #include <cmath>
 
 double floor_value(double x) { return std::floor(x); }
-double ceil_value(double x) { return std::ceil(x); }
 
 double trunc_value(double x) {
   return x >= 0.0 ? std::floor(x + 1e-5) : std::ceil(x - 1e-5);
@@ -167,14 +166,6 @@ void mat_rotate_x(Matrix4& m, double degrees) {
   m.m[2][1] = s; m.m[2][2] = c;
 }
 
-void mat_apply(Point3& out, const Point3& p, const Matrix4& m) {
-  Point3 r;
-  r.x = m.m[0][0] * p.x + m.m[0][1] * p.y + m.m[0][2] * p.z + m.m[0][3];
-  r.y = m.m[1][0] * p.x + m.m[1][1] * p.y + m.m[1][2] * p.z + m.m[1][3];
-  r.z = m.m[2][0] * p.x + m.m[2][1] * p.y + m.m[2][2] * p.z + m.m[2][3];
-  out = r;
-}
-
 double mat_element_00(const Matrix4& m) { return m.m[0][0]; }
 double mat_element_11(const Matrix4& m) { return m.m[1][1]; }
 double mat_element_22(const Matrix4& m) { return m.m[2][2]; }
@@ -241,18 +232,28 @@ int intersect_lines(double x1, double y1, double x2, double y2, double x3, doubl
   return 1;
 }
 
-void point_on_ellipse(Point3& out, const Point3& centre, const Point3& axis_point,
-                      const Point3& normal, double radius_a, double radius_b, double degrees) {
-  double t = deg_to_rad(degrees);
-  Point3 d, along_normal, u, v;
+void ellipse_axes(EllipseAxes& out, const Point3& centre, const Point3& axis_point, const Point3& normal) {
+  Point3 d, along_normal;
   vec_sub(d, axis_point, centre);
   double dot;
   vec_dot(dot, d, normal);
   vec_scale(along_normal, normal, dot);
   vec_sub(d, d, along_normal);
-  vec_normalize(u, d);
-  vec_cross(v, normal, u);
+  vec_normalize(out.u, d);
+  vec_cross(out.v, normal, out.u);
+}
+
+void point_on_ellipse_axes(Point3& out, const Point3& centre, const EllipseAxes& axes, double radius_a,
+                           double radius_b, double degrees) {
+  double t = deg_to_rad(degrees);
   Point3 c = centre;
-  point_along(c, c, u, radius_a * std::cos(t));
-  point_along(out, c, v, radius_b * std::sin(t));
+  point_along(c, c, axes.u, radius_a * std::cos(t));
+  point_along(out, c, axes.v, radius_b * std::sin(t));
+}
+
+void point_on_ellipse(Point3& out, const Point3& centre, const Point3& axis_point,
+                      const Point3& normal, double radius_a, double radius_b, double degrees) {
+  EllipseAxes axes;
+  ellipse_axes(axes, centre, axis_point, normal);
+  point_on_ellipse_axes(out, centre, axes, radius_a, radius_b, degrees);
 }

@@ -2,6 +2,7 @@
 // 3-vectors and 4 x 4 transforms. Angles are degrees unless named radians;
 // points are column vectors (p' = M x p), matrices row-major.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 struct Point3 {
@@ -22,7 +23,7 @@ constexpr double GEOM_DEG_TO_RAD = 0.01745329252;
 
 // Scalars
 double floor_value(double x);
-double ceil_value(double x);
+inline double ceil_value(double x) { return std::ceil(x); }
 double trunc_value(double x);
 double abs_value(double x);
 int nearly_equal(double a, double b, double tolerance);
@@ -60,7 +61,14 @@ void mat_scale(Matrix4& m, double sx, double sy, double sz);
 void mat_rotate_z(Matrix4& m, double degrees);
 void mat_rotate_y(Matrix4& m, double degrees);
 void mat_rotate_x(Matrix4& m, double degrees);
-void mat_apply(Point3& out, const Point3& p, const Matrix4& m);
+// p' = m x p (inline: it is taken for every point of every walk).
+inline void mat_apply(Point3& out, const Point3& p, const Matrix4& m) {
+  Point3 r;
+  r.x = m.m[0][0] * p.x + m.m[0][1] * p.y + m.m[0][2] * p.z + m.m[0][3];
+  r.y = m.m[1][0] * p.x + m.m[1][1] * p.y + m.m[1][2] * p.z + m.m[1][3];
+  r.z = m.m[2][0] * p.x + m.m[2][1] * p.y + m.m[2][2] * p.z + m.m[2][3];
+  out = r;
+}
 double mat_element_00(const Matrix4& m);
 double mat_element_11(const Matrix4& m);
 double mat_element_22(const Matrix4& m);
@@ -82,3 +90,11 @@ int intersect_lines(double x1, double y1, double x2, double y2, double x3, doubl
                     double x4, double y4, double& out_x, double& out_y);
 void point_on_ellipse(Point3& out, const Point3& centre, const Point3& axis_point,
                       const Point3& normal, double radius_a, double radius_b, double degrees);
+// point_on_ellipse in two steps, for many angles of one ellipse: the
+// ellipse's in-plane axes once, then each point from them (the same values).
+struct EllipseAxes {
+  Point3 u, v;
+};
+void ellipse_axes(EllipseAxes& out, const Point3& centre, const Point3& axis_point, const Point3& normal);
+void point_on_ellipse_axes(Point3& out, const Point3& centre, const EllipseAxes& axes, double radius_a,
+                           double radius_b, double degrees);

@@ -5,11 +5,8 @@
 
 void copy_bounded(char* destination, const char* source, size_t size) {
   if (size == 0) return;
-  size_t n = 0;
-  while (n + 1 < size && source[n] != '\0') {
-    destination[n] = source[n];
-    ++n;
-  }
+  size_t n = strnlen(source, size - 1);  // the characters before the NUL, at most size - 1
+  std::memmove(destination, source, n);
   destination[n] = '\0';
 }
 
