@@ -1,8 +1,6 @@
 #include "drawing_db.h"
 
 #include <cstring>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "xlat_strings.h"
@@ -11,22 +9,48 @@ DrawingDatabase drawing_db;
 
 namespace {
 
-int read_header(HeapHandle handle, DbRecord& header) {
-  return vh_read(handle, &header, sizeof header);
+int read_header(HeapHandle handle, DbRecord& header) { return db_get(handle, header); }
+
+int write_header(HeapHandle handle, const DbRecord& header) { return db_put(handle, header); }
+
+// One link field of a record header, read or written in place (the same use
+// of the page as reading or writing the whole header).
+int read_link(HeapHandle handle, size_t field, HeapHandle& out) {
+  return db_get_part<DbRecord>(handle, field, &out, sizeof out);
 }
 
-int write_header(HeapHandle handle, const DbRecord& header) {
-  return vh_write(handle, &header, sizeof header);
+int write_link(HeapHandle handle, size_t field, HeapHandle value) {
+  void* data = vh_view_for_write(handle, sizeof(DbRecord));
+  if (!data) return 0;
+  std::memcpy(static_cast<unsigned char*>(data) + field, &value, sizeof value);
+  return 1;
+}
+
+constexpr size_t NEXT_FIELD = offsetof(DbRecord, next);
+constexpr size_t PREV_FIELD = offsetof(DbRecord, prev);
+
+// db_link_after of a record that is in no list, once its header has been
+// read: the position, the record, the one before the position, the position.
+int link_unlinked(HeapHandle record, HeapHandle position) {
+  HeapHandle before;
+  if (!read_link(position, PREV_FIELD, before)) return 0;
+  unsigned char* linked = static_cast<unsigned char*>(vh_view_for_write(record, sizeof(DbRecord)));
+  if (!linked) return 0;
+  std::memcpy(linked + NEXT_FIELD, &position, sizeof position);
+  std::memcpy(linked + PREV_FIELD, &before, sizeof before);
+  return write_link(before, NEXT_FIELD, record) && write_link(position, PREV_FIELD, record);
 }
 
 // Allocates the record, writes it with null links and appends it to `list`.
+// The record's page is the most recent once it is written, so reading its
+// header back (as db_link_after does first) would change nothing: the links
+// are known to be null.
 template <class R>
 int store_record(R& record, DbRecordType type, HeapHandle list) {
   drawing_db.last_record = HEAP_NULL;
-  HeapHandle handle = vh_alloc(sizeof record);
-  if (handle == HEAP_NULL) return 0;
   record.header = DbRecord{HEAP_NULL, HEAP_NULL, type};
-  if (!db_put(handle, record) || !db_link_after(handle, list)) return 0;
+  HeapHandle handle = vh_alloc_copy(&record, sizeof record);
+  if (handle == HEAP_NULL || !link_unlinked(handle, list)) return 0;
   drawing_db.last_record = handle;
   return 1;
 }
@@ -123,11 +147,18 @@ void block_index_add(HeapHandle entry_handle, const char* name) {
 }
 
 // Layer index: the first layer of each name, while it describes the
-// current layer list.
+// current layer list (open addressing, the names held in the index).
+struct LayerSlot {
+  HeapHandle layer;  // HEAP_NULL: empty slot
+  uint32_t hash;
+  char name[DB_NAME_SIZE];
+};
+
 struct LayerIndex {
   HeapHandle list = HEAP_NULL;
   bool valid = false;
-  std::unordered_map<std::string, HeapHandle> by_name;
+  std::vector<LayerSlot> slots;
+  size_t used = 0;
 };
 
 LayerIndex layer_index;
@@ -135,10 +166,38 @@ LayerIndex layer_index;
 void reset_layer_index(HeapHandle list) {
   layer_index.list = list;
   layer_index.valid = list != HEAP_NULL;
-  layer_index.by_name.clear();
+  layer_index.slots.assign(64, LayerSlot{});
+  layer_index.used = 0;
 }
 
 bool layer_index_usable() { return layer_index.valid && layer_index.list == drawing_db.layer_list; }
+
+// The slot of `name` (a stored name), or the empty slot where it would go.
+LayerSlot& layer_slot(const char* name, uint32_t hash) {
+  size_t mask = layer_index.slots.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    LayerSlot& slot = layer_index.slots[i];
+    if (slot.layer == HEAP_NULL || (slot.hash == hash && strings_equal(slot.name, name))) return slot;
+  }
+}
+
+// A new layer: indexed when it is the first of its name.
+void layer_index_add(const char* name, HeapHandle layer) {
+  if ((layer_index.used + 1) * 2 > layer_index.slots.size()) {
+    std::vector<LayerSlot> old;
+    old.swap(layer_index.slots);
+    layer_index.slots.assign(old.size() * 2, LayerSlot{});
+    for (const LayerSlot& slot : old)
+      if (slot.layer != HEAP_NULL) layer_slot(slot.name, slot.hash) = slot;
+  }
+  uint32_t hash = name_hash(name);
+  LayerSlot& slot = layer_slot(name, hash);
+  if (slot.layer != HEAP_NULL) return;  // a later namesake
+  slot.layer = layer;
+  slot.hash = hash;
+  copy_bounded(slot.name, name, sizeof slot.name);
+  ++layer_index.used;
+}
 
 }  // namespace
 
@@ -183,31 +242,20 @@ HeapHandle db_new_list() {
 }
 
 int db_link_after(HeapHandle record, HeapHandle position) {
-  DbRecord r, neighbour;
+  // The same uses of the pages, in the same order, as reading and writing
+  // the three headers whole: the record, the position, the record, the one
+  // before the position, the position.
+  DbRecord r;
   if (!read_header(record, r) || r.next != HEAP_NULL || r.prev != HEAP_NULL) return 0;
-  if (!read_header(position, neighbour)) return 0;
-  HeapHandle before = neighbour.prev;
-  r.next = position;
-  r.prev = before;
-  if (!write_header(record, r)) return 0;
-  if (!read_header(before, neighbour)) return 0;
-  neighbour.next = record;
-  if (!write_header(before, neighbour)) return 0;
-  if (!read_header(position, neighbour)) return 0;
-  neighbour.prev = record;
-  return write_header(position, neighbour);
+  return link_unlinked(record, position);
 }
 
 int db_unlink(HeapHandle record) {
-  DbRecord r, neighbour;
+  DbRecord r;
   if (!read_header(record, r)) return 0;
   if (r.next == HEAP_NULL && r.prev == HEAP_NULL) return 1;
-  if (!read_header(r.prev, neighbour)) return 0;
-  neighbour.next = r.next;
-  if (!write_header(r.prev, neighbour)) return 0;
-  if (!read_header(r.next, neighbour)) return 0;
-  neighbour.prev = r.prev;
-  if (!write_header(r.next, neighbour)) return 0;
+  if (!write_link(r.prev, NEXT_FIELD, r.next)) return 0;
+  if (!write_link(r.next, PREV_FIELD, r.prev)) return 0;
   r.next = r.prev = HEAP_NULL;
   return write_header(record, r);
 }
@@ -215,27 +263,28 @@ int db_unlink(HeapHandle record) {
 int db_free_record(HeapHandle record) { return vh_free(record); }
 
 int db_is_empty(HeapHandle list) {
-  DbRecord head;
-  if (list == HEAP_NULL || !read_header(list, head)) return 1;
-  return head.next == list ? 1 : 0;
+  HeapHandle next;
+  if (list == HEAP_NULL || !read_link(list, NEXT_FIELD, next)) return 1;
+  return next == list ? 1 : 0;
 }
 
 HeapHandle db_next(HeapHandle record) {
-  DbRecord r;
-  if (record == HEAP_NULL || !read_header(record, r)) return HEAP_NULL;
-  return r.next;
+  HeapHandle next;
+  if (record == HEAP_NULL || !read_link(record, NEXT_FIELD, next)) return HEAP_NULL;
+  return next;
 }
 
 HeapHandle db_prev(HeapHandle record) {
-  DbRecord r;
-  if (record == HEAP_NULL || !read_header(record, r)) return HEAP_NULL;
-  return r.prev;
+  HeapHandle prev;
+  if (record == HEAP_NULL || !read_link(record, PREV_FIELD, prev)) return HEAP_NULL;
+  return prev;
 }
 
 int db_record_type(HeapHandle record) {
-  DbRecord r;
-  if (record == HEAP_NULL || !read_header(record, r)) return -1;
-  return r.type;
+  int16_t type;
+  if (record == HEAP_NULL || !db_get_part<DbRecord>(record, offsetof(DbRecord, type), &type, sizeof type))
+    return -1;
+  return type;
 }
 
 int db_add_point(const Point3& position, int16_t pen, int16_t layer, HeapHandle list) {
@@ -252,14 +301,17 @@ int db_add_vertex(const Point3& position, double bulge, int16_t vertex_kind, Hea
   r.bulge = bulge;
   r.vertex_kind = vertex_kind;
   if (!store_record(r, DB_VERTEX, list)) return 0;
-  DbPolyline head;
-  if (drawing_db.current_polyline == HEAP_NULL || !db_get(drawing_db.current_polyline, head))
-    return 0;
-  if (vertex_kind != 0)
-    ++head.extra_count;
-  else
-    ++head.plain_count;
-  return db_put(drawing_db.current_polyline, head);
+  // The head's count, read and written in place (one use of its page, as
+  // reading and writing the whole head).
+  if (drawing_db.current_polyline == HEAP_NULL) return 0;
+  void* head = vh_view_for_write(drawing_db.current_polyline, sizeof(DbPolyline));
+  if (!head) return 0;
+  size_t field = vertex_kind != 0 ? offsetof(DbPolyline, extra_count) : offsetof(DbPolyline, plain_count);
+  int16_t count;
+  std::memcpy(&count, static_cast<unsigned char*>(head) + field, sizeof count);
+  ++count;
+  std::memcpy(static_cast<unsigned char*>(head) + field, &count, sizeof count);
+  return 1;
 }
 
 int db_add_line(const Point3& start, const Point3& end, int16_t pen, int16_t line_type,
@@ -443,7 +495,7 @@ int db_add_layer(const char* name, int16_t colour, int16_t line_type, int16_t vi
     return 0;
   }
   if (layer_index_usable())
-    layer_index.by_name.emplace(r.name, drawing_db.last_record);
+    layer_index_add(r.name, drawing_db.last_record);
   else
     layer_index.valid = false;
   ++drawing_db.layer_count;
@@ -454,8 +506,8 @@ HeapHandle db_find_layer(const char* name) {
   char wanted[DB_NAME_SIZE];
   stored_name(wanted, name);
   if (layer_index_usable()) {
-    auto found = layer_index.by_name.find(wanted);
-    if (found != layer_index.by_name.end()) return found->second;
+    const LayerSlot& slot = layer_slot(wanted, name_hash(wanted));
+    if (slot.layer != HEAP_NULL) return slot.layer;
   } else {
     HeapHandle head = drawing_db.layer_list;
     for (HeapHandle h = db_next(head); h != head; h = db_next(h)) {
@@ -469,10 +521,10 @@ HeapHandle db_find_layer(const char* name) {
 }
 
 int16_t db_layer_number(const char* name) {
-  DbLayer layer;
+  int16_t number;
   HeapHandle h = db_find_layer(name);
-  if (h == HEAP_NULL || !db_get(h, layer)) return 1;
-  return layer.number;
+  if (h == HEAP_NULL || !db_get_part<DbLayer>(h, offsetof(DbLayer, number), &number, sizeof number)) return 1;
+  return number;
 }
 
 int db_layer_attributes(int16_t number, int16_t& colour_out, int16_t& line_type_out) {
@@ -550,10 +602,9 @@ void linetype_name(int number, char out[DB_NAME_SIZE]) {
 }
 
 int push_transform(HeapHandle& stack, HeapHandle return_to, const Matrix4& matrix) {
-  HeapHandle frame_handle = vh_alloc(sizeof(TransformFrame));
-  if (frame_handle == HEAP_NULL) return 0;
   TransformFrame frame{stack, return_to, matrix};
-  if (!db_put(frame_handle, frame)) return 0;
+  HeapHandle frame_handle = vh_alloc_copy(&frame, sizeof frame);
+  if (frame_handle == HEAP_NULL) return 0;
   stack = frame_handle;
   return 1;
 }

@@ -1,7 +1,9 @@
 // The drawing database: typed records in circular doubly linked lists, all
 // in the virtual heap. Readers fill it, writers walk it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "geometry.h"
 #include "vheap.h"
@@ -171,14 +173,31 @@ HeapHandle db_next(HeapHandle record);
 HeapHandle db_prev(HeapHandle record);
 int db_record_type(HeapHandle record);  // -1 when it cannot be read
 
-// Copy a whole record of type R out of or into the heap.
+// Copy a whole record of type R out of or into the heap (as vh_read and
+// vh_write, the copy sized at compile time).
 template <class R>
 int db_get(HeapHandle handle, R& out) {
-  return vh_read(handle, &out, sizeof out);
+  const void* data = vh_view(handle, sizeof out);
+  if (!data) return 0;
+  std::memcpy(&out, data, sizeof out);
+  return 1;
 }
 template <class R>
 int db_put(HeapHandle handle, const R& record) {
-  return vh_write(handle, &record, sizeof record);
+  void* data = vh_view_for_write(handle, sizeof record);
+  if (!data) return 0;
+  std::memcpy(data, &record, sizeof record);
+  return 1;
+}
+// Copy only `size` bytes at `offset` of a record of type R out of the heap:
+// the same use of the page and the same checks as db_get of the whole
+// record, for a caller that needs a few of its fields.
+template <class R>
+int db_get_part(HeapHandle handle, size_t offset, void* out, size_t size) {
+  const void* data = vh_view(handle, sizeof(R));
+  if (!data) return 0;
+  std::memcpy(out, static_cast<const unsigned char*>(data) + offset, size);
+  return 1;
 }
 
 // Constructors: 1 when stored (the record is then drawing_db.last_record), 0
