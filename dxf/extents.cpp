@@ -1,6 +1,8 @@
 // Drawing extents: everything reachable from the entity list, with block
 // inserts expanded through their transforms.
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #include "drawing_db.h"
 
@@ -76,10 +78,11 @@ void grow_arc(ExtentsWalk& walk, const DbArc& arc) {
   while (s > e) e += 360.0;
   double step = std::ceil((e - s) / 6.0);
   if (step > 0.0) {
+    EllipseAxes axes;  // the same for every angle: taken once
+    ellipse_axes(axes, arc.centre, arc.axis_point, arc.normal);
     for (double a = s; e + step > a; a += step) {
       Point3 p;
-      point_on_ellipse(p, arc.centre, arc.axis_point, arc.normal, arc.minor_radius,
-                       arc.major_radius, a);
+      point_on_ellipse_axes(p, arc.centre, axes, arc.minor_radius, arc.major_radius, a);
       grow_transformed(walk, p);
       if (arc.thickness != 0.0) {
         point_along(p, p, arc.normal, arc.thickness);
@@ -90,66 +93,91 @@ void grow_arc(ExtentsWalk& walk, const DbArc& arc) {
   grow_transformed(walk, arc.centre);
 }
 
-// One record of the walk; `record` becomes the record to go on from.
-int visit(ExtentsWalk& walk, HeapHandle& record) {
-  switch (db_record_type(record)) {
-    case -1: return 0;
+// A field of a record seen through a view.
+template <class T>
+T field_at(const unsigned char* data, size_t offset) {
+  T value;
+  std::memcpy(&value, data + offset, sizeof value);
+  return value;
+}
+
+// One record of the walk; `record` becomes the record to go on from. A
+// record is seen through one view that gives its type, the fields the walk
+// needs and its successor: the same use of its page as reading its type,
+// the record and its successor one after another. `next` is set (and
+// `next_known`) when nothing else used the heap after that view.
+int visit(ExtentsWalk& walk, HeapHandle& record, HeapHandle& next, bool& next_known) {
+  size_t held;
+  const unsigned char* data = static_cast<const unsigned char*>(vh_view_sized(record, sizeof(DbRecord), held));
+  if (!data) return 0;
+  DbRecord header;
+  std::memcpy(&header, data, sizeof header);
+  // The record of the type read: a block too small for it cannot be read.
+  auto fits = [&](size_t size) {
+    if (held < size) return false;
+    next = header.next;
+    next_known = true;
+    return true;
+  };
+  switch (header.type) {
     case DB_LIST_HEAD:
       return 0;  // a block list head inside a block: the block was never closed
-    case DB_POINT: {
-      DbPoint r;
-      if (!db_get(record, r)) return 0;
-      grow_transformed(walk, r.position);
+    case DB_POINT:
+      if (!fits(sizeof(DbPoint))) return 0;
+      grow_transformed(walk, field_at<Point3>(data, offsetof(DbPoint, position)));
       return 1;
-    }
     case DB_LINE: {
-      DbLine r;
-      if (!db_get(record, r)) return 0;
-      grow_transformed(walk, r.start);
-      grow_transformed(walk, r.end);
+      if (!fits(sizeof(DbLine))) return 0;
+      Point3 start = field_at<Point3>(data, offsetof(DbLine, start));
+      Point3 end = field_at<Point3>(data, offsetof(DbLine, end));
+      grow_transformed(walk, start);
+      grow_transformed(walk, end);
       return 1;
     }
-    case DB_POLYLINE: {
-      DbPolyline r;
-      if (!db_get(record, r)) return 0;
-      walk.thickness = r.thickness;
-      walk.extrusion = r.extrusion;
+    case DB_POLYLINE:
+      if (!fits(sizeof(DbPolyline))) return 0;
+      walk.thickness = field_at<double>(data, offsetof(DbPolyline, thickness));
+      walk.extrusion = field_at<Point3>(data, offsetof(DbPolyline, extrusion));
       return 1;
-    }
     case DB_VERTEX: {
-      DbVertex r;
-      if (!db_get(record, r)) return 0;
-      grow_transformed(walk, r.position);
+      if (!fits(sizeof(DbVertex))) return 0;
+      Point3 position = field_at<Point3>(data, offsetof(DbVertex, position));
+      grow_transformed(walk, position);
       if (walk.thickness != 0.0) {
         Point3 raised;
-        point_along(raised, r.position, walk.extrusion, walk.thickness);
+        point_along(raised, position, walk.extrusion, walk.thickness);
         grow_transformed(walk, raised);
       }
       return 1;
     }
     case DB_SEQEND:
+      next = header.next;
+      next_known = true;
       walk.thickness = 0.0;
       walk.extrusion = Point3{0, 0, 0};
       return 1;
     case DB_ARC: {
+      if (!fits(sizeof(DbArc))) return 0;
       DbArc r;
-      if (!db_get(record, r)) return 0;
+      std::memcpy(&r, data, sizeof r);
       grow_arc(walk, r);
       return 1;
     }
     case DB_TEXT: {
-      DbText r;
-      if (!db_get(record, r)) return 0;
-      grow_transformed(walk, r.start);
-      if (r.end.x != 0.0 || r.end.y != 0.0 || r.end.z != 0.0) grow_transformed(walk, r.end);
+      if (!fits(sizeof(DbText))) return 0;
+      Point3 start = field_at<Point3>(data, offsetof(DbText, start));
+      Point3 end = field_at<Point3>(data, offsetof(DbText, end));
+      grow_transformed(walk, start);
+      if (end.x != 0.0 || end.y != 0.0 || end.z != 0.0) grow_transformed(walk, end);
       return 1;
     }
     case DB_DIMENSION: {
-      DbDimension r;
-      if (!db_get(record, r)) return 0;
+      if (!fits(sizeof(DbDimension))) return 0;
+      double points[14];
+      std::memcpy(points, data + offsetof(DbDimension, points), sizeof points);
       for (int i = 0; i < 7; ++i)
-        if (r.points[2 * i] != 0.0 || r.points[2 * i + 1] != 0.0)
-          grow_transformed(walk, Point3{r.points[2 * i], r.points[2 * i + 1], 0.0});
+        if (points[2 * i] != 0.0 || points[2 * i + 1] != 0.0)
+          grow_transformed(walk, Point3{points[2 * i], points[2 * i + 1], 0.0});
       return 1;
     }
     case DB_INSERT: {
@@ -163,7 +191,7 @@ int visit(ExtentsWalk& walk, HeapHandle& record) {
       if (block == HEAP_NULL) return 0;
       walk.entering_block = true;
       record = block;
-      return visit(walk, record);
+      return visit(walk, record, next, next_known);
     }
     case DB_BLOCK: {
       // Only reached through an insert; running into the next definition
@@ -172,6 +200,8 @@ int visit(ExtentsWalk& walk, HeapHandle& record) {
       walk.entering_block = false;
       Matrix4 base;
       if (!block_base_offset(record, base)) return 0;
+      next = header.next;
+      next_known = true;
       mat_multiply(walk.current, walk.current, walk.insert_transform);
       mat_multiply(walk.current, walk.current, base);
       return 1;
@@ -183,7 +213,10 @@ int visit(ExtentsWalk& walk, HeapHandle& record) {
       record = insert;
       return 1;
     }
-    default: return 1;
+    default:
+      next = header.next;
+      next_known = true;
+      return 1;
   }
 }
 
@@ -203,10 +236,13 @@ int db_compute_extents() {
   mat_identity(walk.insert_transform);
   HeapHandle head = drawing_db.entity_list;
   HeapHandle record = head;
+  HeapHandle next = HEAP_NULL;
+  bool next_known = false;
   for (;;) {
-    record = db_next(record);
+    record = next_known ? next : db_next(record);
+    next_known = false;
     if (record == head && walk.stack == HEAP_NULL) break;
-    if (record == HEAP_NULL || !visit(walk, record)) {
+    if (record == HEAP_NULL || !visit(walk, record, next, next_known)) {
       drop_stack(walk);
       init_extents();
       return 0;
