@@ -48,11 +48,13 @@ bool group_is(int code, const char* value) {
 // The stream's handle read in blocks and turned into text as the stream
 // would (CR LF as LF, Ctrl-Z ends the file); lines are handed out as views
 // into the text (or into `spill` when one spans two blocks).
+constexpr size_t LINE_SCAN_SLACK = 8;  // bytes after the text that a line scan may read
+
 struct LineInput {
   char raw[1 << 16];
   size_t raw_pos = 0, raw_length = 0;
   bool raw_done = false;  // end of file, a read error or Ctrl-Z
-  char data[1 << 16];
+  char data[(1 << 16) + LINE_SCAN_SLACK];
   size_t pos = 0, length = 0;
   std::string spill;
 };
@@ -100,14 +102,14 @@ size_t read_text(char* out, size_t room) {
   return n;
 }
 
-// One line without its LF and a CR before it; false at end of file.
-bool read_line(const char*& text, size_t& length) {
+// A line that spans two blocks of text, or the last one of the file.
+bool read_line_across(const char*& text, size_t& length) {
   input.spill.clear();
   bool any = false;
   for (;;) {
     if (input.pos == input.length) {
       input.pos = 0;
-      input.length = read_text(input.data, sizeof input.data);
+      input.length = read_text(input.data, sizeof input.data - LINE_SCAN_SLACK);
       if (input.length == 0) {
         if (!any) return false;
         text = input.spill.data();
@@ -139,72 +141,229 @@ bool read_line(const char*& text, size_t& length) {
   return true;
 }
 
-const char* skip_blanks(const char* p) {
-  while (*p == ' ' || *p == '\t') ++p;
-  return p;
+// The offset of the first LF in the 8 bytes at p, or 8 when there is none.
+inline size_t lf_in_word(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  uint64_t x = word ^ 0x0A0A0A0A0A0A0A0Aull;  // LF bytes become zero
+  uint64_t zero = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+  return zero ? static_cast<size_t>(__builtin_ctzll(zero) >> 3) : 8;
 }
 
-// from_chars stops at the first character that cannot continue a number,
-// a NUL among them, so a bound past the text's NUL changes nothing.
+// One line without its LF and a CR before it; false at end of file. The
+// line is a view into the text (or into `spill` when it spans two blocks).
+inline bool read_line(const char*& text, size_t& length) {
+  const char* start = input.data + input.pos;
+  size_t left = input.length - input.pos;
+  // Eight bytes at a time; the buffer's slack keeps the reads inside it,
+  // and a LF found past the text does not count.
+  for (size_t n = 0; n < left; n += 8) {
+    size_t at = n + lf_in_word(start + n);
+    if (at >= left) break;
+    if (at < n + 8) {
+      input.pos += at + 1;
+      text = start;
+      length = at;
+      if (length > 0 && text[length - 1] == '\r') --length;
+      return true;
+    }
+  }
+  return read_line_across(text, length);
+}
+
+// Value parsing works on a line as a view [p, end): a NUL in it stops
+// every parse as the end does, so the result is the one of the line cut at
+// its first NUL (from_chars stops at the first character that cannot
+// continue a number, a NUL among them).
+
+inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
 bool parse_long_in(const char* p, const char* limit, long& out) {
-  while (p < limit && (*p == ' ' || *p == '\t')) ++p;
+  while (p < limit && is_blank(*p)) ++p;
   if (p < limit && *p == '+') ++p;
+  // Plain digits (the usual group code and integer) without from_chars; the
+  // same value, and anything else (a sign, many digits) goes to from_chars.
+  if (p < limit && *p >= '0' && *p <= '9') {
+    long v = 0;
+    const char* q = p;
+    while (q < limit && q - p < 9 && *q >= '0' && *q <= '9') v = v * 10 + (*q++ - '0');
+    if (q == limit || *q < '0' || *q > '9') {
+      out = v;
+      return true;
+    }
+  }
   auto [end, ec] = std::from_chars(p, limit, out);
   return ec == std::errc() && end != p;
 }
 
-bool parse_long(const char* text, long& out) { return parse_long_in(text, text + std::strlen(text), out); }
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Plain decimals (-ddd.ddd, at most 18 digits, value below 2^53): the
 // digits as an exact integer divided by an exact power of ten, one rounding
 // as from_chars does. False for anything else.
-bool parse_plain_decimal(const char* p, double& out) {
+inline bool parse_plain_decimal(const char* p, const char* end, double& out) {
   static constexpr double POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  bool negative = *p == '-';
+  bool negative = p < end && *p == '-';
   if (negative) ++p;
-  if (!is_digit(*p)) return false;
+  if (p == end || !is_digit(*p)) return false;
   uint64_t digits = 0;
   int count = 0, fraction = 0;
-  for (; is_digit(*p); ++p, ++count) digits = digits * 10 + static_cast<uint64_t>(*p - '0');
-  if (*p == '.')
-    for (++p; is_digit(*p); ++p, ++count, ++fraction) digits = digits * 10 + static_cast<uint64_t>(*p - '0');
-  if (count > 18 || *p == 'e' || *p == 'E' || digits >= (uint64_t{1} << 53)) return false;
+  for (; p < end && is_digit(*p); ++p, ++count) digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+  if (p < end && *p == '.')
+    for (++p; p < end && is_digit(*p); ++p, ++count, ++fraction)
+      digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+  if (count > 18 || (p < end && (*p == 'e' || *p == 'E')) || digits >= (uint64_t{1} << 53)) return false;
   double value = static_cast<double>(digits) / POWERS[fraction];
   out = negative ? -value : value;
   return true;
 }
 
-bool parse_real(const char* text, double& out) {
-  const char* p = skip_blanks(text);
-  if (*p == '+' && p[1] != '-') ++p;
-  if (parse_plain_decimal(p, out)) return true;
-  auto [end, ec] = std::from_chars(p, p + std::strlen(p), out);
-  return ec == std::errc() && end != p;
+inline bool parse_real(const char* p, const char* end, double& out) {
+  while (p < end && is_blank(*p)) ++p;
+  if (p < end && *p == '+' && !(p + 1 < end && p[1] == '-')) ++p;
+  if (parse_plain_decimal(p, end, out)) return true;
+  auto [stop, ec] = std::from_chars(p, end, out);
+  return ec == std::errc() && stop != p;
 }
 
 int16_t to_int16(long v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
 
-bool is_real_code(int code) { return (code >= 10 && code <= 59) || (code >= 210 && code <= 239); }
-bool is_integer_code(int code) { return code >= 60 && code <= 79; }
-bool is_string_code(int code) { return code >= 0 && code <= 9; }
+inline bool is_real_code(int code) { return (code >= 10 && code <= 59) || (code >= 210 && code <= 239); }
+inline bool is_integer_code(int code) { return code >= 60 && code <= 79; }
+inline bool is_string_code(int code) { return code >= 0 && code <= 9; }
+
+// Length of group.string (of the last string group read).
+size_t group_length = 0;
 
 // Converts a length to inches; false when the value is not a finite number
-// (a NaN or an infinity has no place in a drawing).
-bool convert_length(int code) {
+// (a NaN or an infinity has no place in a drawing). The entity's code
+// stands for its name.
+inline bool convert_length(int code) {
   bool length = code >= 10 && code <= 40;
-  if (!length && (code == 44 || code == 45) && std::strcmp(reader.entity_name, "INSERT") == 0) length = true;
-  if (!length && code == 44 &&
-      (std::strcmp(reader.entity_name, "POLYLINE") == 0 || std::strcmp(reader.entity_name, "VERTEX") == 0))
+  if (!length && (code == 44 || code == 45) && reader.entity_code == DXF_INSERT) length = true;
+  if (!length && code == 44 && (reader.entity_code == DXF_POLYLINE || reader.entity_code == DXF_VERTEX))
     length = true;
   if (length) group.real = convert_units(group.real, translator_settings.input_unit, UNIT_INCH);
   return std::isfinite(group.real);
 }
 
+// ---- The usual group in one pass ------------------------------------------
+//
+// Most groups lie whole inside the block of text and have the plain form
+// (a code of digits; a name, a plain decimal or digits as the value), so
+// they are read straight from the text in one pass. Anything else (a line
+// that ends in blanks or is too long, a comment, a value that is not plain,
+// a group across two blocks) is left to the line-by-line reader below, from
+// the same place, so that the result is always the one it gives.
+
+constexpr size_t FAST_GROUP_SPAN = 640;  // text left that two lines of at most 258 bytes need
+
+// The end of a line at p: LF, or CR LF (read_line drops that CR); the
+// start of the next line, or null.
+inline const char* line_end(const char* p) {
+  if (*p == '\n') return p + 1;
+  if (*p == '\r' && p[1] == '\n') return p + 2;
+  return nullptr;
+}
+
+inline bool is_name_stop(char c) { return c == '\n' || c == '\r' || c == ' ' || c == '\t' || c == '\0'; }
+
+// Character classes of the one-pass reader.
+enum : uint8_t { CH_DIGIT = 1, CH_BLANK = 2, CH_NAME_STOP = 4, CH_TEXT_STOP = 8 };
+constexpr auto CHAR_CLASSES = [] {
+  struct Table {
+    uint8_t of[256];
+  } t{};
+  for (int c = '0'; c <= '9'; ++c) t.of[c] = CH_DIGIT;
+  t.of[static_cast<unsigned char>(' ')] = CH_BLANK | CH_NAME_STOP;
+  t.of[static_cast<unsigned char>('\t')] = CH_BLANK | CH_NAME_STOP;
+  for (char c : {'\n', '\r', '\0'}) t.of[static_cast<unsigned char>(c)] = CH_NAME_STOP | CH_TEXT_STOP;
+  return t;
+}();
+inline uint8_t char_class(char c) { return CHAR_CLASSES.of[static_cast<unsigned char>(c)]; }
+
+bool read_usual_group() {
+  const char* line = input.data + input.pos;
+  const char* p = line;
+  // The code: blanks, an optional '+', one to five digits, the line end.
+  // (Every scan stops within 256 characters of its line, inside the span.)
+  if (!(char_class(*p) & CH_DIGIT)) {
+    while ((char_class(*p) & CH_BLANK) && p - line <= TEXT_LIMIT) ++p;
+    if (*p == '+') ++p;
+  }
+  const char* digits = p;
+  int code = 0;
+  while ((char_class(*p) & CH_DIGIT) && p - digits < 5) code = code * 10 + (*p++ - '0');
+  if (p == digits || code > 32767 || code == 999 || p - line > TEXT_LIMIT) return false;
+  const char* value = line_end(p);
+  if (!value) return false;
+  const char* next = nullptr;
+  p = value;
+  if (code < 10) {  // a string
+    const char* q;
+    if (code == 1 || code == 3 || code == 4) {
+      q = p;
+      while (!(char_class(*q) & CH_TEXT_STOP) && q - value <= TEXT_LIMIT) ++q;
+    } else {
+      while ((char_class(*p) & CH_BLANK) && p - value <= TEXT_LIMIT) ++p;
+      q = p;
+      while (!(char_class(*q) & CH_NAME_STOP) && q - value <= TEXT_LIMIT) ++q;
+    }
+    if (q - value > TEXT_LIMIT || !(next = line_end(q))) return false;
+    size_t n = static_cast<size_t>(q - p);
+    std::memcpy(group.string, p, n);
+    group.string[n] = '\0';
+    group_length = n;
+  } else if (is_real_code(code)) {
+    while ((char_class(*p) & CH_BLANK) && p - value <= TEXT_LIMIT) ++p;
+    if (*p == '+' && p[1] != '-') ++p;
+    // The plain decimal of parse_plain_decimal, ended by the line end.
+    bool negative = *p == '-';
+    if (negative) ++p;
+    if (!(char_class(*p) & CH_DIGIT)) return false;
+    uint64_t mantissa = 0;
+    const char* first = p;
+    while ((char_class(*p) & CH_DIGIT) && p - first <= 18) mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+    int count = static_cast<int>(p - first), fraction = 0;
+    if (*p == '.') {
+      const char* point = ++p;
+      while ((char_class(*p) & CH_DIGIT) && count + (p - point) <= 18)
+        mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+      fraction = static_cast<int>(p - point);
+      count += fraction;
+    }
+    if (count > 18 || mantissa >= (uint64_t{1} << 53) || p - value > TEXT_LIMIT || !(next = line_end(p)))
+      return false;
+    static constexpr double POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    double real = static_cast<double>(mantissa) / POWERS[fraction];
+    group.code = static_cast<int16_t>(code);
+    group.real = negative ? -real : real;
+    if (!convert_length(code)) return false;  // the line-by-line reader fails the file
+  } else if (is_integer_code(code)) {
+    while ((char_class(*p) & CH_BLANK) && p - value <= TEXT_LIMIT) ++p;
+    if (*p == '+') ++p;
+    const char* first = p;
+    long v = 0;
+    while ((char_class(*p) & CH_DIGIT) && p - first < 9) v = v * 10 + (*p++ - '0');
+    if (p == first || p - value > TEXT_LIMIT || !(next = line_end(p))) return false;
+    group.integer = to_int16(v);
+  } else {
+    // A value that is not read: only its line end.
+    const char* q = p;
+    while (q - value <= TEXT_LIMIT + 1 && *q != '\n') ++q;
+    if (*q != '\n') return false;
+    next = q + 1;
+  }
+  group.code = static_cast<int16_t>(code);
+  input.pos = static_cast<size_t>(next - input.data);
+  return true;
+}
+
 int read_ascii_group() {
+  if (input.length - input.pos >= FAST_GROUP_SPAN && read_usual_group()) return 1;
   for (;;) {
     const char* text;
     size_t length;
@@ -216,28 +375,32 @@ int read_ascii_group() {
     }
     group.code = static_cast<int16_t>(code);
     if (code == 999) continue;
-    char value[TEXT_LIMIT + 1];  // the rest of the line is consumed
-    if (length > TEXT_LIMIT) length = TEXT_LIMIT;
-    std::memcpy(value, text, length);
-    value[length] = '\0';
+    if (length > TEXT_LIMIT) length = TEXT_LIMIT;  // the rest of the line is consumed
+    const char* end = text + length;
     if (is_string_code(group.code)) {
       if (code == 1 || code == 3 || code == 4) {
-        copy_bounded(group.string, value, sizeof group.string);
+        size_t n = strnlen(text, length);
+        std::memcpy(group.string, text, n);
+        group.string[n] = '\0';
+        group_length = n;
       } else {
-        const char* p = skip_blanks(value);
-        size_t n = std::strcspn(p, " \t");
-        if (n >= sizeof group.string) n = sizeof group.string - 1;
+        const char* p = text;
+        while (p < end && is_blank(*p)) ++p;
+        const char* q = p;
+        while (q < end && *q != '\0' && !is_blank(*q)) ++q;
+        size_t n = static_cast<size_t>(q - p);
         std::memcpy(group.string, p, n);
         group.string[n] = '\0';
+        group_length = n;
       }
     } else if (is_real_code(group.code)) {
-      if (!parse_real(value, group.real) || !convert_length(group.code)) {
+      if (!parse_real(text, end, group.real) || !convert_length(group.code)) {
         reader.failed = true;
         return 0;
       }
     } else if (is_integer_code(group.code)) {
       long v;
-      if (!parse_long(value, v)) {
+      if (!parse_long_in(text, end, v)) {
         reader.failed = true;
         return 0;
       }
@@ -277,7 +440,10 @@ bool read_zstring(char* out) {
     if (c == 0) break;
     if (kept < TEXT_LIMIT && out) out[kept++] = static_cast<char>(c);
   }
-  if (out) out[kept] = '\0';
+  if (out) {
+    out[kept] = '\0';
+    group_length = static_cast<size_t>(kept);
+  }
   return true;
 }
 
@@ -392,7 +558,8 @@ int16_t& integer_of(int code) { return store.integers[code - 60]; }
 void store_group() {
   int code = group.code;
   if (is_string_code(code)) {
-    copy_bounded(store.strings[code], group.string, sizeof store.strings[code]);
+    // group.string holds group_length characters and its NUL (at most 255).
+    std::memcpy(store.strings[code], group.string, group_length + 1);
   } else if (code >= 10 && code <= 59) {
     real_of(code) = group.real;
   } else if (is_integer_code(code)) {
@@ -877,8 +1044,9 @@ int16_t dxf_entity_code(const char* name) {
                                       "SOLID",  "TEXT",   "SHAPE",    "BLOCK",  "ENDBLK",
                                       "INSERT", "ATTDEF", "ATTRIB",   "POLYLINE", "VERTEX",
                                       "SEQEND", "3DLINE", "3DFACE",   "DIMENSION"};
+  // Only the names with the same first character can match.
   for (int16_t i = 0; i < static_cast<int16_t>(sizeof NAMES / sizeof NAMES[0]); ++i)
-    if (std::strcmp(NAMES[i], name) == 0) return i;
+    if (NAMES[i][0] == name[0] && std::strcmp(NAMES[i], name) == 0) return i;
   return DXF_OTHER_ENTITY;
 }
 
@@ -914,6 +1082,10 @@ void ocs_to_world(Point3& point, const Point3& normal) {
 }
 
 void dxf_text_to_native(char* text) {
+  // Every replacement below starts at a '%', a '<' or a '^': a text of at
+  // most 255 characters with none of them stays as it is.
+  size_t plain = std::strcspn(text, "%<^");
+  if (text[plain] == '\0' && plain < DB_TEXT_SIZE) return;
   // Degree, plus-minus and diameter signs of code page 437; over- and
   // underscore toggles have no native form.
   static const char* const REPLACEMENTS[][2] = {
@@ -963,6 +1135,7 @@ int16_t load_dxf_file(const char* path) {
   failure_status.message_id = MSG_CONVERSION_FAILED;
   reader = ReaderState{};
   group = DxfGroup{};
+  group_length = 0;
   if (open_dxf(path)) {
     read_header_section();
     read_tables_section();
