@@ -1,6 +1,7 @@
 // Native record emitters and the conversion of each database record.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -502,20 +503,30 @@ struct PolylineVertices {
 };
 
 // The vertices after a polyline head up to its DB_SEQEND; `seqend` is where
-// the walk goes on (the last vertex when the DB_SEQEND is missing).
+// the walk goes on (the last vertex when the DB_SEQEND is missing). Each
+// record is seen through one view that gives its type, its vertex kind and
+// its successor: the same use of its page as reading them one by one.
 int collect_vertices(HeapHandle head, PolylineVertices& v) {
+  v.ordinary.clear();
+  v.control.clear();
   v.seqend = head;
-  for (HeapHandle h = db_next(head); h != HEAP_NULL; h = db_next(h)) {
-    int type = db_record_type(h);
-    if (type == DB_SEQEND) {
+  for (HeapHandle h = db_next(head); h != HEAP_NULL;) {
+    size_t held;
+    const unsigned char* data = static_cast<const unsigned char*>(vh_view_sized(h, sizeof(DbRecord), held));
+    if (!data) return 0;
+    DbRecord header;
+    std::memcpy(&header, data, sizeof header);
+    if (header.type == DB_SEQEND) {
       v.seqend = h;
       return 1;
     }
-    if (type != DB_VERTEX) return type < 0 ? 0 : 1;
-    DbVertex vertex;
-    if (!db_get(h, vertex)) return 0;
-    (vertex.vertex_kind ? v.control : v.ordinary).push_back(h);
+    if (header.type != DB_VERTEX) return header.type < 0 ? 0 : 1;
+    if (held < sizeof(DbVertex)) return 0;
+    int16_t kind;
+    std::memcpy(&kind, data + offsetof(DbVertex, vertex_kind), sizeof kind);
+    (kind ? v.control : v.ordinary).push_back(h);
     v.seqend = h;
+    h = header.next;
   }
   return 0;
 }
@@ -741,7 +752,7 @@ int convert_line(HeapHandle record) {
 
 int convert_polyline(HeapHandle& position) {
   DbPolyline r;
-  PolylineVertices v;
+  static PolylineVertices v;  // its vectors kept from one polyline to the next
   if (!db_get(position, r) || !select_layer_output(r.layer) || !collect_vertices(position, v)) return 0;
   position = v.seqend;
   Attributes a = attributes_of(r.pen, r.line_type);

@@ -1,5 +1,6 @@
 #include "native_format.h"
 
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -10,44 +11,7 @@
 
 DetailImage detail_buffer;
 
-int32_t to_native_units(double value) {
-  constexpr double LIMIT = 2147483645.0;
-  if (!(value > -LIMIT)) value = -LIMIT;  // NaN goes to the low end too
-  if (value > LIMIT) value = LIMIT;
-  return static_cast<int32_t>(ceil_value(value));
-}
-
-int is_long_record_type(unsigned type) {
-  return (type >= REC_SMALL_FACE && type <= REC_DIMENSION) || type == REC_POLYLINE;
-}
-
-unsigned record_type(uint32_t head) { return head >> 24; }
-
-unsigned record_length(uint32_t head) {
-  return is_long_record_type(record_type(head)) ? (head & 0x7FFF) : ((head >> 16) & 0xFF);
-}
-
 unsigned record_low_byte(uint32_t head) { return head & 0xFF; }
-
-uint8_t detail_byte(const DetailImage& image, int word, int byte) {
-  return static_cast<uint8_t>(image.words[word + byte / 4] >> (8 * (byte % 4)));
-}
-
-uint16_t detail_half(const DetailImage& image, int word, int byte) {
-  return static_cast<uint16_t>(detail_byte(image, word, byte) |
-                               (detail_byte(image, word, byte + 1) << 8));
-}
-
-void detail_set_byte(DetailImage& image, int word, int byte, uint8_t value) {
-  uint32_t& w = image.words[word + byte / 4];
-  int shift = 8 * (byte % 4);
-  w = (w & ~(0xFFu << shift)) | (uint32_t{value} << shift);
-}
-
-void detail_set_half(DetailImage& image, int word, int byte, uint16_t value) {
-  detail_set_byte(image, word, byte, static_cast<uint8_t>(value));
-  detail_set_byte(image, word, byte + 1, static_cast<uint8_t>(value >> 8));
-}
 
 double detail_double(const DetailImage& image, int low_word) {
   uint64_t bits = image.words[low_word] | (uint64_t{image.words[low_word + 1]} << 32);
@@ -75,19 +39,29 @@ long detail_read_file(const char* dos_path, DetailImage& image) {
   }
   dos_fclose(in);
   long words = static_cast<long>(got / 4);
-  for (long i = 0; i < words; ++i) {
-    const unsigned char* b = bytes + 4 * i;
-    image.words[i] = uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) |
-                     (uint32_t{b[3]} << 24);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(image.words, bytes, static_cast<size_t>(words) * 4);  // the same words, little-endian
+  } else {
+    for (long i = 0; i < words; ++i) {
+      const unsigned char* b = bytes + 4 * i;
+      image.words[i] = uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) |
+                       (uint32_t{b[3]} << 24);
+    }
   }
   return words;
 }
 
 int detail_write_file(const char* dos_path, const DetailImage& image, int words) {
   if (words < 0 || words > DETAIL_MAX_WORDS) return 0;
-  static unsigned char bytes[DETAIL_MAX_WORDS * 4];
-  for (int i = 0; i < words; ++i)
-    for (int k = 0; k < 4; ++k) bytes[4 * i + k] = static_cast<unsigned char>(image.words[i] >> (8 * k));
+  // The file holds the words little-endian: on a little-endian host the
+  // image's own bytes.
+  static unsigned char swapped[DETAIL_MAX_WORDS * 4];
+  const void* bytes = image.words;
+  if constexpr (std::endian::native != std::endian::little) {
+    for (int i = 0; i < words; ++i)
+      for (int k = 0; k < 4; ++k) swapped[4 * i + k] = static_cast<unsigned char>(image.words[i] >> (8 * k));
+    bytes = swapped;
+  }
   DosStream* out = dos_fopen(dos_path, "wb");
   if (!out) return 0;
   size_t size = 4 * static_cast<size_t>(words);

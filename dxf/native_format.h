@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "geometry.h"
+
 constexpr int DETAIL_MAX_WORDS = 16283;
 constexpr int DETAIL_FIRST_RECORD = 66;   // words in use of a file with no record
 constexpr int DETAIL_HEADER_WORD = 1;
@@ -51,20 +53,40 @@ struct DetailImage {
 };
 extern DetailImage detail_buffer;
 
-// Clamped to +-2147483645 and rounded up.
-int32_t to_native_units(double value);
+// Clamped to +-2147483645 (NaN to the low end) and rounded up.
+inline int32_t to_native_units(double value) {
+  constexpr double LIMIT = 2147483645.0;
+  if (!(value > -LIMIT)) value = -LIMIT;
+  if (value > LIMIT) value = LIMIT;
+  return static_cast<int32_t>(ceil_value(value));
+}
 
-int is_long_record_type(unsigned type);
-unsigned record_type(uint32_t head);
-unsigned record_length(uint32_t head);
+inline int is_long_record_type(unsigned type) {
+  return (type >= REC_SMALL_FACE && type <= REC_DIMENSION) || type == REC_POLYLINE;
+}
+inline unsigned record_type(uint32_t head) { return head >> 24; }
+inline unsigned record_length(uint32_t head) {
+  return is_long_record_type(record_type(head)) ? (head & 0x7FFF) : ((head >> 16) & 0xFF);
+}
 unsigned record_low_byte(uint32_t head);
 
 // Bytes and 16-bit halves counted from the start of the record at `word`,
 // as the file lays them out.
-uint8_t detail_byte(const DetailImage& image, int word, int byte);
-uint16_t detail_half(const DetailImage& image, int word, int byte);
-void detail_set_byte(DetailImage& image, int word, int byte, uint8_t value);
-void detail_set_half(DetailImage& image, int word, int byte, uint16_t value);
+inline uint8_t detail_byte(const DetailImage& image, int word, int byte) {
+  return static_cast<uint8_t>(image.words[word + byte / 4] >> (8 * (byte % 4)));
+}
+inline uint16_t detail_half(const DetailImage& image, int word, int byte) {
+  return static_cast<uint16_t>(detail_byte(image, word, byte) | (detail_byte(image, word, byte + 1) << 8));
+}
+inline void detail_set_byte(DetailImage& image, int word, int byte, uint8_t value) {
+  uint32_t& w = image.words[word + byte / 4];
+  int shift = 8 * (byte % 4);
+  w = (w & ~(0xFFu << shift)) | (uint32_t{value} << shift);
+}
+inline void detail_set_half(DetailImage& image, int word, int byte, uint16_t value) {
+  detail_set_byte(image, word, byte, static_cast<uint8_t>(value));
+  detail_set_byte(image, word, byte + 1, static_cast<uint8_t>(value >> 8));
+}
 inline int32_t detail_int(const DetailImage& image, int word) {
   return static_cast<int32_t>(image.words[word]);
 }

@@ -429,12 +429,17 @@ void delete_outputs() {
   }
 }
 
-// The working file takes the final name, replacing an older output.
+// The working file takes the final name, replacing an older output. The
+// rename is tried first: it only fails when the name is taken (or the
+// rename cannot be done at all), and only then is an older output looked
+// for and deleted, so that a new name costs one look-up of the directory
+// instead of two.
 int commit_file(int set, int file, bool drawing_set) {
   char working[JOIN_PATH_MAX + 1], final_name[JOIN_PATH_MAX + 1];
   output_name(working, set, file, drawing_set, true);
   output_name(final_name, set, file, drawing_set, false);
-  if (dos_exists(final_name) && !dos_delete(final_name)) return 0;
+  if (dos_rename(working, final_name)) return 1;
+  if (!dos_exists(final_name) || !dos_delete(final_name)) return 0;
   return dos_rename(working, final_name) ? 1 : 0;
 }
 
@@ -583,12 +588,6 @@ int16_t export_native(const char* source_path, int16_t three_d) {
 }
 
 }  // namespace
-
-int32_t inches_to_native(double inches) { return to_native_units(inches * NATIVE_UNITS_PER_INCH); }
-
-int32_t position_to_native(double value, double origin) {
-  return inches_to_native((value - origin) * w.drawing_scale);
-}
 
 int16_t pen_from_color(int16_t colour) {
   if (colour == 0) colour = w.block_pen;

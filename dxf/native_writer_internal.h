@@ -48,11 +48,14 @@ struct NativeWriterState {
   int arc_start_slot;  // slot of the pending arc's start
 };
 
+
 extern NativeWriterState native_writer;
 
 // Values
-int32_t inches_to_native(double inches);
-int32_t position_to_native(double value, double origin);
+inline int32_t inches_to_native(double inches) { return to_native_units(inches * NATIVE_UNITS_PER_INCH); }
+inline int32_t position_to_native(double value, double origin) {
+  return inches_to_native((value - origin) * native_writer.drawing_scale);
+}
 int16_t pen_from_color(int16_t colour);
 int16_t native_line_type(int16_t line_type);
 int16_t arc_segment_count(double sweep_degrees, double radius, int16_t& out);
