@@ -71,7 +71,95 @@ void tame_arc_angles(double& start, double& end) {
   if (start - end > 360.0 * 1024) end = start + (360.0 - std::fmod(start - end, 360.0));
 }
 
+// The offsets of an arc's sample points from its centre (and of its raised
+// points from them) depend only on the offset of its axis point from the
+// centre, its normal, radii, angles and thickness, not on the centre
+// itself: arcs that share these, bit for bit, share the offsets, which are
+// kept for a few of them. A point is still the centre plus the offsets,
+// each addition as the sampling makes it, so every value is the same.
+constexpr int ARC_SAMPLES_KEPT = 16;  // more samples than the rule ever takes
+constexpr int ARC_KINDS_KEPT = 32;
+
+struct ArcShape {
+  double axis[3], normal[3];
+  double minor_radius, major_radius, start_angle, end_angle, thickness;
+};
+
+struct ArcSamples {
+  bool used = false;
+  ArcShape shape;
+  int count = 0;
+  Point3 along_u[ARC_SAMPLES_KEPT], along_v[ARC_SAMPLES_KEPT];
+  Point3 raise;  // normal x thickness
+};
+
+ArcSamples arc_samples[ARC_KINDS_KEPT];
+
+ArcShape shape_of(const DbArc& arc) {
+  Point3 axis;
+  vec_sub(axis, arc.axis_point, arc.centre);
+  return ArcShape{{axis.x, axis.y, axis.z},
+                  {arc.normal.x, arc.normal.y, arc.normal.z},
+                  arc.minor_radius,
+                  arc.major_radius,
+                  arc.start_angle,
+                  arc.end_angle,
+                  arc.thickness};
+}
+
+size_t shape_slot(const ArcShape& shape) {
+  uint64_t words[sizeof shape / sizeof(uint64_t)];
+  std::memcpy(words, &shape, sizeof words);
+  uint64_t h = 0;
+  for (uint64_t w : words) h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(h >> 59) % ARC_KINDS_KEPT;
+}
+
+// The sample offsets of the arc's shape: kept ones, or taken now (and kept
+// when they fit); null when the arc has more samples than are kept.
+const ArcSamples* samples_of(const DbArc& arc, ArcSamples& scratch) {
+  ArcShape shape = shape_of(arc);
+  ArcSamples& kept = arc_samples[shape_slot(shape)];
+  if (kept.used && std::memcmp(&kept.shape, &shape, sizeof shape) == 0) return &kept;
+  double s = arc.start_angle, e = arc.end_angle;
+  tame_arc_angles(s, e);
+  if (e == s) e = s + 360.0;
+  while (s > e) e += 360.0;
+  double step = std::ceil((e - s) / 6.0);
+  scratch.count = 0;
+  if (step > 0.0) {
+    EllipseAxes axes;  // the same for every angle: taken once
+    ellipse_axes(axes, arc.centre, arc.axis_point, arc.normal);
+    for (double a = s; e + step > a; a += step) {
+      if (scratch.count == ARC_SAMPLES_KEPT) return nullptr;
+      ellipse_offsets(axes, arc.minor_radius, arc.major_radius, a, scratch.along_u[scratch.count],
+                      scratch.along_v[scratch.count]);
+      ++scratch.count;
+    }
+  }
+  vec_scale(scratch.raise, arc.normal, arc.thickness);
+  scratch.shape = shape;
+  scratch.used = true;
+  kept = scratch;
+  return &kept;
+}
+
 void grow_arc(ExtentsWalk& walk, const DbArc& arc) {
+  static ArcSamples scratch;
+  const ArcSamples* samples = samples_of(arc, scratch);
+  if (samples) {
+    for (int i = 0; i < samples->count; ++i) {
+      Point3 p;
+      point_from_offsets(p, arc.centre, samples->along_u[i], samples->along_v[i]);
+      grow_transformed(walk, p);
+      if (arc.thickness != 0.0) {
+        p = Point3{p.x + samples->raise.x, p.y + samples->raise.y, p.z + samples->raise.z};
+        grow_transformed(walk, p);
+      }
+    }
+    grow_transformed(walk, arc.centre);
+    return;
+  }
   double s = arc.start_angle, e = arc.end_angle;
   tame_arc_angles(s, e);
   if (e == s) e = s + 360.0;

@@ -202,9 +202,16 @@ double angle_between_points(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
                        static_cast<double>(int64_t{y1} - y2));
 }
 
-void polar_point(Point3& out, double distance, double degrees, const Point3& centre) {
+void polar_offsets(double distance, double degrees, double& along_x, double& along_y) {
   double t = deg_to_rad(degrees);
-  out = Point3{centre.x + distance * std::cos(t), centre.y + distance * std::sin(t), centre.z};
+  along_x = distance * std::cos(t);
+  along_y = distance * std::sin(t);
+}
+
+void polar_point(Point3& out, double distance, double degrees, const Point3& centre) {
+  double along_x, along_y;
+  polar_offsets(distance, degrees, along_x, along_y);
+  out = Point3{centre.x + along_x, centre.y + along_y, centre.z};
 }
 
 void rotate_point(double& x, double& y, double degrees, double cx, double cy) {
@@ -243,12 +250,19 @@ void ellipse_axes(EllipseAxes& out, const Point3& centre, const Point3& axis_poi
   vec_cross(out.v, normal, out.u);
 }
 
+void ellipse_offsets(const EllipseAxes& axes, double radius_a, double radius_b, double degrees, Point3& along_u,
+                     Point3& along_v) {
+  double t = deg_to_rad(degrees);
+  vec_scale(along_u, axes.u, radius_a * std::cos(t));
+  vec_scale(along_v, axes.v, radius_b * std::sin(t));
+}
+
+// As moving the centre along u by radius_a cos, then along v by radius_b sin.
 void point_on_ellipse_axes(Point3& out, const Point3& centre, const EllipseAxes& axes, double radius_a,
                            double radius_b, double degrees) {
-  double t = deg_to_rad(degrees);
-  Point3 c = centre;
-  point_along(c, c, axes.u, radius_a * std::cos(t));
-  point_along(out, c, axes.v, radius_b * std::sin(t));
+  Point3 along_u, along_v;
+  ellipse_offsets(axes, radius_a, radius_b, degrees, along_u, along_v);
+  point_from_offsets(out, centre, along_u, along_v);
 }
 
 void point_on_ellipse(Point3& out, const Point3& centre, const Point3& axis_point,

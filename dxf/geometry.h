@@ -84,6 +84,9 @@ double angle_of_vector(double dx, double dy);
 double angle_degrees(double dx, double dy);
 double angle_between_points(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 void polar_point(Point3& out, double distance, double degrees, const Point3& centre);
+// The two products of polar_point: distance x cos and distance x sin of the
+// angle, which it adds to the centre's x and y.
+void polar_offsets(double distance, double degrees, double& along_x, double& along_y);
 void rotate_point(double& x, double& y, double degrees, double cx, double cy);
 double signed_line_distance(double px, double py, double ax, double ay, double bx, double by);
 int intersect_lines(double x1, double y1, double x2, double y2, double x3, double y3,
@@ -98,3 +101,12 @@ struct EllipseAxes {
 void ellipse_axes(EllipseAxes& out, const Point3& centre, const Point3& axis_point, const Point3& normal);
 void point_on_ellipse_axes(Point3& out, const Point3& centre, const EllipseAxes& axes, double radius_a,
                            double radius_b, double degrees);
+// The two steps from the centre to the point at an angle (the axes times
+// radius_a cos and radius_b sin): the point is (centre + along_u) + along_v,
+// which point_on_ellipse_axes computes.
+void ellipse_offsets(const EllipseAxes& axes, double radius_a, double radius_b, double degrees, Point3& along_u,
+                     Point3& along_v);
+inline void point_from_offsets(Point3& out, const Point3& centre, const Point3& along_u, const Point3& along_v) {
+  out = Point3{(centre.x + along_u.x) + along_v.x, (centre.y + along_u.y) + along_v.y,
+               (centre.z + along_u.z) + along_v.z};
+}
