@@ -680,6 +680,29 @@ int convert_thick_arc(const DbArc& r, const Attributes& a) {
   return 1;
 }
 
+// polar_point with the two products distance x cos and distance x sin kept
+// for the last few (distance, angle) pairs met, bit for bit: many arcs share
+// their radius and angles. The point is the centre plus them, as
+// polar_point adds them.
+void polar_point_kept(Point3& out, double distance, double degrees, const Point3& centre) {
+  struct Kept {
+    bool used;
+    double distance, degrees;
+    double along_x, along_y;
+  };
+  static Kept kept[32];
+  uint64_t bits[2];
+  std::memcpy(&bits[0], &distance, sizeof distance);
+  std::memcpy(&bits[1], &degrees, sizeof degrees);
+  Kept& k = kept[((bits[0] * 0x9E3779B97F4A7C15ull) ^ bits[1]) * 0x9E3779B97F4A7C15ull >> 59];
+  if (!k.used || std::memcmp(&k.distance, &distance, sizeof distance) != 0 ||
+      std::memcmp(&k.degrees, &degrees, sizeof degrees) != 0) {
+    k = Kept{true, distance, degrees, 0, 0};
+    polar_offsets(distance, degrees, k.along_x, k.along_y);
+  }
+  out = Point3{centre.x + k.along_x, centre.y + k.along_y, centre.z};
+}
+
 int convert_true_arc(const DbArc& r, const Attributes& a) {
   double start = r.start_angle, end = r.end_angle;
   if (r.normal.z < 0) {
@@ -687,8 +710,8 @@ int convert_true_arc(const DbArc& r, const Attributes& a) {
     end = 180 - r.start_angle;
   }
   Point3 s, e;
-  polar_point(s, r.minor_radius, start, r.centre);
-  polar_point(e, r.minor_radius, end, r.centre);
+  polar_point_kept(s, r.minor_radius, start, r.centre);
+  polar_point_kept(e, r.minor_radius, end, r.centre);
   double sweep = normalize_angle(end - start);
   Point3 centre = transformed(r.centre);
   s = transformed(s);
@@ -701,6 +724,10 @@ int convert_true_arc(const DbArc& r, const Attributes& a) {
 }  // namespace
 
 void encode_native_markers(char* text) {
+  // A text of at most 255 characters without a degree sign or the marker
+  // stays as it is.
+  size_t length = std::strlen(text);
+  if (length < DB_TEXT_SIZE && !std::memchr(text, '\xF8', length) && !std::strstr(text, "ZBHACKq")) return;
   std::string s(text);
   replace_all(s, "\xF8", "~");
   replace_all(s, "ZBHACKq", "<>");

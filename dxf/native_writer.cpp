@@ -625,29 +625,47 @@ int16_t arc_segment_count(double sweep_degrees, double radius, int16_t& count) {
   return 1;
 }
 
-double transform_scale_x() {
+namespace {
+
+// The scales and the uniformity of the current transform, kept with the
+// matrix (bit for bit) they were taken from: the transform changes only
+// at a block's start and end, while every arc and text asks.
+struct TransformTraits {
+  bool known = false;
+  Matrix4 of;
+  double scale_x, scale_y;
+  int uniform;
+};
+TransformTraits transform_traits;
+
+const TransformTraits& current_traits() {
+  TransformTraits& t = transform_traits;
   const Matrix4& m = w.current_transform;
-  return std::hypot(m.m[0][0], m.m[1][0]);
+  if (t.known && std::memcmp(&t.of, &m, sizeof m) == 0) return t;
+  t.of = m;
+  t.scale_x = std::hypot(m.m[0][0], m.m[1][0]);
+  t.scale_y = std::hypot(m.m[0][1], m.m[1][1]);
+  // Equal scales in x and y with perpendicular axes: circles stay circles.
+  double sx = t.scale_x, sy = t.scale_y;
+  double dot = m.m[0][0] * m.m[0][1] + m.m[1][0] * m.m[1][1];
+  double tolerance = 1e-9 * std::max(sx, sy);
+  t.uniform = sx > 0 && std::fabs(sx - sy) <= tolerance && std::fabs(dot) <= tolerance * std::max(sx, sy) ? 1 : 0;
+  t.known = true;
+  return t;
 }
 
-double transform_scale_y() {
-  const Matrix4& m = w.current_transform;
-  return std::hypot(m.m[0][1], m.m[1][1]);
-}
+}  // namespace
+
+double transform_scale_x() { return current_traits().scale_x; }
+
+double transform_scale_y() { return current_traits().scale_y; }
 
 int transform_mirrors() {
   const Matrix4& m = w.current_transform;
   return m.m[0][0] * m.m[1][1] - m.m[0][1] * m.m[1][0] < 0 ? 1 : 0;
 }
 
-// Equal scales in x and y with perpendicular axes: circles stay circles.
-int transform_is_uniform() {
-  const Matrix4& m = w.current_transform;
-  double sx = transform_scale_x(), sy = transform_scale_y();
-  double dot = m.m[0][0] * m.m[0][1] + m.m[1][0] * m.m[1][1];
-  double tolerance = 1e-9 * std::max(sx, sy);
-  return sx > 0 && std::fabs(sx - sy) <= tolerance && std::fabs(dot) <= tolerance * std::max(sx, sy) ? 1 : 0;
-}
+int transform_is_uniform() { return current_traits().uniform; }
 
 DetailImage& output_image() { return *active_image; }
 
