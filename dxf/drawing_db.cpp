@@ -503,6 +503,19 @@ int db_add_layer(const char* name, int16_t colour, int16_t line_type, int16_t vi
 }
 
 HeapHandle db_find_layer(const char* name) {
+  if (layer_index_usable()) {
+    // The stored name (cut to its field) is a prefix of `name`: looked up
+    // without copying it.
+    size_t n = strnlen(name, DB_NAME_SIZE - 1);
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < n; ++i) hash = (hash ^ static_cast<unsigned char>(name[i])) * 16777619u;
+    size_t mask = layer_index.slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      const LayerSlot& slot = layer_index.slots[i];
+      if (slot.layer == HEAP_NULL) break;
+      if (slot.hash == hash && std::memcmp(slot.name, name, n) == 0 && slot.name[n] == '\0') return slot.layer;
+    }
+  }
   char wanted[DB_NAME_SIZE];
   stored_name(wanted, name);
   if (layer_index_usable()) {

@@ -3,13 +3,6 @@
 #include <cctype>
 #include <cstring>
 
-void copy_bounded(char* destination, const char* source, size_t size) {
-  if (size == 0) return;
-  size_t n = strnlen(source, size - 1);  // the characters before the NUL, at most size - 1
-  std::memmove(destination, source, n);
-  destination[n] = '\0';
-}
-
 int strings_equal(const char* a, const char* b) { return std::strcmp(a, b) == 0 ? 1 : 0; }
 
 int has_visible_char(const char* text) {

@@ -3,8 +3,16 @@
 #include <cstddef>
 
 // Copies at most size - 1 characters and always terminates (size 0 or 1:
-// empty; size 0 writes nothing).
-void copy_bounded(char* destination, const char* source, size_t size);
+// empty; size 0 writes nothing). Inline: most copies are short names.
+inline void copy_bounded(char* destination, const char* source, size_t size) {
+  if (size == 0) return;
+  size_t n = 0;
+  while (n + 1 < size && source[n] != '\0') {
+    destination[n] = source[n];
+    ++n;
+  }
+  destination[n] = '\0';
+}
 int strings_equal(const char* a, const char* b);
 // 1 when the text holds a letter, a digit or a punctuation character.
 int has_visible_char(const char* text);
