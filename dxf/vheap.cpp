@@ -127,11 +127,29 @@ void clear_fast_access() {
 
 void move_to_head(int d);
 
-// The uses that the fast path noted, applied to the page list in their
-// order: every call that reads or changes the page list does this first,
-// so that the list is always the one of taking each use as it came.
+// The uses that the fast path noted, applied to the page list: every call
+// that reads or changes the page list does this first, so that the list is
+// always the one of taking each use as it came. Moving pages to the head
+// one use after another leaves the pages used in the order of their last
+// use, ahead of the others in their old order; so each page used is moved
+// once, in the order of its last use.
 void apply_noted_uses() {
-  for (uint32_t i = 0; i < vh_fast.noted; ++i) move_to_head(heap.page_by_id[vh_fast.notes[i]]);
+  static uint32_t seen_in[VH_MAX_PAGE_COUNT + 1];  // by page id: the round that met it
+  static uint32_t round = 0;
+  if (vh_fast.noted == 0) return;
+  if (++round == 0) {
+    std::memset(seen_in, 0, sizeof seen_in);
+    round = 1;
+  }
+  uint16_t last_uses[VH_USE_NOTES];
+  int n = 0;
+  for (uint32_t i = vh_fast.noted; i-- > 0;) {
+    uint16_t id = vh_fast.notes[i];
+    if (seen_in[id] == round) continue;
+    seen_in[id] = round;
+    last_uses[n++] = id;
+  }
+  while (n-- > 0) move_to_head(heap.page_by_id[last_uses[n]]);
   vh_fast.noted = 0;
   vh_fast.last_noted = 0;
 }
