@@ -284,6 +284,10 @@ constexpr auto CHAR_CLASSES = [] {
 }();
 inline uint8_t char_class(char c) { return CHAR_CLASSES.of[static_cast<unsigned char>(c)]; }
 
+// With `into_store`, a group of another code than 0 goes straight into the
+// group store (as store_group would put it) and not into `group`; the
+// reader of an entity only looks at `group` once it holds a code 0 group.
+template <bool into_store>
 bool read_usual_group() {
   const char* line = input.data + input.pos;
   const char* p = line;
@@ -313,9 +317,10 @@ bool read_usual_group() {
     }
     if (q - value > TEXT_LIMIT || !(next = line_end(q))) return false;
     size_t n = static_cast<size_t>(q - p);
-    std::memcpy(group.string, p, n);
-    group.string[n] = '\0';
-    group_length = n;
+    char* to = into_store && code != 0 ? store.strings[code] : group.string;
+    std::memcpy(to, p, n);
+    to[n] = '\0';
+    if (!into_store || code == 0) group_length = n;
   } else if (is_real_code(code)) {
     while ((char_class(*p) & CH_BLANK) && p - value <= TEXT_LIMIT) ++p;
     if (*p == '+' && p[1] != '-') ++p;
@@ -342,6 +347,12 @@ bool read_usual_group() {
     group.code = static_cast<int16_t>(code);
     group.real = negative ? -real : real;
     if (!convert_length(code)) return false;  // the line-by-line reader fails the file
+    if (into_store) {
+      if (code <= 59)
+        store.reals[code - 10] = group.real;
+      else
+        store.extrusion[(code - 210) / 10] = group.real;
+    }
   } else if (is_integer_code(code)) {
     while ((char_class(*p) & CH_BLANK) && p - value <= TEXT_LIMIT) ++p;
     if (*p == '+') ++p;
@@ -350,6 +361,7 @@ bool read_usual_group() {
     while ((char_class(*p) & CH_DIGIT) && p - first < 9) v = v * 10 + (*p++ - '0');
     if (p == first || p - value > TEXT_LIMIT || !(next = line_end(p))) return false;
     group.integer = to_int16(v);
+    if (into_store) store.integers[code - 60] = group.integer;
   } else {
     // A value that is not read: only its line end.
     const char* q = p;
@@ -363,7 +375,7 @@ bool read_usual_group() {
 }
 
 int read_ascii_group() {
-  if (input.length - input.pos >= FAST_GROUP_SPAN && read_usual_group()) return 1;
+  if (input.length - input.pos >= FAST_GROUP_SPAN && read_usual_group<false>()) return 1;
   for (;;) {
     const char* text;
     size_t length;
@@ -572,6 +584,10 @@ void store_group() {
 // Reads groups into the store up to the next code 0 group.
 bool read_into_store(int place) {
   for (;;) {
+    if (!reader.binary && input.length - input.pos >= FAST_GROUP_SPAN && read_usual_group<true>()) {
+      if (group.code == 0) return true;
+      continue;  // already in the store
+    }
     if (!dxf_read_group()) {
       dxf_fail(place);
       return false;
