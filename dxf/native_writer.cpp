@@ -373,10 +373,23 @@ int read_back(DetailImage& image, int set, int file) {
 
 // Makes the layer's file the image being filled, from memory when it is
 // held, else read back or started anew in the least recently used slot.
+// The slot a layer's file was last held in, by layer: tried first. A file
+// is held in one slot at most (a slot takes a file no other slot holds), so
+// a hint that still holds the file is the slot the search would find.
+struct SlotHint {
+  int16_t layer = -1;
+  int slot = -1;
+};
+SlotHint slot_hints[64];
+
 int reload_detail_file(int16_t layer) {
   LayerFileRow* row = find_or_assign_row(layer);
   if (!row) return 0;
   int chosen = -1;
+  SlotHint& hint = slot_hints[static_cast<uint16_t>(layer) % 64];
+  if (hint.layer == layer && hint.slot >= 0 && output_slots[hint.slot].set == row->set &&
+      output_slots[hint.slot].file == row->file)
+    chosen = hint.slot;
   for (int i = 0; i < OUTPUT_SLOTS && chosen < 0; ++i)
     if (output_slots[i].set == row->set && output_slots[i].file == row->file) chosen = i;
   if (chosen < 0) {
@@ -401,6 +414,7 @@ int reload_detail_file(int16_t layer) {
   output_slots[chosen].used_at = ++slot_clock;
   active_slot = chosen;
   active_image = &slot_images[chosen];
+  hint = SlotHint{layer, chosen};
   return 1;
 }
 
