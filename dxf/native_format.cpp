@@ -1,6 +1,5 @@
 #include "native_format.h"
 
-#include <bit>
 #include <cstring>
 #include <string>
 
@@ -39,29 +38,19 @@ long detail_read_file(const char* dos_path, DetailImage& image) {
   }
   dos_fclose(in);
   long words = static_cast<long>(got / 4);
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(image.words, bytes, static_cast<size_t>(words) * 4);  // the same words, little-endian
-  } else {
-    for (long i = 0; i < words; ++i) {
-      const unsigned char* b = bytes + 4 * i;
-      image.words[i] = uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) |
-                       (uint32_t{b[3]} << 24);
-    }
+  for (long i = 0; i < words; ++i) {
+    const unsigned char* b = bytes + 4 * i;
+    image.words[i] = uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) |
+                     (uint32_t{b[3]} << 24);
   }
   return words;
 }
 
 int detail_write_file(const char* dos_path, const DetailImage& image, int words) {
   if (words < 0 || words > DETAIL_MAX_WORDS) return 0;
-  // The file holds the words little-endian: on a little-endian host the
-  // image's own bytes.
-  static unsigned char swapped[DETAIL_MAX_WORDS * 4];
-  const void* bytes = image.words;
-  if constexpr (std::endian::native != std::endian::little) {
-    for (int i = 0; i < words; ++i)
-      for (int k = 0; k < 4; ++k) swapped[4 * i + k] = static_cast<unsigned char>(image.words[i] >> (8 * k));
-    bytes = swapped;
-  }
+  static unsigned char bytes[DETAIL_MAX_WORDS * 4];
+  for (int i = 0; i < words; ++i)
+    for (int k = 0; k < 4; ++k) bytes[4 * i + k] = static_cast<unsigned char>(image.words[i] >> (8 * k));
   DosStream* out = dos_fopen(dos_path, "wb");
   if (!out) return 0;
   size_t size = 4 * static_cast<size_t>(words);
