@@ -6,63 +6,13 @@
 #include <cstring>
 #include <random>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
+#include "host_memory.h"
 #include "settings.h"
 #include "xlat_strings.h"
 
 VhFastAccess vh_fast = {};
 
 namespace {
-
-// The one allocation that holds every page buffer: zero-filled memory that
-// costs nothing until a page of it is touched. On Linux it is mapped on a
-// 2 MB boundary and marked for huge pages, so that the pages a drawing uses
-// come in a few large steps rather than one small step per 4 KB.
-struct BufferBlock {
-  uint8_t* data = nullptr;
-  void* mapping = nullptr;
-  size_t mapped = 0;
-};
-
-BufferBlock allocate_buffer_block(size_t bytes) {
-  BufferBlock block;
-#if defined(__linux__) && defined(MAP_ANONYMOUS)
-  constexpr size_t HUGE_PAGE = size_t{2} << 20;
-  size_t rounded = (bytes + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-  size_t mapped = rounded + HUGE_PAGE;  // room to start on a boundary
-  void* mapping = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapping != MAP_FAILED) {
-    uintptr_t start = (reinterpret_cast<uintptr_t>(mapping) + HUGE_PAGE - 1) & ~(uintptr_t{HUGE_PAGE} - 1);
-#if defined(MADV_HUGEPAGE)
-    // Only whole huge pages inside the block, so that it never holds more
-    // memory than its own size; a hint, no matter if refused.
-    size_t whole = bytes & ~(HUGE_PAGE - 1);
-    if (whole > 0) ::madvise(reinterpret_cast<void*>(start), whole, MADV_HUGEPAGE);
-#endif
-    block.data = reinterpret_cast<uint8_t*>(start);
-    block.mapping = mapping;
-    block.mapped = mapped;
-    return block;
-  }
-#endif
-  block.data = static_cast<uint8_t*>(std::calloc(1, bytes));
-  return block;
-}
-
-void free_buffer_block(BufferBlock& block) {
-#if defined(__linux__) && defined(MAP_ANONYMOUS)
-  if (block.mapping) {
-    ::munmap(block.mapping, block.mapped);
-    block = BufferBlock{};
-    return;
-  }
-#endif
-  std::free(block.data);
-  block = BufferBlock{};
-}
 
 constexpr uint16_t END_OF_LIST = 0xFFFF;
 constexpr int NO_INDEX = -1;
@@ -94,7 +44,7 @@ struct HeapState {
   uint8_t** buffers = nullptr;
   int* buffer_owner = nullptr;
   uint8_t* buffer_fresh = nullptr;  // 1 while a buffer is still as allocated (zero)
-  BufferBlock buffer_block;  // all buffers in one allocation, when it could be had
+  ZeroedBlock buffer_block;  // all buffers in one allocation, when it could be had
   int buffer_count = 0;
   int pages_made = 0;
 
@@ -180,7 +130,7 @@ void* take_memory(size_t bytes) {
 
 void give_back_all_memory() {
   if (heap.buffer_block.data)
-    free_buffer_block(heap.buffer_block);
+    zeroed_block_free(heap.buffer_block);
   else if (heap.buffers)
     for (int i = 0; i < heap.buffer_count; ++i) std::free(heap.buffers[i]);
   std::free(heap.buffers);
@@ -446,7 +396,7 @@ int vh_init() {
   // as pages are touched. Otherwise one after another, as many as it gives.
   size_t all_bytes = static_cast<size_t>(wanted) * heap.page_size;
   if (!heap.memory_limit || heap.memory_taken + all_bytes <= heap.memory_limit)
-    heap.buffer_block = allocate_buffer_block(all_bytes);
+    heap.buffer_block = zeroed_block_allocate(all_bytes);
   if (heap.buffer_block.data) {
     heap.memory_taken += all_bytes;
     for (int i = 0; i < wanted; ++i) heap.buffers[i] = heap.buffer_block.data + static_cast<size_t>(i) * heap.page_size;
