@@ -3,7 +3,6 @@
 #include "xlat_shell.h"
 
 #include <cctype>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -36,7 +35,6 @@ char menu_file[XLAT_MENU_NAME_SIZE];
 int critical_retries;
 int in_critical_error;
 bool leaving;
-struct sigaction previous_interrupt_action;
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -46,20 +44,6 @@ int hex_digit(char c) {
 
 // A character past the end of a short option counts as a missing digit.
 char char_at(const char* arg, size_t i) { return i < std::strlen(arg) ? arg[i] : '\0'; }
-
-// Set when the terminal console had SIGINT before us: its handler wakes the
-// pump, which calls the break hook from the main line. The DOS layer's own
-// handler (no terminal) would end the program past the exit path.
-bool chain_interrupt;
-
-// Signal time: only the flag, then the console's handler.
-void on_interrupt_signal(int sig) {
-  xlat_interrupt_requested = 1;
-  const struct sigaction& before = previous_interrupt_action;
-  if (chain_interrupt && !(before.sa_flags & SA_SIGINFO) && before.sa_handler != SIG_DFL &&
-      before.sa_handler != SIG_IGN && before.sa_handler != on_interrupt_signal)
-    before.sa_handler(sig);
-}
 
 void on_break_key() { xlat_request_interrupt(); }
 
@@ -117,12 +101,7 @@ void install_interrupt_handler() {
   static bool installed;
   if (installed) return;
   installed = true;
-  struct sigaction action {};
-  action.sa_handler = on_interrupt_signal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  chain_interrupt = console_is_open() && !console_is_headless();
-  sigaction(SIGINT, &action, &previous_interrupt_action);
+  dos_set_break_flag(&xlat_interrupt_requested);
   bios_set_break_hook(on_break_key);
   previous_key_hook = bios_set_key_hook(on_key);
 }

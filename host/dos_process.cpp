@@ -70,14 +70,24 @@ void on_fatal_signal(int sig) {
   ::raise(sig);
 }
 
-void install_signal(int sig, bool only_if_default) {
+volatile int* break_flag = nullptr;
+
+void on_break_signal(int sig) {
+  if (volatile int* flag = break_flag) {
+    *flag = 1;
+    return;
+  }
+  on_fatal_signal(sig);
+}
+
+void install_signal(int sig, bool only_if_default, void (*handler)(int) = on_fatal_signal) {
   struct sigaction old;
   if (::sigaction(sig, nullptr, &old) != 0) return;
   if (only_if_default && old.sa_handler != SIG_DFL) return;
   if (old.sa_handler == SIG_IGN) return;
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = on_fatal_signal;
+  sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   ::sigaction(sig, &sa, nullptr);
 }
@@ -195,8 +205,11 @@ void dos_startup(int argc, char** argv) {
   install_signal(SIGTERM, false);
   install_signal(SIGHUP, false);
   install_signal(SIGQUIT, false);
-  install_signal(SIGINT, true);
+  install_signal(SIGINT, true, on_break_signal);
 }
+
+void dos_set_break_flag(volatile int* flag) { break_flag = flag; }
+volatile int* dos_break_flag() { return break_flag; }
 
 const std::string& dos_program_path() {
   if (program_path.empty()) program_path = compute_program_path(nullptr);

@@ -13,6 +13,12 @@ const std::string& dos_program_path();   // "C:\ZB\ZB_MENU.EXE" form
 std::string dos_program_dir();           // "C:\ZB"
 [[noreturn]] void dos_exit(int code);    // runs the exit hooks
 void dos_at_exit(void (*hook)());        // run on dos_exit, normal return and fatal signals
+// A program's own Ctrl-Break handler (int 23h): once a flag is given,
+// Ctrl-Break (SIGINT) sets it at once, from the signal, instead of ending
+// the program; with a terminal console the pump also calls the break hook.
+// nullptr gives the default back.
+void dos_set_break_flag(volatile int* flag);
+volatile int* dos_break_flag();
 
 // Environment as DOS programs see it (PATH with ';', COMSPEC).
 std::string dos_getenv(const std::string& name);  // "" when unset

@@ -7,6 +7,10 @@
 #include <unistd.h>
 
 #include "console_internal.h"
+#include "dos_process.h"
+
+// The DOS side is optional for the console.
+#pragma weak dos_break_flag
 
 namespace {
 
@@ -29,6 +33,10 @@ void wake_pump() {
 }
 
 void on_noted_signal(int sig) {
+  // A program's own break flag is set at once, so that long work sees it
+  // before the pump next runs.
+  if (sig == SIGINT && dos_break_flag)
+    if (volatile int* flag = dos_break_flag()) *flag = 1;
   noted.fetch_or(uint64_t{1} << sig);
   wake_pump();
 }

@@ -3,11 +3,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "dos_fixture.h"
+#include "dos_process.h"
 
 namespace {
 
@@ -57,6 +59,33 @@ TEST_F(DosCommandProgram, RunsBatchFilesFromTheLinuxShell) {
   EXPECT_EQ(out, "Bad command or file name\n");
   EXPECT_EQ(run({DOS_COMMAND_PATH, "/c", "CD"}, host("c"), out), 0);
   EXPECT_EQ(out, "C:\\\n");
+}
+
+}  // namespace
+
+namespace {
+
+// How a child that starts the DOS layer, sets `flag` or not, and raises
+// SIGINT ends: its exit code, or minus the signal that ended it.
+int child_after_break(bool with_flag) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    char name[] = "breaker";
+    char* argv[] = {name, nullptr};
+    dos_startup(1, argv);
+    static volatile int flag = 0;
+    if (with_flag) dos_set_break_flag(&flag);
+    ::raise(SIGINT);
+    ::_exit(flag == 1 ? 7 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+TEST(DosBreak, AProgramsFlagTakesCtrlBreakInsteadOfTheDefaultEnd) {
+  EXPECT_EQ(child_after_break(true), 7);         // noted, and the program goes on
+  EXPECT_EQ(child_after_break(false), -SIGINT);  // ended, as without a handler
 }
 
 }  // namespace
