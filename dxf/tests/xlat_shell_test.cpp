@@ -483,7 +483,8 @@ TEST_F(Xlat, LogHoldsHeaderEntriesAndFooter) {
                          "\tBAD.DXF\n"
                          "\t\tThe file cannot be opened or read.\tBAD.DXF was not converted.\n\n"
                          "\tNOWRITE.DXF\n"
-                         "\t\tNo free detail file is left in the drawing sets.\tNOWRITE.DXF was not converted.\n\n"
+                         "\t\tNo free detail file is left in the drawing sets.\tNOWRITE.DXF was not converted.\n"
+                         "\t\tRaise the files per set, or split the drawing.\n\n"  // the second line too
                          "\tD.DXF\n"
                          "\t\tConverted.\n\n"
                          "\n\n\tSun Sep  9 01:46:40 2001\n"
