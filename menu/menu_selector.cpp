@@ -168,6 +168,16 @@ void menu_sort_entries(int first, int last) {
             [](const SelectorEntry& a, const SelectorEntry& b) { return std::strcmp(a.name, b.name) < 0; });
 }
 
+// A file the program keeps for itself (a swap file) is never offered.
+namespace {
+std::string hidden_file;
+}
+
+void menu_set_hidden_file(const char* dos_path) {
+  auto full = dos_path && *dos_path ? dos_full_path(dos_path) : std::nullopt;
+  hidden_file = full ? *full : std::string();
+}
+
 void menu_read_directory(const char* dir, const char* mask) {
   selector_count = selector_first = 0;
   char drives_entry[SELECTOR_NAME_MAX + 2];
@@ -191,6 +201,10 @@ void menu_read_directory(const char* dir, const char* mask) {
   for (bool more = dos_find_first(std::string(dir) + mask, 0, found);
        more && selector_count < SELECTOR_MAX_ENTRIES; more = dos_find_next(found)) {
     if (found.name[0] == '.' || (found.attributes & DOS_ATTR_DIRECTORY)) continue;
+    if (!hidden_file.empty()) {
+      auto full = dos_full_path(std::string(dir) + found.name);
+      if (full && *full == hidden_file) continue;
+    }
     add_entry(found.name.c_str(), found.attributes);
   }
   menu_sort_entries(first_file, selector_count - 1);

@@ -356,12 +356,25 @@ TEST_F(DxfWriter, FailuresLeaveNoFile) {
   EXPECT_EQ(export_dxf(SOURCE), 0);
   EXPECT_EQ(failure_status.message_id, MSG_CONVERSION_FAILED);
   std::strcpy(translator_settings.dxf_dir, "C:\\OUT\\");
-  // A disk that fills up part way.
+  // A disk that fills up part way, under the companion name the file is
+  // written as: nothing is left under either name, and an older output
+  // stays as it was.
+  if (std::filesystem::exists("/dev/full")) {
+    std::ofstream(host("out/SAMPLE.DXF"), std::ios::binary) << "older";
+    std::filesystem::create_symlink("/dev/full", host("out/SAMPLE.DX$"));
+    EXPECT_EQ(export_dxf(SOURCE), 0);
+    EXPECT_EQ(failure_status.extra_message_id, CAUSE_CANNOT_WRITE);
+    EXPECT_EQ(read_host("out/SAMPLE.DXF"), "older");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(host("out/SAMPLE.DX$"))));
+    std::filesystem::remove(host("out/SAMPLE.DXF"));
+  }
+  // A name that is a link is replaced, never written through.
   if (std::filesystem::exists("/dev/full")) {
     std::filesystem::create_symlink("/dev/full", host("out/SAMPLE.DXF"));
-    EXPECT_EQ(export_dxf(SOURCE), 0);
-    std::error_code ec;
-    std::filesystem::remove(host("out/SAMPLE.DXF"), ec);
+    EXPECT_EQ(export_dxf(SOURCE), 1);
+    EXPECT_FALSE(std::filesystem::is_symlink(host("out/SAMPLE.DXF")));
+    EXPECT_EQ(read_host("out/SAMPLE.DXF").rfind("999\r\n", 0), 0u);
+    std::filesystem::remove(host("out/SAMPLE.DXF"));
   }
   // A record that cannot be read: a broken link in the entity list.
   HeapHandle last = db_prev(drawing_db.entity_list);

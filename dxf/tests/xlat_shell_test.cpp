@@ -630,7 +630,11 @@ TEST_F(Xlat, CriticalErrorRetriesOnlyAsAskedAndAFewTimes) {
       console_pump(1);
     }
   }
-  EXPECT_EQ(left, 4);  // three retries, then the fourth answer gives up
+  // three retries; then no box is shown, since no Retry could be taken
+  EXPECT_EQ(left, 5);
+  test_keys("R");
+  EXPECT_LT(dos_create("A:\\X.DAT"), 0);
+  EXPECT_TRUE(console_script_pending() || bios_peek_key(&key));  // the key was not asked for
 }
 
 TEST_F(Xlat, ConversionWithoutItsEntriesSaysSo) {
