@@ -7,7 +7,6 @@
 #include <string>
 
 #include "dos_file.h"
-#include "dos_process.h"
 #include "dos_stream.h"
 #include "drawing_db.h"
 #include "dxf_reader.h"
@@ -498,38 +497,17 @@ void write_entities() {
 // The file is written under a companion name beside its final one and put
 // in place only when complete: a break-in or a full disk never leaves a
 // cut DXF under the final name, and an older one stays until then.
-char companion[JOIN_PATH_MAX + 1];  // the open companion, empty for none
-
-void remove_companion() {
-  if (companion[0] != '\0') dos_delete(companion);
-  companion[0] = '\0';
-}
-
-bool put_in_place(const char* final_path) {
-  if (dos_rename(companion, final_path)) return true;
-  if (!dos_exists(final_path) || !dos_delete(final_path)) return false;
-  return dos_rename(companion, final_path);
-}
-
 int16_t export_common(const char* source_path, bool entities_only) {
   failure_status.message_id = MSG_CONVERSION_FAILED;
   writer.ok = true;
   writer.precision = translator_settings.dxf_precision;
   writer.entities_only = entities_only;
   writer.loose_found = false;
-  static bool hooked;
-  if (!hooked) {
-    hooked = true;
-    dos_at_exit(remove_companion);  // every way out, signals too
-  }
   char path[JOIN_PATH_MAX + 1];
   dxf_output_path(source_path, path, sizeof path);
-  copy_bounded(companion, path, sizeof companion);
-  size_t length = std::strlen(companion);
-  if (length > 0) companion[length - 1] = '$';  // NAME.DX$
-  writer.out = dos_fopen(companion, "w");
+  std::string companion;
+  writer.out = dos_fopen_companion(path, "w", companion);
   if (!writer.out) {
-    companion[0] = '\0';
     failure_status.extra_message_id = CAUSE_CANNOT_WRITE;
     return 0;
   }
@@ -545,12 +523,13 @@ int16_t export_common(const char* source_path, bool entities_only) {
   flush_output();
   bool closed = dos_fclose(writer.out) == 0;
   writer.out = nullptr;
-  if (writer.ok && closed && put_in_place(path)) {
-    companion[0] = '\0';
-    return 1;
+  if (writer.ok && closed) {
+    if (dos_put_in_place(companion, path)) return 1;
+    failure_status.extra_message_id = CAUSE_CANNOT_WRITE;
+    return 0;
   }
-  if (!closed || writer.ok) failure_status.extra_message_id = CAUSE_CANNOT_WRITE;
-  remove_companion();
+  if (!closed) failure_status.extra_message_id = CAUSE_CANNOT_WRITE;
+  dos_discard_companion(companion);
   return 0;
 }
 

@@ -356,18 +356,19 @@ TEST_F(DxfWriter, FailuresLeaveNoFile) {
   EXPECT_EQ(export_dxf(SOURCE), 0);
   EXPECT_EQ(failure_status.message_id, MSG_CONVERSION_FAILED);
   std::strcpy(translator_settings.dxf_dir, "C:\\OUT\\");
-  // A disk that fills up part way, under the companion name the file is
-  // written as: nothing is left under either name, and an older output
-  // stays as it was.
-  if (std::filesystem::exists("/dev/full")) {
-    std::ofstream(host("out/SAMPLE.DXF"), std::ios::binary) << "older";
-    std::filesystem::create_symlink("/dev/full", host("out/SAMPLE.DX$"));
-    EXPECT_EQ(export_dxf(SOURCE), 0);
-    EXPECT_EQ(failure_status.extra_message_id, CAUSE_CANNOT_WRITE);
-    EXPECT_EQ(read_host("out/SAMPLE.DXF"), "older");
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(host("out/SAMPLE.DX$"))));
-    std::filesystem::remove(host("out/SAMPLE.DXF"));
-  }
+  // A disk that fills up part way: nothing is left beside the output, and
+  // an older output stays as it was.
+  std::ofstream(host("out/SAMPLE.DXF"), std::ios::binary) << "older";
+  dos_set_full_after(2, 300);
+  EXPECT_EQ(export_dxf(SOURCE), 0);
+  dos_set_full_after(2, -1);
+  EXPECT_EQ(failure_status.extra_message_id, CAUSE_CANNOT_WRITE);
+  EXPECT_EQ(read_host("out/SAMPLE.DXF"), "older");
+  int beside = 0;
+  for (const auto& e : std::filesystem::directory_iterator(host("out")))
+    if (e.path().filename() != "SAMPLE.DXF") ++beside;
+  EXPECT_EQ(beside, 0);
+  std::filesystem::remove(host("out/SAMPLE.DXF"));
   // A name that is a link is replaced, never written through.
   if (std::filesystem::exists("/dev/full")) {
     std::filesystem::create_symlink("/dev/full", host("out/SAMPLE.DXF"));
