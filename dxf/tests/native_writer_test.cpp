@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <sstream>
 
 #include "db_dump.h"
 #include "dxf_reader.h"
@@ -824,6 +825,76 @@ TEST_F(NativeWriter, RaisedTextsAreNoted) {
   db_add_text("ROOM", 0.2, 0.2, 0, Point3{1, 1, 0}, Point3{2, 1, 0}, 0, 7, 0, 1, E());
   ASSERT_EQ(export_dtd("C:\\IN\\NEAR.DXF"), 1);
   EXPECT_EQ(file_notes[0].label_id, 0);
+}
+
+// Drawings as another program writes them for R2000 and R2013 (handles,
+// subclasses, owners, a mirrored insert, kinds the translator has no place
+// for), to the 2D form and back to DXF: the independent reader's audit
+// finds no error, and the lines and circles, inserts expanded, are where
+// they were (layer names aside, which sets number).
+TEST_F(NativeWriter, LaterReleasesComeBackInPlace) {
+  const char* script =
+      "import sys, ezdxf\n"
+      "doc = ezdxf.new(sys.argv[2])\n"
+      "fix = doc.blocks.new(name='FIX', base_point=(0, 0))\n"
+      "fix.add_line((0, 0), (2, 0))\n"
+      "fix.add_line((0, 0), (0, 1))\n"
+      "fix.add_circle((1, 0.5), 0.25)\n"
+      "msp = doc.modelspace()\n"
+      "msp.add_line((0, 0), (20, 0), dxfattribs={'layer': 'WALLS'})\n"
+      "msp.add_circle((15, 15), 2)\n"
+      "msp.add_blockref('FIX', (10, 10), dxfattribs={'rotation': 30})\n"
+      "msp.add_blockref('FIX', (5, 5), dxfattribs={'rotation': 45, 'xscale': 2, 'yscale': 2,\n"
+      "                                            'extrusion': (0, 0, -1)})\n"
+      "msp.add_lwpolyline([(0, 0), (3, 3)])\n"
+      "msp.add_mtext('note', dxfattribs={'insert': (1, 1)})\n"
+      "doc.saveas(sys.argv[1])\n";
+  write_host("later.py", script);
+  // LINE and CIRCLE lines of the report: kind and numbers, without the layer
+  auto shapes = [](const std::string& report) {
+    std::vector<std::pair<std::string, std::vector<double>>> out;
+    std::istringstream in(report);
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream words(line);
+      std::string kind, layer;
+      words >> kind >> layer;
+      if (kind != "LINE" && kind != "CIRCLE") continue;
+      std::vector<double> numbers;
+      for (double v; words >> v;) numbers.push_back(v);
+      out.emplace_back(kind, numbers);
+    }
+    auto key = [](const std::pair<std::string, std::vector<double>>& e) {
+      std::string k = e.first;
+      for (double v : e.second) k += " " + std::to_string(std::lround(v * 100));
+      return k;
+    };
+    std::sort(out.begin(), out.end(), [&](const auto& a, const auto& b) { return key(a) < key(b); });
+    return out;
+  };
+  for (const char* release : {"R2000", "R2013"}) {
+    std::string name = std::string("PLAN") + (release[3] == '0' ? "0" : "3");
+    std::string in = host("IN/" + name + ".DXF");
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + host("later.py") + " " + in + " " + release).c_str()), 0);
+    std::string dos_in = "C:\\IN\\" + name + ".DXF";
+    ASSERT_EQ(load_dxf_file(dos_in.c_str()), 1) << release;
+    ASSERT_EQ(export_dtd(dos_in.c_str()), 1) << release;
+    std::string set = "C:\\OUT\\" + name + "0.DRW";
+    ASSERT_EQ(load_drawing_set(set.c_str()), 1) << release;
+    ASSERT_EQ(export_dxf(set.c_str()), 1) << release;
+    std::string before = ezdxf_report(in), after = ezdxf_report(host("OUT/" + name + "0.DXF"));
+    ASSERT_EQ(after.rfind("errors 0\n", 0), 0u) << after;
+    auto a = shapes(before), b = shapes(after);
+    ASSERT_EQ(a.size(), 8u) << before;
+    ASSERT_EQ(b.size(), a.size()) << before << "\n---\n" << after;
+    for (size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(a[i].first, b[i].first) << release << " " << i;
+      ASSERT_EQ(a[i].second.size(), b[i].second.size());
+      for (size_t k = 0; k < a[i].second.size(); ++k)
+        EXPECT_NEAR(a[i].second[k], b[i].second[k], 1e-3) << release << " " << a[i].first << " " << i << "\n"
+                                                        << before << "\n---\n" << after;
+    }
+  }
 }
 
 }  // namespace
