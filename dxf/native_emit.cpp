@@ -11,6 +11,7 @@
 #include "xlat_strings.h"
 
 int native_texts_raised;
+int native_arcs_straightened;
 
 namespace {
 
@@ -631,6 +632,9 @@ long polyline_slots_needed(const std::vector<DbVertex>& vertices, bool closed) {
 // closed one runs on to its first vertex. Every vertex and arc is kept.
 int convert_split_polyline(std::vector<DbVertex> vertices, bool closed, const Attributes& a) {
   if (vertices.empty()) return 1;
+  if (w.writing_3d_form)
+    for (size_t i = 0; i + (closed ? 0 : 1) < vertices.size(); ++i)
+      if (vertices[i].bulge != 0) ++native_arcs_straightened;
   if (closed) {
     DbVertex back = vertices.front();
     back.bulge = 0;
@@ -707,6 +711,8 @@ int convert_polyline_vertices(const DbPolyline& r, const PolylineVertices& v, co
     DbVertex vertex;
     if (!vertex_at(h, vertex)) return 0;
     bool has_bulge = arcs && vertex.bulge != 0;
+    if (!arcs && vertex.bulge != 0 && w.writing_3d_form && (r.closed_m || h != v.ordinary.back()))
+      ++native_arcs_straightened;
     if (w.arc_pending) {
       // The end of the pending arc, which may start the next one.
       if (!emit_vertex(vertex.position)) return 0;

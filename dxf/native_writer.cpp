@@ -598,6 +598,7 @@ int16_t export_native(const char* source_path, int16_t three_d) {
     return 0;
   }
   native_texts_raised = 0;
+  native_arcs_straightened = 0;
   if (!write_db_entities()) {
     delete_outputs();
     return 0;
@@ -615,6 +616,11 @@ int16_t export_native(const char* source_path, int16_t three_d) {
     std::snprintf(note, sizeof note, "%d (%g high)", native_texts_raised,
                   convert_units(inches, UNIT_INCH, translator_settings.input_unit));
     add_file_note(STR_NOTE_TEXTS_RAISED, note);
+  }
+  if (native_arcs_straightened > 0) {
+    char note[FILE_NOTE_SIZE];
+    std::snprintf(note, sizeof note, "%d", native_arcs_straightened);
+    add_file_note(STR_NOTE_ARCS_STRAIGHT, note);
   }
   return static_cast<int16_t>(write_drawing_sets());
 }

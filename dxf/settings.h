@@ -55,7 +55,7 @@ enum CauseId : int16_t {
   CAUSE_NAME_TAKEN = 20,
 };
 // Log texts of the notes below.
-enum : int16_t { STR_NOTE_PASSED_OVER = 57, STR_NOTE_TEXTS_RAISED = 58 };
+enum : int16_t { STR_NOTE_PASSED_OVER = 57, STR_NOTE_TEXTS_RAISED = 58, STR_NOTE_ARCS_STRAIGHT = 59 };
 
 // What a converter says about the file beside success or failure: the kind
 // for CAUSE_NOT_TAKEN, and lines for the file's log entry (a menu string

@@ -897,4 +897,24 @@ TEST_F(NativeWriter, LaterReleasesComeBackInPlace) {
   }
 }
 
+// The 3D form has no arcs: its bulged segments are written straight, and
+// the notes say how many (the 2D form keeps them and notes nothing).
+TEST_F(NativeWriter, StraightenedArcsAreNoted) {
+  struct Case {
+    bool three_d;
+    int closed;
+    const char* note;
+  } cases[] = {{true, 0, "2"}, {true, 1, "3"}, {false, 1, ""}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(db_clear(), 1);
+    clear_file_notes();
+    frame();
+    // bulges on every vertex; the last one's counts only when closed
+    polyline({Point3{1, 1, 0}, Point3{3, 1, 0}, Point3{3, 4, 0}}, {0.5, 0.5, 0.5}, c.closed, E());
+    ASSERT_EQ(c.three_d ? export_dsd("C:\\IN\\ARCS.DXF") : export_dtd("C:\\IN\\ARCS.DXF"), 1);
+    EXPECT_EQ(file_notes[0].label_id, c.note[0] ? STR_NOTE_ARCS_STRAIGHT : 0) << c.three_d << c.closed;
+    EXPECT_STREQ(file_notes[0].text, c.note) << c.three_d << c.closed;
+  }
+}
+
 }  // namespace
