@@ -338,7 +338,10 @@ long write_eps_image(RastepsRun& run, const BitmapHeader& header, double along_w
   const PageState& page = run.page;
   PaintingRows rows;
   painting_rows_start(rows, header);
-  const size_t w = rows.row_bytes * static_cast<size_t>(dpi_pixels_per_byte(header));
+  // The painting's own width: the padding bits of a row's last byte are
+  // no pixels.
+  const size_t w = header.width;
+  const size_t decoded_pixels = rows.row_bytes * static_cast<size_t>(dpi_pixels_per_byte(header));
   const int h = header.height;
 
   uint8_t grey[256];
@@ -363,13 +366,14 @@ long write_eps_image(RastepsRun& run, const BitmapHeader& header, double along_w
       eps_printf(run, "{currentfile %s readhexstring pop}\r\n", name);
     eps_printf(run, "true 4 colorimage\r\n");
   } else {
-    const size_t string_bytes = page.grey ? rows.row_bytes : (w + 7) / 8;
+    // One row a string, so that the image never reads past its own rows.
+    const size_t string_bytes = page.grey ? w : (w + 7) / 8;
     eps_printf(run, "/kstr %zu string def\r\n", string_bytes);
     eps_printf(run, "%zu %d %d [%zu 0 0 -%d 0 %d]\r\n", w, h, page.bits, w, h, h);
     eps_printf(run, "{currentfile kstr readhexstring pop} image\r\n");
   }
 
-  std::vector<uint8_t> indices(w);
+  std::vector<uint8_t> indices(std::max(decoded_pixels, w));
   std::vector<char> line(2 * w + 2);
   HexTable hex[4];
   if (page.colour)
@@ -431,6 +435,8 @@ int convert_painting(RastepsRun& run, const char* argument) {
   BitmapHeader header;
   if (read_painting_header(run.input, header, run.colours, error) != 0)
     return usage_exit(run, error.failure_class, error.message);
+  // A painting without pixels has no page to be placed on.
+  if (header.width == 0 || header.height == 0) return usage_exit(run, DPI_FAIL_HEADER, "empty painting");
 
   const PageState& page = run.page;
   const std::string output_name = page.has_port ? page.port : eps_name_for(argument);
@@ -447,7 +453,7 @@ int convert_painting(RastepsRun& run, const char* argument) {
   run.output_used = 0;
   run.remove_output_on_failure = !page.has_port;
 
-  const size_t w = dpi_row_bytes(header) * static_cast<size_t>(dpi_pixels_per_byte(header));
+  const size_t w = header.width;
   const double page_width = 72 * page.width_inches;
   const double page_height = 72 * page.height_inches;
   // Several paper rows store extents wider than their margins leave; the

@@ -127,8 +127,13 @@ std::vector<uint8_t> fixture_dpi_bytes(const FixturePainting& p) {
     const int records = p.packed ? 1 : p.planes;
     for (int r = 0; r < records; ++r) {
       std::vector<uint8_t> raw(row_bytes, 0);
-      for (int x = 0; x < p.width; ++x) {
-        const unsigned index = p.pixels[static_cast<size_t>(y) * p.width + x];
+      const int padded = static_cast<int>(row_bytes) * ppb;
+      if (p.pad_with_ones && p.packed && ppb * p.planes < 8)
+        for (uint8_t& byte : raw) byte = static_cast<uint8_t>(0xFF << (ppb * p.planes));
+      for (int x = 0; x < padded; ++x) {
+        if (x >= p.width && !p.pad_with_ones) break;
+        const unsigned index = x < p.width ? p.pixels[static_cast<size_t>(y) * p.width + x]
+                                           : (1u << p.planes) - 1;
         if (p.packed)
           raw[x / ppb] |= static_cast<uint8_t>(index << ((x % ppb) * p.planes));
         else if (index >> r & 1)

@@ -13,6 +13,7 @@ struct FixturePainting {
   int compression = 0;
   std::vector<uint8_t> pixels;  // colour index of each pixel, row-major
   std::vector<uint8_t> cmap;    // R, G, B bytes as stored
+  bool pad_with_ones = false;   // row bits past the width set, not cleared
 };
 
 // Pixels from a function of (x, y), masked to the depth.
