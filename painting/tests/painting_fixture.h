@@ -65,3 +65,17 @@ struct PrinterSession {
   std::string sent() const;  // what the drivers sent, "" when nothing
   void painting(const std::string& name, const FixturePainting& p) const;
 };
+
+// Starts a program and, the moment it creates a file in `directory` other
+// than `final_name`, stops it, sends `signal` and lets it go on. `caught`
+// is false when the program ended before that (the caller tries again).
+struct SignalledRun {
+  bool caught = false;
+  bool final_existed_when_caught = false;
+  int status = 0;  // as waitpid gives it
+};
+SignalledRun signal_on_first_create(const std::string& program, const std::vector<std::string>& args,
+                                    const std::string& directory, const std::string& final_name, int signal,
+                                    const std::vector<std::string>& environment = {});
+// The names in a directory, sorted.
+std::vector<std::string> directory_names(const std::string& directory);

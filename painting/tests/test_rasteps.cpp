@@ -2,6 +2,9 @@
 // read back pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -632,18 +635,98 @@ TEST(RastepsFaults, ALongPathIsTitledWholeNotTakenForAFullDisk) {
   EXPECT_NE(eps.find("%%EOF\r\n\x04"), std::string::npos);
 }
 
-TEST(RastepsFaults, AFullDiskEndsTheRun) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+// On a disk that fills at any point of the EPS, the run ends with "disk
+// full", the EPS of an earlier run stays byte for byte (or none is left),
+// and nothing else is left behind.
+TEST(RastepsFaults, AFullDiskLeavesTheOldEpsOrNone) {
   Session s;
   fixture_write(s.dir.file("big.dpi"), fixture_dpi_bytes(fixture_painting(640, 480, 8, true, 2)));
-  // A small EPS fails at its last write, a large one in the middle.
   for (const char* name : {"pic", "big"}) {
-    std::filesystem::create_symlink("/dev/full", s.dir.file(std::string(name) + ".eps"));
-    const ProgramResult r = s.run({"-c", name}, true);
-    EXPECT_EQ(r.exit_code, 255) << name;
-    EXPECT_EQ(r.output, "ERROR: disk full\n") << name;
-    std::filesystem::remove(s.dir.file(std::string(name) + ".eps"));
+    const std::string eps = std::string(name) + ".eps";
+    ASSERT_EQ(s.run({"-c", name}, true).exit_code, 0);
+    const std::string whole = s.eps(eps);
+    const std::string old_eps = "an older EPS\r\n";
+    for (bool with_old : {false, true})
+      for (size_t budget : {size_t{0}, size_t{1}, whole.size() / 2, whole.size() - 1}) {
+        SCOPED_TRACE(testing::Message() << name << " old " << with_old << " budget " << budget);
+        if (with_old) fixture_write(s.dir.file(eps), {old_eps.begin(), old_eps.end()});
+        else std::filesystem::remove(s.dir.file(eps));
+        const auto before = directory_names(s.dir.path);
+        const ProgramResult r =
+            run_program(RASTEPS, {"-c", name}, s.dir.path, {"ENTER=YES", "ZB_FULL_C=" + std::to_string(budget)});
+        EXPECT_EQ(r.exit_code, 255);
+        EXPECT_EQ(r.output, "ERROR: disk full\n");
+        if (with_old) EXPECT_EQ(s.eps(eps), old_eps);
+        else EXPECT_FALSE(s.exists(eps));
+        EXPECT_EQ(directory_names(s.dir.path), before);
+      }
+    // Room for all of it: the new EPS replaces the old one.
+    const ProgramResult r =
+        run_program(RASTEPS, {"-c", name}, s.dir.path, {"ENTER=YES", "ZB_FULL_C=" + std::to_string(whole.size())});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(s.eps(eps), whole);
   }
+}
+
+// An EPS name that is a link out of the drive: the link is replaced by the
+// EPS, and the file it pointed to is not touched.
+TEST(RastepsFaults, AnEpsNameThatIsALinkIsReplacedNotWrittenThrough) {
+  Session s;
+  const std::string scratch = fresh_directory("scratch_outside_the_drive");
+  const std::string outside = scratch + "/outside.txt";
+  fixture_write(outside, {'k', 'e', 'e', 'p'});
+  std::filesystem::create_symlink(outside, s.dir.file("pic.eps"));
+  std::filesystem::create_symlink(outside, s.dir.file("out.ps"));
+  ASSERT_EQ(s.run({"pic"}, true).exit_code, 0);
+  ASSERT_EQ(s.run({"-o", "out.ps", "pic"}, true).exit_code, 0);
+  EXPECT_EQ(read_file(outside), "keep");
+  for (const char* name : {"pic.eps", "out.ps"}) {
+    EXPECT_FALSE(std::filesystem::is_symlink(s.dir.file(name))) << name;
+    EXPECT_EQ(s.eps(name).substr(0, 10), "%!PS-Adobe") << name;
+  }
+  std::filesystem::remove_all(scratch);
+}
+
+// SIGTERM, SIGHUP and SIGINT in the middle of a long EPS: nothing under the
+// EPS's name (or the older EPS as it was) and no companion.
+TEST(RastepsFaults, ASignalMidRunLeavesNoCutEps) {
+  Session s;
+  fixture_write(s.dir.file("big.dpi"), fixture_dpi_bytes(fixture_painting(3000, 2000, 8, true, 2)));
+  const std::string old_eps = "an older EPS\r\n";
+  for (int sig : {SIGTERM, SIGHUP, SIGINT})
+    for (bool with_old : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "signal " << sig << " old " << with_old);
+      if (with_old) fixture_write(s.dir.file("big.eps"), {old_eps.begin(), old_eps.end()});
+      else std::filesystem::remove(s.dir.file("big.eps"));
+      const auto before = directory_names(s.dir.path);
+      SignalledRun run;
+      for (int attempt = 0; attempt < 20 && !run.caught; ++attempt)
+        run = signal_on_first_create(RASTEPS, {"-c", "big"}, s.dir.path, "big.eps", sig, {"ENTER=YES"});
+      ASSERT_TRUE(run.caught);
+      EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == sig) << run.status;
+      EXPECT_EQ(run.final_existed_when_caught, with_old);
+      if (with_old) EXPECT_EQ(s.eps("big.eps"), old_eps);
+      else EXPECT_FALSE(s.exists("big.eps"));
+      EXPECT_EQ(directory_names(s.dir.path), before);
+    }
+}
+
+// -o LPT1 with a printer sink that cannot be opened stops before the
+// conversion, as the printer drivers report it.
+TEST(RastepsFaults, APrinterThatCannotBeOpenedIsFoundFirst) {
+  Session s;
+  const std::string sink = "ZB_LPT1=" + s.dir.file("no such dir/lpt1.prn");
+  ProgramResult r = run_program(RASTEPS, {"-o", "LPT1", "pic"}, s.dir.path, {sink});
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.output, std::string(BANNER) + "outputPort is 'LPT1'\nOpening LPT1 for PostScript output\n" +
+                          "ERROR: Error writing to the printer\n");
+  // A sink that opens takes the whole EPS.
+  r = run_program(RASTEPS, {"-o", "LPT1", "pic"}, s.dir.path, {"ENTER=YES", "ZB_LPT1=" + s.dir.file("lpt1.prn")});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  const std::string sent = read_file(s.dir.file("lpt1.prn"));
+  EXPECT_EQ(sent.substr(0, 10), "%!PS-Adobe");
+  EXPECT_EQ(sent.back(), '\x04');
+  EXPECT_FALSE(s.exists("LPT1"));
 }
 
 TEST(RastepsFaults, TheInputIsNeverTheOutput) {
