@@ -1,6 +1,8 @@
 // CROPPANE: the panel's crop window, the rewritten scene bytes, refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "croppane.h"
 #include "render_fixture.h"
 
@@ -11,7 +13,22 @@ class CroppaneWorld : public RenderWorld {
   int status = 0;
 
   std::string run(std::vector<std::string> args) { return run_program(croppane_run, std::move(args), &status); }
+
+  // The same on a drive C: that takes only `budget` more bytes of writes
+  // while the program runs.
+  static int budget_left;
+  static int run_on_full_disk(int argc, char** argv, DosStream* out) {
+    dos_set_full_after(2, budget_left);
+    const int result = croppane_run(argc, argv, out);
+    dos_set_full_after(2, -1);
+    return result;
+  }
+  std::string run_full(std::vector<std::string> args, int budget) {
+    budget_left = budget;
+    return run_program(run_on_full_disk, std::move(args), &status);
+  }
 };
+int CroppaneWorld::budget_left = -1;
 
 }  // namespace
 
@@ -90,4 +107,24 @@ TEST_F(CroppaneWorld, BadCommandLinesAreRefused) {
   std::string report = run({"missing.rib", "2", "2", "1"});
   EXPECT_NE(status, 0);
   EXPECT_EQ(report, "Panel 1 of 4.\nCannot open missing.rib.\n");
+}
+
+// A disk that fills at any byte of the rewrite: "Cannot write", and the
+// scene byte for byte as it was (its tail not lost), with nothing beside it.
+TEST_F(CroppaneWorld, AFullDiskLeavesTheSceneAsItWas) {
+  const std::string scene = "Display \"x\"\r\nCropWindow 0 1 0 1\r\nWorldBegin\r\nSphere 1 -1 1 360\r\nWorldEnd\r\n";
+  const std::string after = "Display \"x\"\r\nCropWindow 0.500 1.000 0.500 1.000\r\nWorldBegin\r\nSphere 1 -1 1 360\r\nWorldEnd\r\n";
+  for (int budget : {0, 1, 20, static_cast<int>(after.size()) - 1}) {
+    write_file("scene.rib", scene);
+    EXPECT_EQ(run_full({"scene.rib", "2", "2", "1"}, budget), "Panel 1 of 4.\nCannot write scene.rib.\n") << budget;
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(read_file("scene.rib"), scene) << budget;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(root)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"REPORT.TXT", "scene.rib"})) << budget;
+  }
+  EXPECT_EQ(run_full({"scene.rib", "2", "2", "1"}, static_cast<int>(after.size())), "Panel 1 of 4.\n");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(read_file("scene.rib"), after);
 }
