@@ -1,8 +1,6 @@
 // CROPPANE: the panel's crop window, the rewritten scene bytes, refusals.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "croppane.h"
 #include "render_fixture.h"
 
@@ -14,21 +12,10 @@ class CroppaneWorld : public RenderWorld {
 
   std::string run(std::vector<std::string> args) { return run_program(croppane_run, std::move(args), &status); }
 
-  // The same on a drive C: that takes only `budget` more bytes of writes
-  // while the program runs.
-  static int budget_left;
-  static int run_on_full_disk(int argc, char** argv, DosStream* out) {
-    dos_set_full_after(2, budget_left);
-    const int result = croppane_run(argc, argv, out);
-    dos_set_full_after(2, -1);
-    return result;
-  }
   std::string run_full(std::vector<std::string> args, int budget) {
-    budget_left = budget;
-    return run_program(run_on_full_disk, std::move(args), &status);
+    return run_on_full_disk(croppane_run, std::move(args), &status, budget);
   }
 };
-int CroppaneWorld::budget_left = -1;
 
 }  // namespace
 
@@ -119,10 +106,7 @@ TEST_F(CroppaneWorld, AFullDiskLeavesTheSceneAsItWas) {
     EXPECT_EQ(run_full({"scene.rib", "2", "2", "1"}, budget), "Panel 1 of 4.\nCannot write scene.rib.\n") << budget;
     EXPECT_NE(status, 0);
     EXPECT_EQ(read_file("scene.rib"), scene) << budget;
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(root)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"REPORT.TXT", "scene.rib"})) << budget;
+    EXPECT_EQ(root_names(), (std::vector<std::string>{"REPORT.TXT", "scene.rib"})) << budget;
   }
   EXPECT_EQ(run_full({"scene.rib", "2", "2", "1"}, static_cast<int>(after.size())), "Panel 1 of 4.\n");
   EXPECT_EQ(status, 0);
