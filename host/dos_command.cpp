@@ -215,8 +215,10 @@ void keep_file_time(const std::string& from, const std::string& to) {
   ::utimensat(AT_FDCWD, dst->c_str(), times, 0);
 }
 
+constexpr const char* PRINTER_ERROR = "Error writing to the printer\n";
+
 // Copies one file's bytes onto an open handle; false with a message.
-bool copy_bytes(const Io& io, const std::string& from, int to) {
+bool copy_bytes(const Io& io, const std::string& from, int to, DosDevice device) {
   int in = dos_open(from, DOS_O_READ);
   if (in < 0) {
     say(io, "File not found - " + from + "\n");
@@ -232,7 +234,7 @@ bool copy_bytes(const Io& io, const std::string& from, int to) {
     }
     if (n == 0) break;
     if (dos_write(to, buffer.data(), static_cast<size_t>(n)) != n) {
-      say(io, "Insufficient disk space\n");
+      say(io, device == DOSDEV_PRN ? PRINTER_ERROR : "Insufficient disk space\n");
       ok = false;
       break;
     }
@@ -244,6 +246,43 @@ bool copy_bytes(const Io& io, const std::string& from, int to) {
 int copied(const Io& io, int count, bool ok) {
   say(io, "        " + std::to_string(count) + " file(s) copied\n");
   return ok ? 0 : 1;
+}
+
+// Where COPY writes: a device, or a companion put in place when whole, so
+// that a failed copy leaves the old target and a link is replaced, never
+// written through.
+struct CopyTarget {
+  std::string name, companion;
+  DosDevice device = DOSDEV_NONE;
+  int handle = -1;
+};
+
+bool open_target(const Io& io, CopyTarget& t) {
+  t.handle = t.device != DOSDEV_NONE ? dos_open(t.name, DOS_O_WRITE) : dos_create_companion(t.name, t.companion);
+  if (t.handle >= 0) return true;
+  say(io, dos_last_error_code() == DOSERR_PATH_NOT_FOUND ? "Invalid directory\n" : "Access denied - " + t.name + "\n");
+  return false;
+}
+
+// Closes the target; a whole copy is put in place. False with a message.
+bool close_target(const Io& io, CopyTarget& t, bool whole) {
+  bool closed = dos_close(t.handle);
+  t.handle = -1;
+  if (t.device == DOSDEV_PRN && whole && !closed) {
+    say(io, PRINTER_ERROR);
+    return false;
+  }
+  if (t.device != DOSDEV_NONE) return whole;
+  if (!whole || !closed) {
+    if (whole) say(io, "Insufficient disk space\n");
+    dos_discard_companion(t.companion);
+    return false;
+  }
+  if (!dos_put_in_place(t.companion, t.name)) {
+    say(io, "Access denied - " + t.name + "\n");
+    return false;
+  }
+  return true;
 }
 
 int internal_copy(const Command& cmd, const Io& io) {
@@ -268,9 +307,11 @@ int internal_copy(const Command& cmd, const Io& io) {
   DosDevice device = dos_device_of(target);
   bool to_dir = device == DOSDEV_NONE &&
                 (target.back() == '\\' || target.back() == '/' || target.back() == ':' || is_directory(target));
+  // Several files into one name are joined, as DOS does.
+  bool join = !to_dir && device == DOSDEV_NONE && sources.size() > 1;
   int count = 0;
-  int joined = -1;  // several files into one: they are joined, as DOS does
   bool ok = true;
+  CopyTarget joined;
   for (const std::string& from : sources) {
     std::string file_name = from.substr(dir_part(from).size());
     std::string to = to_dir ? in_dir(target, file_name) : target;
@@ -281,30 +322,28 @@ int internal_copy(const Command& cmd, const Io& io) {
       ok = false;
       break;
     }
-    int h = joined;
-    if (h < 0) {
-      h = device != DOSDEV_NONE ? dos_open(target, DOS_O_WRITE) : dos_create(to);
-      if (h < 0) {
-        say(io, dos_last_error_code() == DOSERR_PATH_NOT_FOUND ? "Invalid directory\n"
-                                                              : "Access denied - " + to + "\n");
+    CopyTarget single;
+    CopyTarget& t = join ? joined : single;
+    if (t.handle < 0) {
+      t.name = to;
+      t.device = device;
+      if (!open_target(io, t)) {
         ok = false;
         break;
       }
     }
-    bool done = copy_bytes(io, from, h);
-    if (!to_dir && device == DOSDEV_NONE && sources.size() > 1) {
-      joined = h;
-    } else {
-      if (!dos_close(h)) done = false;
+    bool done = copy_bytes(io, from, t.handle, device);
+    if (!join) {
+      done = close_target(io, t, done);
       if (done && device == DOSDEV_NONE) keep_file_time(from, to);
     }
     if (!done) {
       ok = false;
       break;
     }
-    if (joined < 0 || count == 0) ++count;
+    if (!join || count == 0) ++count;
   }
-  if (joined >= 0) dos_close(joined);
+  if (joined.handle >= 0 && !close_target(io, joined, ok)) ok = false;
   if (device == DOSDEV_PRN) printer_flush();
   return copied(io, count, ok);
 }

@@ -75,6 +75,7 @@ bool open_program(const std::string& command) {
 }
 
 bool open_sink() {
+  DosSignalGuard guard;
   if (sink.opened) return !sink.failed;
   sink.opened = true;
   dos_register_exit_path();
@@ -89,6 +90,7 @@ bool open_sink() {
 }
 
 bool write_out() {
+  DosSignalGuard guard;
   if (sink.buffer.empty()) return true;
   if (!open_sink()) {
     sink.buffer.clear();
@@ -97,7 +99,7 @@ bool write_out() {
   size_t done = 0;
   while (done < sink.buffer.size()) {
     ssize_t n = ::write(sink.fd, sink.buffer.data() + done, sink.buffer.size() - done);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR && !dos_signal_pending()) continue;
     if (n <= 0) {
       sink.failed = true;
       sink.buffer.clear();
@@ -112,6 +114,7 @@ bool write_out() {
 }  // namespace
 
 bool printer_sink_write(const void* data, size_t count) {
+  DosSignalGuard guard;
   // Opened at the first byte, so that a sink that cannot open is reported
   // by the write that meets it.
   if (!open_sink()) return false;
@@ -124,21 +127,49 @@ bool printer_write(const void* data, size_t count) { return printer_sink_write(d
 
 bool printer_flush() { return write_out(); }
 
-void printer_close() {
-  write_out();
-  if (sink.fd >= 0) ::close(sink.fd);
+bool printer_close() {
+  DosSignalGuard guard;
+  bool ok = write_out() && !(sink.opened && sink.failed);
+  if (sink.fd >= 0 && ::close(sink.fd) != 0) ok = false;
   if (sink.child > 0) {
+    // A printer program that fails or dies did not print what it was sent.
     int status = 0;
-    while (::waitpid(sink.child, &status, 0) < 0 && errno == EINTR) {
+    pid_t got;
+    while ((got = ::waitpid(sink.child, &status, 0)) < 0 && errno == EINTR) {
     }
+    if (got != sink.child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ok = false;
   }
   std::string target = sink.target;
   sink = PrinterSink{};
   sink.target = target;
+  return ok;
+}
+
+void printer_write_out_now() {
+  if (sink.fd < 0) return;
+  if (!sink.failed) {
+    const char* p = sink.buffer.data();
+    size_t left = sink.buffer.size();
+    while (left > 0) {
+      ssize_t n = ::write(sink.fd, p, left);
+      if (n <= 0) break;
+      p += n;
+      left -= static_cast<size_t>(n);
+    }
+  }
+  ::close(sink.fd);
+  sink.fd = -1;
+  if (sink.child > 0) {
+    int status = 0;
+    while (::waitpid(sink.child, &status, 0) < 0 && errno == EINTR) {
+    }
+    sink.child = -1;
+  }
 }
 
 void printer_set_target(const std::string& target) {
   printer_close();
+  DosSignalGuard guard;
   sink.target = target;
 }
 
