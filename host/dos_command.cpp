@@ -936,6 +936,10 @@ int run_command(Command& cmd, const Io& io) {
   }
   if ((verb == "MD" || verb == "MKDIR" || verb == "RD" || verb == "RMDIR") && cmd.words.size() > 1) {
     bool make = verb[0] == 'M';
+    if (make && dos_device_of(cmd.words[1]) != DOSDEV_NONE) {
+      say(io, "Access denied\n");
+      return 1;
+    }
     if (make ? dos_mkdir(cmd.words[1]) : dos_rmdir(cmd.words[1])) return 0;
     say(io, make ? "Unable to create directory\n"
                  : "Invalid path, not directory,\nor directory not empty\n");
@@ -944,6 +948,11 @@ int run_command(Command& cmd, const Io& io) {
   if ((verb == "REN" || verb == "RENAME") && cmd.words.size() > 2) {
     std::string to = cmd.words[2];
     if (to.find_first_of("\\/:") == std::string::npos) to = dir_part(cmd.words[1]) + to;
+    if (dos_device_of(to) != DOSDEV_NONE) {
+      // The DOS view could never reach a file of a device's name.
+      say(io, "Access denied\n");
+      return 1;
+    }
     if (dos_rename(cmd.words[1], to)) return 0;
     say(io, dos_last_error_code() == DOSERR_ACCESS_DENIED ? "Duplicate file name or file not found\n"
                                                           : "File not found\n");
@@ -1032,15 +1041,31 @@ int dos_exec(const std::string& program, const std::vector<std::string>& args) {
 int dos_command_session(DosStream* input) {
   std::string line;
   int result = 0;
+  // A terminal echoes what is typed and the Enter that ends it; lines from a
+  // file or a pipe are shown after their prompt, as the terminal would.
+  int fd = dos_handle_host_fd(dos_fileno(input));
+  const bool typed = fd >= 0 && ::isatty(fd);
+  DosStream* out = dos_stdout();
   for (;;) {
-    dos_fputs(current_prompt().c_str(), dos_stdout());
-    dos_fflush(dos_stdout());
-    if (!dos_getline(input, line)) break;
+    dos_fputs(current_prompt().c_str(), out);
+    dos_fflush(out);
+    if (!dos_getline(input, line)) {
+      dos_fputs("\n", out);
+      break;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!typed) {
+      dos_fputs(line.c_str(), out);
+      dos_fputs("\n", out);
+    }
     std::vector<Token> words = tokenize(line, false);
-    if (!words.empty() && dos_upper(words[0].text) == "EXIT") break;
+    if (words.empty()) continue;
+    if (dos_upper(words[0].text) == "EXIT") break;
     result = dos_command(line);
+    // A blank line parts a command's output from the next prompt.
+    dos_fputs("\n", out);
   }
-  dos_fputs("\n", dos_stdout());
+  dos_fflush(out);
   return result;
 }
 

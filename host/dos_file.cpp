@@ -450,6 +450,8 @@ bool dos_delete(const std::string& dos_path) {
 }
 
 bool dos_rename(const std::string& from, const std::string& to) {
+  // A device name is no file: the DOS view could not reach an entry of it.
+  if (dos_device_of(from) != DOSDEV_NONE || dos_device_of(to) != DOSDEV_NONE) return dos_fail(DOSERR_ACCESS_DENIED);
   DosResolved a, b;
   if (!dos_resolve(from, false, a)) return false;
   if (!dos_resolve(to, true, b)) return false;
@@ -510,6 +512,7 @@ bool dos_exists(const std::string& dos_path) {
 }
 
 bool dos_mkdir(const std::string& dos_path) {
+  if (dos_device_of(dos_path) != DOSDEV_NONE) return dos_fail(DOSERR_ACCESS_DENIED);
   DosResolved r;
   if (!dos_resolve(dos_path, true, r)) return false;
   if (r.exists) return dos_fail(DOSERR_ACCESS_DENIED);
