@@ -520,7 +520,10 @@ int convert_painting(RastepsRun& run, const char* argument) {
   if (run.write_failed) return usage_exit(run, 0, write_failure(run));
   const int output = run.output;
   run.output = -1;
-  if (!dos_close(output)) return usage_exit(run, 0, "error closing EPS file (disk full?).");
+  // Closing the printer hands the job over, and a printer that fails it is
+  // heard then.
+  if (!dos_close(output))
+    return usage_exit(run, 0, run.companion.empty() ? write_failure(run) : "error closing EPS file (disk full?).");
   const std::string companion = run.companion;
   run.companion.clear();
   if (!dos_put_in_place(companion, run.output_dos_name))

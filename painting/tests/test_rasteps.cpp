@@ -727,6 +727,11 @@ TEST(RastepsFaults, APrinterThatCannotBeOpenedIsFoundFirst) {
   EXPECT_EQ(sent.substr(0, 10), "%!PS-Adobe");
   EXPECT_EQ(sent.back(), '\x04');
   EXPECT_FALSE(s.exists("LPT1"));
+  // A printer program that takes everything and then fails the job.
+  r = run_program(RASTEPS, {"-o", "LPT1", "pic"}, s.dir.path,
+                  {"ENTER=YES", "ZB_LPT1=|sh -c \"cat > /dev/null; exit 3\""});
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.output, "outputPort is 'LPT1'\nERROR: Error writing to the printer\n");
 }
 
 TEST(RastepsFaults, TheInputIsNeverTheOutput) {
