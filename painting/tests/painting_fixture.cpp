@@ -351,7 +351,22 @@ SignalledRun signal_on_first_create(const std::string& program, const std::vecto
         const std::string name = event->len > 0 ? event->name : "";
         if (!result.caught && name != final_name && name.rfind(".nfs", 0) != 0) {
           kill(pid, SIGSTOP);
-          result.caught = true;
+          int status = 0;
+          waitpid(pid, &status, WUNTRACED);
+          if (!WIFSTOPPED(status)) {  // it ended first
+            result.status = status;
+            close(watch);
+            return result;
+          }
+          // Stopped with its new file still there: in the middle of the run.
+          if (std::filesystem::exists(directory + "/" + name)) {
+            result.caught = true;
+          } else {
+            kill(pid, SIGCONT);
+            waitpid(pid, &result.status, 0);
+            close(watch);
+            return result;
+          }
         }
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       }

@@ -68,7 +68,8 @@ struct PrinterSession {
 
 // Starts a program and, the moment it creates a file in `directory` other
 // than `final_name`, stops it, sends `signal` and lets it go on. `caught`
-// is false when the program ended before that (the caller tries again).
+// is false when the program ended, or had its new file gone, before it was
+// stopped: it then ran to its end, and the caller sets up and tries again.
 struct SignalledRun {
   bool caught = false;
   bool final_existed_when_caught = false;

@@ -384,13 +384,15 @@ TEST(Dpxconv, ASignalMidRunLeavesNoCutPainting) {
   for (int sig : {SIGTERM, SIGHUP, SIGINT})
     for (bool with_old : {false, true}) {
       SCOPED_TRACE(testing::Message() << "signal " << sig << " old " << with_old);
-      if (with_old) fixture_write(s.file("G.DPI"), {old_painting.begin(), old_painting.end()});
-      else std::filesystem::remove(s.file("G.DPI"));
-      const auto before = directory_names(s.dir);
+      std::vector<std::string> before;
       SignalledRun run;
       // The painting is written in a moment: tried until the signal meets it.
-      for (int attempt = 0; attempt < 50 && !run.caught; ++attempt)
+      for (int attempt = 0; attempt < 50 && !run.caught; ++attempt) {
+        if (with_old) fixture_write(s.file("G.DPI"), {old_painting.begin(), old_painting.end()});
+        else std::filesystem::remove(s.file("G.DPI"));
+        before = directory_names(s.dir);
         run = signal_on_first_create(BIN + "/dpxconv", {"G"}, s.dir, "G.DPI", sig, {"ZB_DRAVIX=headless"});
+      }
       ASSERT_TRUE(run.caught);
       EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == sig) << run.status;
       EXPECT_EQ(run.final_existed_when_caught, with_old);

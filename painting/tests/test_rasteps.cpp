@@ -696,12 +696,14 @@ TEST(RastepsFaults, ASignalMidRunLeavesNoCutEps) {
   for (int sig : {SIGTERM, SIGHUP, SIGINT})
     for (bool with_old : {false, true}) {
       SCOPED_TRACE(testing::Message() << "signal " << sig << " old " << with_old);
-      if (with_old) fixture_write(s.dir.file("big.eps"), {old_eps.begin(), old_eps.end()});
-      else std::filesystem::remove(s.dir.file("big.eps"));
-      const auto before = directory_names(s.dir.path);
+      std::vector<std::string> before;
       SignalledRun run;
-      for (int attempt = 0; attempt < 20 && !run.caught; ++attempt)
+      for (int attempt = 0; attempt < 20 && !run.caught; ++attempt) {
+        if (with_old) fixture_write(s.dir.file("big.eps"), {old_eps.begin(), old_eps.end()});
+        else std::filesystem::remove(s.dir.file("big.eps"));
+        before = directory_names(s.dir.path);
         run = signal_on_first_create(RASTEPS, {"-c", "big"}, s.dir.path, "big.eps", sig, {"ENTER=YES"});
+      }
       ASSERT_TRUE(run.caught);
       EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == sig) << run.status;
       EXPECT_EQ(run.final_existed_when_caught, with_old);
