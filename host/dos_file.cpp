@@ -137,13 +137,17 @@ bool host_read_only(const std::string& host) {
 // A symbolic link whose target (or, dangling, whatever it would create) lies
 // outside its drive's host directory: writing through it would change a file
 // the DOS view does not hold.
-bool link_leaves_drive(const DosResolved& r) {
+bool link_leaves_drive(const DosResolved& r) { return dos_link_leaves_drive(r.host, r.drive); }
+
+}  // namespace
+
+bool dos_link_leaves_drive(const std::string& host, int drive) {
   struct stat st;
-  if (r.drive < 0 || ::lstat(r.host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
-  auto root = dos_drive_root(r.drive);
+  if (drive < 0 || ::lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+  auto root = dos_drive_root(drive);
   if (!root) return true;
   char* real_root = ::realpath(root->c_str(), nullptr);
-  char* real = ::realpath(r.host.c_str(), nullptr);
+  char* real = ::realpath(host.c_str(), nullptr);
   bool outside = true;
   if (real_root && real) {
     size_t n = std::strlen(real_root);
@@ -153,6 +157,8 @@ bool link_leaves_drive(const DosResolved& r) {
   std::free(real);
   return outside;
 }
+
+namespace {
 
 int stored_bits(const std::string& host) {
   unsigned char v = 0;

@@ -51,6 +51,9 @@ bool dos_resolve_components(int drive, const std::vector<std::string>& comps, si
                             std::string& host_dir);
 // Finds an entry of `host_dir` matching `name` without case (8.3 names only).
 bool dos_match_entry(const std::string& host_dir, const std::string& name, std::string& stored);
+// A symbolic link at `host` (on `drive`) whose target, or what it would
+// create, lies outside the drive's host directory.
+bool dos_link_leaves_drive(const std::string& host, int drive);
 // Write access check on the drive: write-protected drives go to the hook.
 bool dos_check_writable(const DosResolved& r);
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 #include "dos_command.h"
 #include "dos_internal.h"
+#include "dos_path.h"
 
 namespace {
 
@@ -45,6 +47,16 @@ std::string resolved_target() {
     if (!ec) t = p.string();
   }
   return t;
+}
+
+// A sink file inside a mapped drive is held to the drive's rule: no
+// writing through a link that leads out of it.
+bool link_out_of_its_drive(const std::string& host) {
+  std::string dir = std::filesystem::path(host).parent_path().string();
+  auto dos = dos_from_host_path(dir);
+  if (!dos || dos->size() < 2 || (*dos)[1] != ':') return false;
+  int drive = std::toupper(static_cast<unsigned char>((*dos)[0])) - 'A';
+  return dos_link_leaves_drive(host, drive);
 }
 
 bool open_program(const std::string& command) {
@@ -82,6 +94,8 @@ bool open_sink() {
   std::string t = resolved_target();
   if (t[0] == '|') {
     sink.failed = !open_program(t.substr(1));
+  } else if (link_out_of_its_drive(t)) {
+    sink.failed = true;
   } else {
     sink.fd = ::open(t.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     sink.failed = sink.fd < 0;

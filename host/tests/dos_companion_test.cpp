@@ -349,7 +349,25 @@ TEST_F(DosCompanions, NoWriteThroughALinkChangesAFileOutsideTheDrive) {
     ASSERT_EQ(::stat(outside.c_str(), &st), 0);
     EXPECT_NE(st.st_mode & S_IWUSR, 0u) << c.what;
   }
+  // A printer sink file on a drive keeps the drive's rule; outside the
+  // drives the sink is the host's own setting and may be a link.
+  struct { std::string sink; bool prints; } sinks[] = {
+    {host("c/OUT.LNK"), false},
+    {host("c/IN.LNK"), true},
+    {host("sink.lnk"), true},
+  };
+  fs::create_symlink(host("scratch/outside.txt"), host("sink.lnk"));
+  for (auto& k : sinks) {
+    printer_set_target(k.sink);
+    EXPECT_EQ(printer_write("P", 1) && printer_close(), k.prints) << k.sink;
+    if (!k.prints) {
+      EXPECT_EQ(read_host("scratch/outside.txt"), "outside");
+    }
+  }
+  EXPECT_EQ(read_host("c/REAL.TXT"), "insideP");
+  EXPECT_EQ(read_host("scratch/outside.txt"), "outsideP");
+  printer_set_target(host("printer.out"));
   // Deleting the name removes the link, not what it points at.
   EXPECT_TRUE(dos_delete("C:\\OUT.LNK"));
-  EXPECT_EQ(read_host("scratch/outside.txt"), "outside");
+  EXPECT_EQ(read_host("scratch/outside.txt"), "outsideP");
 }
