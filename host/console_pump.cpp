@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <utility>
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
@@ -16,12 +17,16 @@
 // The DOS side may not be linked (tests of the console alone).
 #pragma weak dos_at_exit
 #pragma weak dos_set_child_hooks
+#pragma weak dos_exit
 
 uint32_t console_input_serial = 0;
 
 namespace {
 
 constexpr int EMPTY_POLLS_BEFORE_WAIT = 3;
+// Esc keys handed out in a row for waits nothing can end, before a program
+// that will not leave on them is ended.
+constexpr int EXHAUSTED_ESC_LIMIT = 64;
 
 enum ScriptKind : uint8_t { SCRIPT_BYTES, SCRIPT_KEY, SCRIPT_POINTER, SCRIPT_BREAK, SCRIPT_PAUSE };
 
@@ -44,6 +49,7 @@ struct ConsoleRuntime {
   int escape_timeout_ms = 40;
   int empty_polls = 0;
   int exhausted = 0;
+  int exhausted_in_a_row = 0;  // since the script last had something
   TermScreen screen{};
   InputDecoder decoder{};
   std::deque<ScriptItem> script;
@@ -72,6 +78,17 @@ void deliver_event(const TermInputEvent& event, void*) {
   } else {
     keyboard_deliver(event.key, event.modifiers);
   }
+}
+
+[[noreturn]] void end_unattended_program() {
+  console_close();
+  if (dos_exit) dos_exit(CONSOLE_EXIT_UNATTENDED);
+  std::exit(CONSOLE_EXIT_UNATTENDED);
+}
+
+void script_push(ScriptItem item) {
+  the_console.exhausted_in_a_row = 0;
+  the_console.script.push_back(std::move(item));
 }
 
 // Runs script items up to the next unfinished pause; returns the ms left of
@@ -217,6 +234,7 @@ void register_hooks() {
 
 ConsoleStatus console_open(ConsoleBackend backend) {
   if (the_console.open) return CONSOLE_OK;
+  the_console.exhausted_in_a_row = 0;
   if (backend == CONSOLE_AUTO) {
     const char* choice = std::getenv("ZB_CONSOLE");
     backend = choice && std::strcmp(choice, "headless") == 0 ? CONSOLE_HEADLESS : CONSOLE_TERMINAL;
@@ -383,6 +401,9 @@ bool console_pump(int timeout_ms) {
     const bool no_source = the_console.headless || the_console.terminal_lost || !the_console.open;
     if (wait < 0 && no_source && the_console.script.empty()) {
       // Nothing can ever arrive: hand the program an Esc so its loop ends.
+      // One that stays despite many ends as it would on any way out, not
+      // spinning on Esc for ever.
+      if (++the_console.exhausted_in_a_row > EXHAUSTED_ESC_LIMIT) end_unattended_program();
       ++the_console.exhausted;
       keyboard_deliver(KEY_ESC, 0);
       continue;
@@ -459,10 +480,10 @@ std::string console_dump_attributes() {
 }
 
 void console_script_bytes(const std::string& bytes) {
-  the_console.script.push_back({SCRIPT_BYTES, 0, {}, bytes, 0});
+  script_push({SCRIPT_BYTES, 0, {}, bytes, 0});
 }
 
-void console_script_key(uint16_t key) { the_console.script.push_back({SCRIPT_KEY, key, {}, {}, 0}); }
+void console_script_key(uint16_t key) { script_push({SCRIPT_KEY, key, {}, {}, 0}); }
 
 void console_script_pointer(int column, int row, uint16_t buttons, uint8_t modifiers) {
   PointerReport report{};
@@ -470,12 +491,12 @@ void console_script_pointer(int column, int row, uint16_t buttons, uint8_t modif
   report.row = static_cast<int16_t>(row);
   report.buttons = buttons;
   report.modifiers = modifiers;
-  the_console.script.push_back({SCRIPT_POINTER, 0, report, {}, 0});
+  script_push({SCRIPT_POINTER, 0, report, {}, 0});
 }
 
-void console_script_break() { the_console.script.push_back({SCRIPT_BREAK, 0, {}, {}, 0}); }
+void console_script_break() { script_push({SCRIPT_BREAK, 0, {}, {}, 0}); }
 
-void console_script_pause(uint32_t ms) { the_console.script.push_back({SCRIPT_PAUSE, 0, {}, {}, ms}); }
+void console_script_pause(uint32_t ms) { script_push({SCRIPT_PAUSE, 0, {}, {}, ms}); }
 
 bool console_script_pending() { return !the_console.script.empty(); }
 

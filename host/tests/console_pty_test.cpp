@@ -5,10 +5,16 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 #include "console_fixture.h"
+#include "dos.h"
 
 namespace {
 
@@ -92,6 +98,36 @@ TEST_F(PtyTest, ATerminalThatGoesAwayEndsTheWaitWithEsc) {
   master_ = -1;
   EXPECT_EQ(bios_read_key(), KEY_ESC);   // instead of waiting for ever
   EXPECT_TRUE(console_is_headless());
+}
+
+TEST_F(PtyTest, AnEndingSignalOnTheTerminalTakesTheCompanionsAlong) {
+  char dir_template[] = "/tmp/console_signal_XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string dir = dir_template;
+  for (int sig : {SIGTERM, SIGHUP}) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      char name[] = "child";
+      char* argv[] = {name, nullptr};
+      dos_startup(1, argv);
+      dos_map_drive(2, dir);
+      dos_set_drive(2);
+      if (console_open_fds(slave_, slave_) != CONSOLE_OK) _exit(3);
+      std::string companion;
+      const int h = dos_create_companion("C:\\OUT.DAT", companion);
+      if (h < 0 || dos_write(h, "cut", 3) != 3) _exit(4);
+      raise(sig);
+      _exit(5);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_TRUE(std::filesystem::is_empty(dir)) << sig;
+    // The terminal was put back on the way out.
+    EXPECT_NE(drain().find("\x1b[?1049l"), std::string::npos);
+    EXPECT_TRUE(slave_canonical());
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(PtyTest, ATooSmallTerminalIsRefusedUntouched) {

@@ -165,6 +165,8 @@ int printer_driver_main(const PrinterDriver& driver, int argc, char** argv) {
         exit_code = print_painting(run, argv[i]);
     }
     printer_port_flush();
+    // Closing hands the job over; a printer program that fails it is heard.
+    if (!printer_close()) port_failed = true;
     // The run goes on past a printer that refuses output, but never ends
     // as if it had printed.
     if (port_failed && exit_code == 0) {

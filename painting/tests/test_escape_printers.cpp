@@ -421,6 +421,17 @@ TEST(SerialPrinters, UsageFailuresAndExitCodes) {
     EXPECT_EQ(r.exit_code, 255) << driver;
     EXPECT_NE(r.output.find("ERROR: Error writing to the printer\n"), std::string::npos) << driver << r.output;
   }
+  // A printer program that takes everything, then fails or dies, did not print.
+  for (const char* sink : {"|sh -c \"cat > /dev/null; exit 3\"", "|sh -c \"cat > /dev/null; kill -9 $$\""}) {
+    for (const char* driver : {"rseiko", "rdj500"}) {
+      r = run_program(BIN + "/" + driver, {"p"}, s.dir, {std::string("ZB_LPT1=") + sink});
+      EXPECT_EQ(r.exit_code, 255) << driver << " " << sink;
+      EXPECT_NE(r.output.find("ERROR: Error writing to the printer\n"), std::string::npos) << driver << r.output;
+    }
+  }
+  r = run_program(BIN + "/rseiko", {"p"}, s.dir, {"ZB_LPT1=|sh -c \"cat > " + s.dir + "/piped.prn\""});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_FALSE(read_file(s.dir + "/piped.prn").empty());
 }
 
 // --- RBENCTP -----------------------------------------------------------

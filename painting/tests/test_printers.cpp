@@ -526,6 +526,28 @@ TEST(PrinterFaults, EmptyPaintingsPrintEmptyPages) {
     }
 }
 
+// A printer sink file on the drive that is a link out of it: nothing is
+// written through the link, and the run ends with the printer's error.
+TEST(PrinterFaults, ASinkThatIsALinkOutOfTheDriveIsNotWrittenThrough) {
+  Session s;
+  s.painting("p.dpi", uniform(4, 3, 0, 0, 0));
+  const std::string scratch = fresh_directory("printer_scratch_outside_the_drive");
+  const std::string outside = scratch + "/outside.txt";
+  fixture_write(outside, {'k', 'e', 'e', 'p'});
+  std::filesystem::create_symlink(outside, s.dir + "/LPT1.PRN");
+  std::filesystem::create_symlink(outside, s.dir + "/named.prn");
+  for (const char* driver : {"rdj500", "rpjxl", "rpjet", "rquad", "rbenctp", "rseiko", "rjdl"})
+    for (const std::string& sink : {std::string(), "ZB_LPT1=" + s.dir + "/named.prn"}) {
+      SCOPED_TRACE(testing::Message() << driver << " " << sink);
+      const ProgramResult r = run_program(s.bin + "/" + driver, {"p"}, s.dir,
+                                          sink.empty() ? std::vector<std::string>{} : std::vector<std::string>{sink});
+      EXPECT_EQ(r.exit_code, 255);
+      EXPECT_NE(r.output.find("ERROR: Error writing to the printer\n"), std::string::npos) << r.output;
+      EXPECT_EQ(read_file(outside), "keep");
+    }
+  std::filesystem::remove_all(scratch);
+}
+
 TEST(PrinterFaults, WidePaintingsFitTheirBuffers) {
   Session s;
   FixturePainting p = fixture_painting(3000, 3, 8, true, 2, 4);
