@@ -635,4 +635,20 @@ TEST_F(DxfReader, MirroredInsertPlacesTheBlockMirrored) {
   EXPECT_NEAR(hi.y, 3 + 2 * c30, 1e-9);
 }
 
+// A drawing beyond the heap fails as a record that cannot be stored, with
+// the cause that says so (here a heap of sixteen 1 KB pages).
+class DxfReaderSmallHeap : public DxfReader {
+ protected:
+  bool start_heap() override { return start_test_heap(1, 16, 0); }
+};
+
+TEST_F(DxfReaderSmallHeap, ADrawingBeyondTheHeapSaysSo) {
+  std::string lines;
+  for (int i = 0; i < 2000; ++i)
+    lines += groups({{0, "LINE"}, {10, "0"}, {20, std::to_string(i)}, {11, "1"}, {21, std::to_string(i)}});
+  EXPECT_EQ(load(entities_file(lines)), 0);
+  EXPECT_EQ(failure_status.message_id, MSG_CONVERSION_FAILED);
+  EXPECT_EQ(failure_status.extra_message_id, CAUSE_NO_MEMORY);
+}
+
 }  // namespace
