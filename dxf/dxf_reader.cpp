@@ -629,7 +629,9 @@ bool open_dxf(const char* path) {
     if (read_bytes(first, 2) && first[0] == 0 && first[1] == 0) reader.wide_codes = true;
     dos_fseek(reader.stream, 22, DOS_SEEK_SET);
   } else {
-    dos_fseek(reader.stream, 0, DOS_SEEK_SET);
+    // some programs put a UTF-8 byte order mark before the first group
+    bool mark = got >= 3 && std::memcmp(head, "\xEF\xBB\xBF", 3) == 0;
+    dos_fseek(reader.stream, mark ? 3 : 0, DOS_SEEK_SET);
   }
   return true;
 }

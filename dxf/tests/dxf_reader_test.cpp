@@ -554,6 +554,12 @@ TEST_F(DxfReader, DecimalCommaFailsTheFile) {
   EXPECT_EQ(load(entities_file(many + groups({{0, "POINT"}, {10, "0,1"}, {20, "1"}}) + many)), 0);
 }
 
+// A UTF-8 byte order mark before the first group is no part of it.
+TEST_F(DxfReader, AByteOrderMarkIsPassedOver) {
+  EXPECT_EQ(load("\xEF\xBB\xBF" + entities_file(groups({{0, "POINT"}, {10, "1"}, {20, "1"}}))), 1);
+  EXPECT_EQ(types_in(entities()), (std::vector<int>{DB_POINT}));
+}
+
 // What gives no record is counted by kind; a drawing with nothing placed
 // fails, and says which kind it met first.
 TEST_F(DxfReader, PassedOverKindsAreCountedAndEmptyDrawingsFail) {
