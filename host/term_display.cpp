@@ -62,11 +62,13 @@ void put_glyph(TermScreen& screen, const uint8_t* cell, const TermAttribute& att
   if (screen.cursor_column < 0) screen.cursor_row = -1;
 }
 
+// The PC's cursor blinks whatever its shape: blinking block, blinking
+// underline. The terminal's own shape comes back with "\x1b[0 q" on leaving.
 const char* cursor_shape_sequence(CursorKind kind) {
   switch (kind) {
-    case CURSOR_BLOCK: return "\x1b[2 q";
-    case CURSOR_HALF: return "\x1b[1 q";   // blinking block: nearest a half cell
-    default: return "\x1b[4 q";            // underline
+    case CURSOR_BLOCK:
+    case CURSOR_HALF: return "\x1b[1 q";   // a half cell: nearest is the block
+    default: return "\x1b[3 q";
   }
 }
 

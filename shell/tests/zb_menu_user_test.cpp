@@ -1,0 +1,83 @@
+// The sample suite as a user meets it: suite.sh (what the run script ends
+// in) inside tmux, everything the programs send to the terminal recorded
+// with pipe-pane, the screen read back with capture-pane.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../../host/tests/tmux_session.h"
+#include "menu_world.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using tmux_driver::output_of;
+using tmux_driver::pause_ms;
+
+struct AsAUserRunsIt : ::testing::Test, tmux_driver::TmuxSession {
+  std::string root, suite, stream_file;
+
+  void SetUp() override {
+    if (!tmux_driver::have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    char pattern[] = "/tmp/zb_menu_user_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+    set_up_server("zbuser", root);
+    suite = root + "/suite";
+    stream_file = root + "/stream";
+    wait_ms = 8000;
+    move_rounds = 20;
+  }
+  void TearDown() override { tear_down_server(root); }
+
+  // suite.sh with `environment` in front, the pane's output recorded.
+  void start(const std::string& environment = "") {
+    std::string command = "env " + environment + " ZB_SUITE=" + suite + " " + SUITE_SH + " " + BUILD_DIR +
+                          "; echo $? > " + root + "/rc; sleep 60";
+    ASSERT_EQ(new_session(command), 0);
+    tmux("pipe-pane -o -t t 'cat >> " + stream_file + "'");
+  }
+  std::string stream() const { return test_read_file(stream_file); }
+  int exit_code() const { return exit_code_in(root + "/rc"); }
+  std::string format(const std::string& what) const {
+    std::string out = output_of("tmux -L " + socket + " display -p -t t '" + what + "'");
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+  // Every DECSCUSR (cursor shape) the programs sent, in order.
+  std::vector<std::string> cursor_shapes() const {
+    std::vector<std::string> shapes;
+    std::string s = stream();
+    static const std::regex decscusr("\x1b\\[([0-9]) q");
+    for (auto it = std::sregex_iterator(s.begin(), s.end(), decscusr); it != std::sregex_iterator(); ++it)
+      shapes.push_back((*it)[1]);
+    return shapes;
+  }
+};
+
+TEST_F(AsAUserRunsIt, TheCursorCellIsABlinkingBlockAndTheUsersShapeComesBack) {
+  start();
+  ASSERT_TRUE(wait_for("Main menu")) << screen();
+  auto [x, y] = cursor();
+  send("Up", 3);
+  for (int waited = 0; waited < 3000 && cursor() == std::make_pair(x, y); waited += 50) pause_ms(50);
+  EXPECT_EQ(format("#{cursor_flag}"), "1");          // shown while the menu waits
+  std::vector<std::string> shapes = cursor_shapes();
+  ASSERT_FALSE(shapes.empty());
+  EXPECT_EQ(shapes.back(), "1");                     // blinking block
+  send("q");
+  EXPECT_EQ(exit_code(), 0);
+  shapes = cursor_shapes();
+  ASSERT_FALSE(shapes.empty());
+  EXPECT_EQ(shapes.back(), "0");                     // the terminal's own shape
+  EXPECT_EQ(format("#{alternate_on}"), "0");
+}
+
+}  // namespace
