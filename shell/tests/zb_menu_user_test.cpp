@@ -80,4 +80,20 @@ TEST_F(AsAUserRunsIt, TheCursorCellIsABlinkingBlockAndTheUsersShapeComesBack) {
   EXPECT_EQ(format("#{alternate_on}"), "0");
 }
 
+TEST_F(AsAUserRunsIt, EveryKeyIsShownOnTheButtons) {
+  start();
+  ASSERT_TRUE(wait_for("Main menu")) << screen();
+  for (const char* label : {"2D MAKO (2)", "DXF translator (X)", "Options (O)", "Quit (Q)"})
+    EXPECT_NE(screen().find(label), std::string::npos) << label << "\n" << screen();
+  EXPECT_NE(screen().find("Arrows move the cursor, Enter clicks, or press a key in brackets"), std::string::npos);
+  send("u");
+  ASSERT_TRUE(wait_for("PaintJet (J)")) << screen();
+  EXPECT_NE(screen().find("PaintJet XL (X)"), std::string::npos) << screen();
+  EXPECT_NE(screen().find("DeskJet 500C (D)"), std::string::npos) << screen();
+  send("Escape");
+  ASSERT_TRUE(wait_for("Main menu")) << screen();
+  send("q");
+  EXPECT_EQ(exit_code(), 0);
+}
+
 }  // namespace
