@@ -37,6 +37,9 @@ bool keyboard_has_key();   // without pumping
 void mouse_deliver(const PointerReport& report);
 // The latest pointer report, without pumping (the DRAVIX pointer pumps itself).
 PointerReport mouse_latest_report();
+// Buttons pressed since the last call, whatever was released meanwhile (a
+// press and release between two reads still counts once).
+uint16_t mouse_take_presses();
 // Cell under the shown pointer and the masks (false when hidden or absent).
 bool mouse_pointer_cell(int* column, int* row, uint16_t* screen_mask, uint16_t* cursor_mask);
 
@@ -119,6 +122,10 @@ void term_tty_close();
 bool term_tty_enter();                 // raw mode, alternate screen, mouse on
 void term_tty_leave();                 // everything back as found
 bool term_tty_entered();
+// Terminal mouse reporting, on while a program reads the mouse (int 33h
+// reset, the DRAVIX pointer); sent again on every enter, off on leaving.
+void term_tty_set_mouse(bool on);
+bool term_tty_mouse();
 void term_tty_emergency_restore();
 bool term_tty_size(int* columns, int* rows);
 bool term_tty_write(const char* bytes, size_t length);

@@ -19,6 +19,7 @@ struct Window {
   bool mouse_seen = false;
   int mouse_x = 0, mouse_y = 0;   // window coordinates
   uint16_t buttons = 0;
+  uint16_t pressed = 0;           // since dravix_window_take_presses
   char swallow_text = 0;          // letter of an Alt or Ctrl key already passed on
   bool snapshot_asked = false;    // Print Screen
 };
@@ -96,10 +97,12 @@ bool take_event(const SDL_Event& event) {
       w.mouse_seen = true;
       w.mouse_x = event.button.x;
       w.mouse_y = event.button.y;
-      if (event.type == SDL_MOUSEBUTTONDOWN)
+      if (event.type == SDL_MOUSEBUTTONDOWN) {
         w.buttons = static_cast<uint16_t>(w.buttons | bit);
-      else
+        w.pressed = static_cast<uint16_t>(w.pressed | bit);
+      } else {
         w.buttons = static_cast<uint16_t>(w.buttons & ~bit);
+      }
       return true;
     }
     case SDL_KEYDOWN:
@@ -208,6 +211,12 @@ bool dravix_window_snapshot_asked() {
   bool asked = the_window.snapshot_asked;
   the_window.snapshot_asked = false;
   return asked;
+}
+
+uint16_t dravix_window_take_presses() {
+  uint16_t pressed = the_window.pressed;
+  the_window.pressed = 0;
+  return pressed;
 }
 
 bool dravix_window_pointer(const DravixScreen& screen, DravixPointerState* state) {

@@ -79,4 +79,7 @@ export ZB_DRIVES="C=$suite/C;A=$suite/A"
 export ZB_CWD_C='\ZB'
 export ZB_BIN="$bin"
 export ZB_LPT1="${ZB_LPT1:-$suite/LPT1.PRN}"
+# The terminal's mouse as the display driver's pointer, unless the user
+# chose a driver setting (ZB_DRAVIX=window, or ZB_DRAVIX= for none).
+export ZB_DRAVIX="${ZB_DRAVIX-pointer}"
 exec "$bin/zb" "$@"

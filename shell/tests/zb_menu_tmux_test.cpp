@@ -235,8 +235,9 @@ struct SuiteInTmux : ZbMenuInTmux {
     printed = suite + "/LPT1.PRN";
   }
   void start_suite() {
-    std::string command = "ZB_SUITE=" + suite + " " + SUITE_SH + " " + BUILD_DIR + "; echo $? > " + root +
-                          "/rc; sleep 60";
+    // no pointer: the arrows move the cursor cell and Enter clicks
+    std::string command = "ZB_DRAVIX= ZB_SUITE=" + suite + " " + SUITE_SH + " " + BUILD_DIR + "; echo $? > " +
+                          root + "/rc; sleep 60";
     ASSERT_EQ(new_session(command), 0);
   }
   // The cell row (counted from the bottom) of the first screen line that

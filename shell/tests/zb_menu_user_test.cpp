@@ -63,7 +63,7 @@ struct AsAUserRunsIt : ::testing::Test, tmux_driver::TmuxSession {
 };
 
 TEST_F(AsAUserRunsIt, TheCursorCellIsABlinkingBlockAndTheUsersShapeComesBack) {
-  start();
+  start("ZB_DRAVIX=");   // no pointer: the arrows move the cursor cell
   ASSERT_TRUE(wait_for("Main menu")) << screen();
   auto [x, y] = cursor();
   send("Up", 3);
@@ -90,6 +90,56 @@ TEST_F(AsAUserRunsIt, EveryKeyIsShownOnTheButtons) {
   ASSERT_TRUE(wait_for("PaintJet (J)")) << screen();
   EXPECT_NE(screen().find("PaintJet XL (X)"), std::string::npos) << screen();
   EXPECT_NE(screen().find("DeskJet 500C (D)"), std::string::npos) << screen();
+  send("Escape");
+  ASSERT_TRUE(wait_for("Main menu")) << screen();
+  send("q");
+  EXPECT_EQ(exit_code(), 0);
+}
+
+// The run command's default: the terminal's mouse is the pointer. Mouse
+// reporting is on while the menu reads it, off again after quitting.
+TEST_F(AsAUserRunsIt, AClickPicksAButtonAndTheMouseIsGivenBack) {
+  start();
+  ASSERT_TRUE(wait_for("Main menu")) << screen();
+  for (int waited = 0; waited < 3000 && format("#{mouse_any_flag}") != "1"; waited += 50) pause_ms(50);
+  EXPECT_EQ(format("#{mouse_sgr_flag}"), "1");
+  auto [x, y] = cell_of("Options (O)");
+  ASSERT_GE(x, 0) << screen();
+  // press and release in one write, as a quick tap arrives
+  char report[64];
+  std::snprintf(report, sizeof report, "\x1b[<0;%d;%dM\x1b[<0;%d;%dm", x + 1, 25 - y, x + 1, 25 - y);
+  std::string hex;
+  for (const char* c = report; *c; ++c) {
+    char byte[4];
+    std::snprintf(byte, sizeof byte, "%02x ", static_cast<unsigned char>(*c));
+    hex += byte;
+  }
+  tmux("send-keys -t t -H " + hex);
+  ASSERT_TRUE(wait_for("Program options")) << screen();
+  send("Escape");
+  ASSERT_TRUE(wait_for("Main menu")) << screen();
+  send("q");
+  EXPECT_EQ(exit_code(), 0);
+  std::string s = stream();
+  size_t on = s.rfind("\x1b[?1000h"), off = s.rfind("\x1b[?1000l");
+  ASSERT_NE(on, std::string::npos);
+  ASSERT_NE(off, std::string::npos);
+  EXPECT_GT(off, on);
+  EXPECT_GT(s.rfind("\x1b[?1003l"), s.rfind("\x1b[?1003h"));
+  EXPECT_GT(s.rfind("\x1b[?1006l"), s.rfind("\x1b[?1006h"));
+  EXPECT_EQ(format("#{mouse_any_flag}"), "0");
+  EXPECT_EQ(format("#{alternate_on}"), "0");
+}
+
+// Without a pointer nothing reads the mouse: the terminal keeps it (and its
+// own text selection) all the time.
+TEST_F(AsAUserRunsIt, WithoutAPointerTheMouseStaysTheTerminals) {
+  start("ZB_DRAVIX=");
+  ASSERT_TRUE(wait_for("Main menu")) << screen();
+  send("u");
+  ASSERT_TRUE(wait_for("PaintJet (J)")) << screen();
+  EXPECT_EQ(format("#{mouse_any_flag}"), "0");
+  EXPECT_EQ(stream().find("\x1b[?1000h"), std::string::npos);
   send("Escape");
   ASSERT_TRUE(wait_for("Main menu")) << screen();
   send("q");
