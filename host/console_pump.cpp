@@ -45,6 +45,7 @@ struct ConsoleRuntime {
   int empty_polls = 0;
   int exhausted = 0;
   TermScreen screen{};
+  TermCharset charset{};
   InputDecoder decoder{};
   std::deque<ScriptItem> script;
   bool pause_running = false;
@@ -245,6 +246,7 @@ ConsoleStatus console_open_fds(int input_fd, int output_fd) {
     term_tty_close();
     return CONSOLE_TOO_SMALL;
   }
+  term_charset_detect(&the_console.charset);
   the_console.signal_fd = term_signals_install();
   if (!term_tty_enter()) {
     term_signals_remove();
@@ -335,7 +337,7 @@ void console_present() {
     cell[1] = static_cast<uint8_t>(shown >> 8);
   }
   TermFrame frame{cells, video.mode == VIDEO_MODE_MONO, video.blink, video.cursor_row[page],
-                  video.cursor_column[page], video_cursor_kind()};
+                  video.cursor_column[page], video_cursor_kind(), &the_console.charset};
   the_console.output.clear();
   term_render_frame(the_console.screen, frame, the_console.output);
   if (!the_console.output.empty()) term_tty_write(the_console.output.data(), the_console.output.size());

@@ -146,4 +146,30 @@ TEST_F(AsAUserRunsIt, WithoutAPointerTheMouseStaysTheTerminals) {
   EXPECT_EQ(exit_code(), 0);
 }
 
+// A terminal in a locale that is not UTF-8: frames through the terminal's
+// line-drawing set, the rest as ASCII, never a UTF-8 byte.
+TEST_F(AsAUserRunsIt, AnAsciiLocaleGetsLineDrawingAndNoUtf8) {
+  start("LANG=C LC_ALL=C");
+  ASSERT_TRUE(wait_for("Main menu")) << screen();
+  send("u");
+  ASSERT_TRUE(wait_for("PaintJet (J)")) << screen();
+  std::string shown = output_of("tmux -L " + socket + " capture-pane -p -e -t t");
+  // tmux keeps the line-drawing set as a cell attribute: with -e the top
+  // frame comes as the shift into it (SO, or ESC ( 0) and the corner and
+  // line letters, or as ASCII when the terminal has no such set
+  const std::string top = shown.substr(0, shown.find('\n'));
+  const bool line_drawing = top.find("\x0elqqqq") != std::string::npos || top.find("\x1b(0lqqqq") != std::string::npos;
+  EXPECT_TRUE(line_drawing || top.find("+----") != std::string::npos) << shown;
+  EXPECT_EQ(shown.find("\xe2"), std::string::npos) << shown;
+  send("Escape");
+  ASSERT_TRUE(wait_for("Main menu")) << screen();
+  send("q");
+  EXPECT_EQ(exit_code(), 0);
+  std::string s = stream();
+  ASSERT_FALSE(s.empty());
+  size_t high = 0;
+  for (unsigned char c : s) high += c >= 0x80;
+  EXPECT_EQ(high, 0u);
+}
+
 }  // namespace
