@@ -16,6 +16,10 @@
 // The DOS side may not be linked (tests of the console alone).
 #pragma weak dos_at_exit
 #pragma weak dos_set_child_hooks
+// Nor the display driver; when it is, its start-up message (a window that
+// cannot open) goes out before the terminal is taken, where it can be read.
+void dravix_emu_load_from_environment();
+#pragma weak dravix_emu_load_from_environment
 
 uint32_t console_input_serial = 0;
 
@@ -218,6 +222,7 @@ void register_hooks() {
 
 ConsoleStatus console_open(ConsoleBackend backend) {
   if (the_console.open) return CONSOLE_OK;
+  if (dravix_emu_load_from_environment) dravix_emu_load_from_environment();
   if (backend == CONSOLE_AUTO) {
     const char* choice = std::getenv("ZB_CONSOLE");
     backend = choice && std::strcmp(choice, "headless") == 0 ? CONSOLE_HEADLESS : CONSOLE_TERMINAL;
