@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "console_internal.h"
 #include "console_keyboard.h"
 #include "dravix_internal.h"
 
@@ -20,7 +21,7 @@ namespace {
   X(SDL_GetCurrentVideoDriver) X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_GetWindowSize)     \
   X(SDL_GetWindowSurface) X(SDL_UpdateWindowSurface) X(SDL_HideWindow) X(SDL_ShowWindow)         \
   X(SDL_CreateRGBSurfaceWithFormat) X(SDL_FreeSurface) X(SDL_LockSurface) X(SDL_UnlockSurface)   \
-  X(SDL_SetPaletteColors) X(SDL_UpperBlitScaled) X(SDL_PollEvent) X(SDL_GetTicks)
+  X(SDL_SetPaletteColors) X(SDL_UpperBlitScaled) X(SDL_PollEvent) X(SDL_GetTicks) X(SDL_GetModState)
 
 struct Sdl {
   void* library = nullptr;
@@ -96,6 +97,17 @@ uint16_t key_of_char(char c) {
   return static_cast<uint16_t>(SCAN_OF_CHAR[code - 32] << 8 | code);
 }
 
+// Shift, Ctrl and Alt of the window as the BIOS shift flags, which come
+// with each key and click as they do from the terminal.
+uint8_t shift_flags(uint16_t mod) {
+  uint8_t flags = 0;
+  if (mod & KMOD_LSHIFT) flags |= SHIFT_LEFT_SHIFT;
+  if (mod & KMOD_RSHIFT) flags |= SHIFT_RIGHT_SHIFT;
+  if (mod & KMOD_CTRL) flags |= SHIFT_CTRL;
+  if (mod & KMOD_ALT) flags |= SHIFT_ALT;
+  return flags;
+}
+
 uint16_t special_key(const SDL_Keysym& key) {
   switch (key.sym) {
     case SDLK_ESCAPE: return KEY_ESC;
@@ -121,6 +133,9 @@ uint16_t special_key(const SDL_Keysym& key) {
     if (key.mod & KMOD_ALT) return scan;
     if (key.mod & KMOD_CTRL) return static_cast<uint16_t>(scan | (key.sym - SDLK_a + 1));
   }
+  // Alt with a digit: the BIOS codes 7800h (1) .. 8100h (0)
+  if ((key.mod & KMOD_ALT) && key.sym >= SDLK_0 && key.sym <= SDLK_9)
+    return static_cast<uint16_t>((key.sym == SDLK_0 ? 0x81 : 0x78 + (key.sym - SDLK_1)) << 8);
   return 0;   // a plain character: it comes as text input
 }
 
@@ -151,6 +166,7 @@ bool take_event(const SDL_Event& event) {
       w.mouse_seen = true;
       w.mouse_x = event.button.x;
       w.mouse_y = event.button.y;
+      keyboard_note_modifiers(shift_flags(sdl.SDL_GetModState()));   // Alt+click asks for help
       if (event.type == SDL_MOUSEBUTTONDOWN) {
         w.buttons = static_cast<uint16_t>(w.buttons | bit);
         w.pressed = static_cast<uint16_t>(w.pressed | bit);
@@ -162,7 +178,7 @@ bool take_event(const SDL_Event& event) {
     case SDL_KEYDOWN:
       if (event.key.keysym.sym == SDLK_PRINTSCREEN) w.snapshot_asked = true;
       if (uint16_t key = special_key(event.key.keysym); key != 0) {
-        bios_stuff_key(key);
+        keyboard_deliver(key, shift_flags(event.key.keysym.mod));
         // Some input methods also send the letter of Alt+X as text.
         bool letter = event.key.keysym.sym >= SDLK_a && event.key.keysym.sym <= SDLK_z;
         w.swallow_text = letter ? static_cast<char>(event.key.keysym.sym) : 0;
@@ -175,8 +191,9 @@ bool take_event(const SDL_Event& event) {
       bool echo = w.swallow_text != 0 && text[1] == '\0' && lower == w.swallow_text;
       w.swallow_text = 0;
       if (echo) return false;
+      const uint8_t flags = shift_flags(sdl.SDL_GetModState());
       for (const char* c = text; *c != '\0'; ++c)
-        if (uint16_t key = key_of_char(*c); key != 0) bios_stuff_key(key);
+        if (uint16_t key = key_of_char(*c); key != 0) keyboard_deliver(key, flags);
       return true;
     }
     default:
