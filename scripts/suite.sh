@@ -41,8 +41,31 @@ for p in "$bin"/*; do
 done
 
 # The program entries of the menu file (string N the program, N + 1 its
-# directory): ours where built, else a stand-in file, so that the program's
-# button is enabled and the hand-over reaches temp.bat.
+# directory): ours where built, else a stand-in, so that the program's
+# button is enabled and the hand-over reaches temp.bat. A stand-in run
+# directly (the hidden-line program and the renderer, started by temp.bat
+# under their own names) says it is not part of this build and waits for a
+# key, as the batch stand-ins below do.
+standin_exe() {
+  local target=$1 program=$2 label
+  case ${program^^} in
+    HIDE.EXE) label="The hidden-line program" ;;
+    DEZIDUVO.EXE) label="The renderer" ;;
+    INSTALL.EXE) label="The installer" ;;
+    *) label=${program%.*} ;;
+  esac
+  {
+    printf '#!/bin/sh
+# Stand-in for %s, a program of the suite that is not part of this build.
+' "$program"
+    printf 'printf "%%s\\r\\n" "%s is not part of this build." "ZB_MENU handed over: %s $*"
+' "$label" "$program"
+    printf 'exec "${ZB_BIN:-%s}/command" /c PAUSE
+' "$bin"
+  } > "$target"
+  chmod +x "$target"
+}
+
 tr -d '\r' < "$zb/zb_menu.dat" | awk '
   $1 == "S" && $2 > 1000 && $2 < 1300 { t = $3; sub(/\^.*/, "", t); s[$2] = t }
   END { for (n in s) if (toupper(s[n]) ~ /\.EXE$/ && substr(s[n + 1], 1, 1) == "\\") print s[n], s[n + 1] }' |
@@ -52,9 +75,9 @@ while read -r program dir; do
   ours="$bin/$(echo "${program%.*}" | tr '[:upper:]' '[:lower:]')"
   if [[ -x "$ours" && -f "$ours" ]]; then
     ln -sfn "$ours" "$target"
-  elif [[ ! -e "$target" || -L "$target" ]]; then
+  elif [[ ! -e "$target" || -L "$target" ]] || grep -q "a program of the suite that is not part of this build" "$target"; then
     rm -f "$target"
-    printf 'Stand-in for %s, a program of the suite that is not part of this build.\r\n' "$program" > "$target"
+    standin_exe "$target" "$program"
   fi
 done
 

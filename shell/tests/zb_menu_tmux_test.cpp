@@ -244,7 +244,7 @@ TEST(ZbMenuLibraries, TextModeProgramsDoNotLinkSdl) {
 TEST_F(ZbMenuInTmux, MissingMenuFileEndsAtOnce) {
   fs::remove(suite + "/ZB/zb_menu.dat");
   start();
-  EXPECT_EQ(exit_code(), 0);
+  EXPECT_EQ(exit_code(), 1);   // a failed start, not a success
   EXPECT_TRUE(wait_for("Menu file NOT FOUND!")) << screen();
 }
 

@@ -172,4 +172,28 @@ TEST_F(AsAUserRunsIt, AnAsciiLocaleGetsLineDrawingAndNoUtf8) {
   EXPECT_EQ(high, 0u);
 }
 
+// The renderer and the hidden-line program are handed over under their own
+// names: their stand-ins say so and wait for a key, then the menu is back.
+TEST_F(AsAUserRunsIt, HandOversToProgramsNotBuiltSaySoAndWait) {
+  start();
+  ASSERT_TRUE(wait_for("Main menu")) << screen();
+  struct Case {
+    const char* key;
+    const char* says;
+  };
+  for (const Case& c : {Case{"r", "The renderer is not part of this build."},
+                        Case{"h", "The hidden-line program is not part of this build."}}) {
+    send(c.key);
+    ASSERT_TRUE(wait_for(c.says)) << c.key << "\n" << screen();
+    EXPECT_NE(screen().find("ZB_MENU handed over:"), std::string::npos) << screen();
+    EXPECT_EQ(screen().find("Bad command or file name"), std::string::npos) << screen();
+    pause_ms(300);
+    EXPECT_NE(screen().find(c.says), std::string::npos) << "it waits\n" << screen();
+    for (int i = 0; i < 3 && !wait_for("Main menu", 1500); ++i) send("Enter");   // the batch file may pause too
+    ASSERT_TRUE(wait_for("Main menu")) << screen();
+  }
+  send("q");
+  EXPECT_EQ(exit_code(), 0);
+}
+
 }  // namespace
