@@ -1,6 +1,7 @@
 #!/bin/bash
-# Lays out the sample suite (drive C: holding a \ZB tree, a diskette in A:
-# and the printer's output file) and starts the start loop zb in it.
+# Lays out the sample suite (drive C: holding a \ZB tree, a diskette in A:,
+# an Intellifont typeface diskette in B: and the printer's output file) and
+# starts the start loop zb in it.
 #   scripts/suite.sh BUILD_DIR [zb_menu arguments]
 # The tree goes to BUILD_DIR/suite, or to $ZB_SUITE when set: C/ is drive
 # C:, A/ drive A:, LPT1.PRN what was printed. The menu file
@@ -18,14 +19,22 @@ shift
 bin="$build/bin"
 suite="${ZB_SUITE:-$build/suite}"
 zb="$suite/C/ZB"
-mkdir -p "$suite/A"
-mkdir -p "$zb/2D" "$zb/3D" "$zb/PAINT" "$zb/UTILS" "$zb/WORK"
+mkdir -p "$suite/A" "$suite/B"
+mkdir -p "$zb/2D/TYPE" "$zb/3D" "$zb/PAINT" "$zb/UTILS" "$zb/WORK"
 for f in zb_menu.dat ZB_MENU.HLP; do
   [[ -e "$zb/$f" ]] || cp "$root/shell/sample/$f" "$zb/$f"
 done
 for f in "$root"/shell/sample/files/*; do
   [[ -e "$zb/WORK/$(basename "$f")" ]] || cp "$f" "$zb/WORK/"
 done
+# A screen dump for DPXCONV, made here rather than kept (300 KB of planes).
+[[ -e "$zb/WORK/SCREEN.DPB" ]] || python3 "$root/shell/sample/make_dump.py" "$zb/WORK/SCREEN.DPB"
+# The typeface diskette for FACEDESK's "/L B:", and the library it adds to
+# (which must hold an if.fnt).
+for f in "$root"/shell/sample/diskette/*; do
+  [[ -e "$suite/B/$(basename "$f")" ]] || cp "$f" "$suite/B/"
+done
+[[ -e "$zb/2D/TYPE/if.fnt" ]] || : > "$zb/2D/TYPE/if.fnt"
 
 # Every program of ours in UTILS under its DOS name, with the data files
 # they read beside them.
@@ -98,7 +107,7 @@ standin MOVIE "MOVIE"
 
 [[ ${ZB_SUITE_LAYOUT_ONLY:-} == 1 ]] && exit 0
 cd "$zb"
-export ZB_DRIVES="C=$suite/C;A=$suite/A"
+export ZB_DRIVES="C=$suite/C;A=$suite/A;B=$suite/B"
 export ZB_CWD_C='\ZB'
 export ZB_BIN="$bin"
 export ZB_LPT1="${ZB_LPT1:-$suite/LPT1.PRN}"

@@ -2,6 +2,7 @@
 // in) inside tmux, everything the programs send to the terminal recorded
 // with pipe-pane, the screen read back with capture-pane.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -194,6 +195,78 @@ TEST_F(AsAUserRunsIt, HandOversToProgramsNotBuiltSaySoAndWait) {
   }
   send("q");
   EXPECT_EQ(exit_code(), 0);
+}
+
+// Every program has something to work on in the sample suite: the samples
+// of the README's table, each run as the table says.
+TEST(SampleSuite, EveryProgramHasASampleToWorkOn) {
+  char pattern[] = "/tmp/zb_samples_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string root = pattern, work = root + "/C/ZB/WORK";
+  ASSERT_EQ(std::system(("ZB_SUITE=" + root + " ZB_SUITE_LAYOUT_ONLY=1 " + SUITE_SH + " " + BUILD_DIR).c_str()), 0);
+  const std::string bin = std::string(BUILD_DIR) + "/bin/";
+  struct Case {
+    const char* command;    // run in WORK, standard input empty
+    const char* made;       // a file it makes there ("" none)
+    const char* says;       // in its output ("" anything)
+  };
+  const Case cases[] = {
+      {"rasteps SAMPLE", "SAMPLE.eps", ""},
+      {"paldump SAMPLE", "", "index   0:"},
+      {"ZB_LPT1=printed rdj500 SAMPLE", "printed", ""},
+      {"ZB_DRAVIX=headless dpxconv SCREEN", "SCREEN.DPI", "converting: SCREEN.DPB"},
+      {"fntbuild", "CFNTDATA.DBN", "BUILDING: Z"},
+      {"shadform WOOD", "WOWOODDA.DFI", "Shader type:    surface"},
+      {"croppane SCENE.RIB 2 2 1", "", "Panel 1 of 4."},
+  };
+  for (const Case& c : cases) {
+    // settings in front stay as they are; the first other word is our program
+    std::istringstream words(c.command);
+    std::string word, line;
+    bool seen_program = false;
+    while (words >> word) {
+      const bool setting = !seen_program && word.find('=') != std::string::npos;
+      line += (setting || seen_program ? "" : bin) + word + " ";
+      seen_program = seen_program || !setting;
+    }
+    const std::string run = "cd " + work + " && env ";
+    const std::string rebuilt = line;
+    const int status = std::system((run + rebuilt + "< /dev/null > " + root + "/out 2>&1").c_str());
+    const std::string out = test_read_file(root + "/out");
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.command << "\n" << out;
+    if (*c.made) {
+      EXPECT_TRUE(fs::exists(work + "/" + c.made)) << c.command << "\n" << out;
+    }
+    if (*c.says) {
+      EXPECT_NE(out.find(c.says), std::string::npos) << c.command << "\n" << out;
+    }
+  }
+  EXPECT_GT(fs::file_size(work + "/printed"), 1000u);
+  ASSERT_EQ(std::system(("cd " + root + "/C/ZB && " + bin + "menuptch 1308 LPT1 X").c_str()), 0);
+  EXPECT_NE(test_read_file(root + "/C/ZB/zb_menu.dat").find("S 1308 LPT1: X\r\n"), std::string::npos);
+  ASSERT_EQ(std::system(("cd " + work + " && " + bin + "command /c dir > " + root + "/out").c_str()), 0);
+  EXPECT_NE(test_read_file(root + "/out").find("SCENE    RIB"), std::string::npos);
+  // the typeface diskette in B: and a library that FACEDESK can add to
+  EXPECT_TRUE(fs::exists(root + "/B/FONTINDX.FI"));
+  EXPECT_TRUE(fs::exists(root + "/C/ZB/2D/TYPE/if.fnt"));
+  fs::remove_all(root);
+}
+
+// FACEDESK adds the typefaces of the sample diskette in B: to the library.
+TEST_F(AsAUserRunsIt, FacedeskAddsTheSampleDiskettesTypefaces) {
+  ASSERT_EQ(std::system(("ZB_SUITE=" + suite + " ZB_SUITE_LAYOUT_ONLY=1 " + SUITE_SH + " " + BUILD_DIR).c_str()), 0);
+  std::string command = "cd " + suite + "/C/ZB/UTILS && env ZB_DRIVES=\"C=" + suite + "/C;B=" + suite +
+                        "/B\" ZB_CWD_C=\"\\ZB\\UTILS\" ./FACEDESK.EXE /L B:; echo $? > " + root + "/rc; sleep 60";
+  ASSERT_EQ(new_session(command), 0);
+  ASSERT_TRUE(wait_for("Insert the Intellifont font diskette")) << screen();
+  send("Enter");
+  ASSERT_TRUE(wait_for("Number to add")) << screen();
+  EXPECT_NE(screen().find("Sample Serif"), std::string::npos) << screen();
+  send("a");
+  send("Enter");
+  EXPECT_EQ(exit_code(), 0) << screen();
+  EXPECT_TRUE(fs::exists(suite + "/C/ZB/2D/TYPE/5130.typ"));
+  EXPECT_TRUE(fs::exists(suite + "/C/ZB/2D/TYPE/77.typ"));
 }
 
 }  // namespace
