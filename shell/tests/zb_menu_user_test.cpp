@@ -188,9 +188,14 @@ TEST_F(AsAUserRunsIt, HandOversToProgramsNotBuiltSaySoAndWait) {
     ASSERT_TRUE(wait_for(c.says)) << c.key << "\n" << screen();
     EXPECT_NE(screen().find("ZB_MENU handed over:"), std::string::npos) << screen();
     EXPECT_EQ(screen().find("Bad command or file name"), std::string::npos) << screen();
+    EXPECT_EQ(format("#{mouse_any_flag}"), "0");   // the mouse is the terminal's meanwhile
+    EXPECT_EQ(format("#{alternate_on}"), "0");
     pause_ms(300);
     EXPECT_NE(screen().find(c.says), std::string::npos) << "it waits\n" << screen();
-    for (int i = 0; i < 3 && !wait_for("Main menu", 1500); ++i) send("Enter");   // the batch file may pause too
+    for (int i = 0; i < 3; ++i) {   // the batch file may pause too
+      send("Enter");
+      if (wait_for("Main menu", 2500)) break;
+    }
     ASSERT_TRUE(wait_for("Main menu")) << screen();
   }
   send("q");
