@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <cctype>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,10 +55,11 @@ struct AsAUserRunsIt : ::testing::Test, tmux_driver::TmuxSession {
   // Every DECSCUSR (cursor shape) the programs sent, in order.
   std::vector<std::string> cursor_shapes() const {
     std::vector<std::string> shapes;
-    std::string s = stream();
-    static const std::regex decscusr("\x1b\\[([0-9]) q");
-    for (auto it = std::sregex_iterator(s.begin(), s.end(), decscusr); it != std::sregex_iterator(); ++it)
-      shapes.push_back((*it)[1]);
+    const std::string s = stream();
+    // ESC [ digit SP q
+    for (size_t at = s.find("\x1b["); at != std::string::npos; at = s.find("\x1b[", at + 1))
+      if (at + 4 < s.size() && std::isdigit(static_cast<unsigned char>(s[at + 2])) && s[at + 3] == ' ' && s[at + 4] == 'q')
+        shapes.push_back(std::string(1, s[at + 2]));
     return shapes;
   }
 };
