@@ -32,7 +32,8 @@ enum ConsoleStatus : int {
 };
 
 // Attaches the back end: for the terminal, raw input, alternate screen,
-// autowrap off, mouse reporting on, signal handling, and restore hooks on
+// autowrap off (mouse reporting only once the program reads the mouse:
+// mouse_reset, the DRAVIX pointer), signal handling, and restore hooks on
 // every exit path (dos_at_exit, fatal signals) and around child programs
 // (dos_set_child_hooks). On failure nothing is changed and
 // console_status_text gives the message for the user.

@@ -18,6 +18,10 @@
 #pragma weak dos_at_exit
 #pragma weak dos_set_child_hooks
 #pragma weak dos_exit
+// Nor the display driver; when it is, its start-up message (a window that
+// cannot open) goes out before the terminal is taken, where it can be read.
+void dravix_emu_load_from_environment();
+#pragma weak dravix_emu_load_from_environment
 
 uint32_t console_input_serial = 0;
 
@@ -51,6 +55,7 @@ struct ConsoleRuntime {
   int exhausted = 0;
   int exhausted_in_a_row = 0;  // since the script last had something
   TermScreen screen{};
+  TermCharset charset{};
   InputDecoder decoder{};
   std::deque<ScriptItem> script;
   bool pause_running = false;
@@ -235,6 +240,7 @@ void register_hooks() {
 ConsoleStatus console_open(ConsoleBackend backend) {
   if (the_console.open) return CONSOLE_OK;
   the_console.exhausted_in_a_row = 0;
+  if (dravix_emu_load_from_environment) dravix_emu_load_from_environment();
   if (backend == CONSOLE_AUTO) {
     const char* choice = std::getenv("ZB_CONSOLE");
     backend = choice && std::strcmp(choice, "headless") == 0 ? CONSOLE_HEADLESS : CONSOLE_TERMINAL;
@@ -263,6 +269,7 @@ ConsoleStatus console_open_fds(int input_fd, int output_fd) {
     term_tty_close();
     return CONSOLE_TOO_SMALL;
   }
+  term_charset_detect(&the_console.charset);
   the_console.signal_fd = term_signals_install();
   if (!term_tty_enter()) {
     term_signals_remove();
@@ -353,7 +360,7 @@ void console_present() {
     cell[1] = static_cast<uint8_t>(shown >> 8);
   }
   TermFrame frame{cells, video.mode == VIDEO_MODE_MONO, video.blink, video.cursor_row[page],
-                  video.cursor_column[page], video_cursor_kind()};
+                  video.cursor_column[page], video_cursor_kind(), &the_console.charset};
   the_console.output.clear();
   term_render_frame(the_console.screen, frame, the_console.output);
   if (!the_console.output.empty()) term_tty_write(the_console.output.data(), the_console.output.size());

@@ -280,7 +280,15 @@ void menu_file_selector(int mode, int row, int16_t name_field, int16_t dir_field
       break;
     case SELECTOR_PICK_ROW: {
       int i = selector_first + row - 1;
-      if (i < 0 || i >= selector_count) break;
+      if (i < 0 || i >= selector_count) {
+        // an empty row holds nothing to pick: its click does not select it
+        int index = row >= 1 && row <= ROWS ? menu_find_button(static_cast<int16_t>(ROW_BUTTON_FIRST + row - 1)) : 0;
+        if (index != 0) {
+          MenuButton& b = menu_buttons[index];
+          b.flags = static_cast<uint8_t>((b.flags & ~BTN_SELECTED) | BTN_REDRAW);
+        }
+        break;
+      }
       const SelectorEntry picked = selector_entries[i];
       const char* text = picked.name[0] == '|' ? picked.name + 1 : picked.name;
       bool is_drive = picked.name[0] == '|' && std::strlen(picked.name) == 3 && picked.name[2] == ':';

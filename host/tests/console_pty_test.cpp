@@ -74,8 +74,15 @@ TEST_F(PtyTest, OpensRawAndPutsEverythingBack) {
   EXPECT_FALSE(console_is_headless());
   EXPECT_FALSE(slave_canonical());
   const std::string opening = drain();
-  for (const char* sequence : {"\x1b[?1049h", "\x1b[?7l", "\x1b[?1006h", "\x1b[?1003h"})
+  for (const char* sequence : {"\x1b[?1049h", "\x1b[?7l"})
     EXPECT_NE(opening.find(sequence), std::string::npos) << sequence + 1;
+  // The mouse is the terminal's until the program resets its own.
+  EXPECT_EQ(opening.find("\x1b[?1000h"), std::string::npos);
+  uint16_t buttons = 0;
+  mouse_reset(&buttons);
+  const std::string reset = drain();
+  for (const char* sequence : {"\x1b[?1000h", "\x1b[?1006h", "\x1b[?1003h"})
+    EXPECT_NE(reset.find(sequence), std::string::npos) << sequence + 1;
   // Typed bytes come in as key words.
   ASSERT_EQ(write(master_, "a\x1b[B", 4), 4);
   EXPECT_EQ(bios_read_key(), 0x1E61);
@@ -86,7 +93,7 @@ TEST_F(PtyTest, OpensRawAndPutsEverythingBack) {
   EXPECT_NE(drain().find("HELLO"), std::string::npos);
   console_close();
   const std::string closing = drain();
-  for (const char* sequence : {"\x1b[?1049l", "\x1b[?7h", "\x1b[?1006l", "\x1b[?25h"})
+  for (const char* sequence : {"\x1b[?1049l", "\x1b[?7h", "\x1b[?1006l", "\x1b[?1000l", "\x1b[?25h"})
     EXPECT_NE(closing.find(sequence), std::string::npos) << sequence + 1;
   EXPECT_TRUE(slave_canonical());
 }

@@ -402,7 +402,7 @@ TEST(SerialPrinters, UsageFailuresAndExitCodes) {
                       "  -S: swap the colors MAKO uses for white and black\n* -N: use normal color mapping\n\n");
   r = s.run("rseiko", {"-2", "-S"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(s.sent(), std::string("\x1b@", 2));
+  EXPECT_EQ(s.sent(), "");   // no painting named: not even the reset is sent
   // A painting that ends inside its rows fails; what went before stays sent.
   std::vector<uint8_t> bytes = fixture_dpi_bytes(uniform(20, 48, 0, 0, 0));
   bytes.resize(bytes.size() - 10);

@@ -376,7 +376,25 @@ TEST(PrinterFrame, SwitchesActOnThePaintingsAfterThem) {
   r = s.run("rpjet", {"-S", "-3"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.output, "ZEMBRIK BITMAP PRINTER (HP PaintJet version 5.0/881214)\n");
-  EXPECT_EQ(command_texts(s.sent()), (std::vector<std::string>{"E", "*r3U", "*t180R"}));
+  EXPECT_EQ(s.sent(), "");   // switches alone: not even the printer's reset
+}
+
+// A command line of switches and no painting prints nothing: the sink gets
+// no byte (with ZB_LPT1="|lp -o raw" that would be a print job of its own).
+TEST(PrinterFrame, SwitchesWithoutAPaintingSendNothing) {
+  Session s;
+  const std::pair<const char*, std::vector<std::string>> lines[] = {
+      {"rdj500", {"--help"}}, {"rjdl", {"-Z"}},       {"rpjet", {"-T", "-A"}}, {"rpjxl", {"-A4", "-L"}},
+      {"rseiko", {"-3"}},     {"rbenctp", {"-S"}},    {"rquad", {"-N", "-2"}},
+  };
+  for (const auto& [driver, args] : lines) {
+    const ProgramResult r = s.run(driver, args);
+    EXPECT_EQ(r.exit_code, 0) << driver << r.output;
+    EXPECT_EQ(s.sent().size(), 0u) << driver;
+  }
+  s.painting("p.dpi", uniform(8, 2, 10, 20, 30));
+  ASSERT_EQ(s.run("rjdl", {"-Z", "p"}).exit_code, 0);
+  EXPECT_NE(s.sent().size(), 0u);   // with a painting the reset goes out as before
 }
 
 TEST(PrinterFrame, TheSwitchSetsOfTheMenuShell) {
