@@ -5,6 +5,7 @@
 # A speed change is committed only when this reports no difference.
 #
 #   scripts/bench-identity.sh OLD_BUILD NEW_BUILD [work directory]
+#   (PARTS="paintings drawings" by default; either alone with PARTS=...)
 #   scripts/bench-identity.sh --build COMMIT BUILD_DIR
 #
 # Both builds are Release builds with -DZB_BENCH=ON. --build makes one of
@@ -50,7 +51,9 @@ same_tree() {  # label, old dir, new dir
   for f in $names_old; do same "$1 $f" "$2/$f" "$3/$f"; done
 }
 
+parts=${PARTS:-paintings drawings}
 # --- Paintings -----------------------------------------------------------
+if [[ $parts == *paintings* ]]; then
 paint="$work/paintings"
 mkdir -p "$paint"
 "$new/bench/painting/make_paintings" "$paint" || exit 1
@@ -136,7 +139,10 @@ done
 same "rdj500 three paintings stdout" "$work/print.old.stdout" "$work/print.new.stdout"
 same_tree "rdj500 three paintings files" "$work/print.old" "$work/print.new"
 
+fi
+
 # --- Drawings ------------------------------------------------------------
+if [[ $parts == *drawings* ]]; then
 draw="$work/drawings"
 mkdir -p "$draw"
 for spec in "mixed 1" "mixed 3" "mixed 7" "tiny 1" "tiny 5" "tiny 7.5" "tiny 12"; do
@@ -183,6 +189,7 @@ for f in "$draw"/*.DXF; do
     same_tree "dxf $mode $b [$s]" "$work/dxf.old" "$work/dxf.new"
   done
 done
+fi
 
 echo "bench-identity: $compared outputs compared, $differ differ"
 [[ $differ == 0 ]]
