@@ -452,18 +452,13 @@ void delete_outputs() {
   }
 }
 
-// The working file takes the final name, replacing an older output. The
-// rename is tried first: it only fails when the name is taken (or the
-// rename cannot be done at all), and only then is an older output looked
-// for and deleted, so that a new name costs one look-up of the directory
-// instead of two.
+// The working file takes the final name, replacing an older output in the
+// same step.
 int commit_file(int set, int file, bool drawing_set) {
   char working[JOIN_PATH_MAX + 1], final_name[JOIN_PATH_MAX + 1];
   output_name(working, set, file, drawing_set, true);
   output_name(final_name, set, file, drawing_set, false);
-  if (dos_rename(working, final_name)) return 1;
-  if (!dos_exists(final_name) || !dos_delete(final_name)) return 0;
-  return dos_rename(working, final_name) ? 1 : 0;
+  return dos_replace_file(working, final_name) ? 1 : 0;
 }
 
 int commit_detail_files() {

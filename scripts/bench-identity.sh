@@ -191,5 +191,23 @@ for f in "$draw"/*.DXF; do
 done
 fi
 
+# Converted again over its own outputs, then over outputs one of which is
+# read-only (the export fails and leaves the older outputs).
+if [[ $parts == *drawings* ]]; then
+  for side in old new; do
+    d="$work/again.$side" build=$old
+    [[ $side == new ]] && build=$new
+    rm -rf "$d" && mkdir -p "$d/NATIVE" "$d/BACK"
+    cp "$draw/M1.DXF" "$draw/T1.DXF" "$d/"
+    for f in M1.DXF M1.DXF T1.DXF; do
+      (cd "$d" && "$build/bench/dxf-native/dxf_convert" native "$d" $f >>"$d/result" 2>&1)
+    done
+    chmod a-w "$d/NATIVE/M1003.DTD"
+    (cd "$d" && "$build/bench/dxf-native/dxf_convert" native "$d" M1.DXF >>"$d/result" 2>&1)
+    chmod u+w "$d/NATIVE/M1003.DTD"
+  done
+  same_tree "dxf native again" "$work/again.old" "$work/again.new"
+fi
+
 echo "bench-identity: $compared outputs compared, $differ differ"
 [[ $differ == 0 ]]
