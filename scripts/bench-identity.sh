@@ -56,7 +56,7 @@ parts=${PARTS:-paintings drawings}
 if [[ $parts == *paintings* ]]; then
 paint="$work/paintings"
 mkdir -p "$paint"
-"$new/bench/painting/make_paintings" "$paint" || exit 1
+"$new/bench/painting/tools/make_paintings" "$paint" || exit 1
 rm -f "$paint"/*.ppm
 paintings=$(cd "$paint" && ls *.dpi | sed 's/\.dpi$//')
 
@@ -148,7 +148,7 @@ mkdir -p "$draw"
 for spec in "mixed 1" "mixed 3" "mixed 7" "tiny 1" "tiny 5" "tiny 7.5" "tiny 12"; do
   set -- $spec
   name=$(echo "${1:0:1}$2" | tr 'a-z.' 'A-Z_').DXF
-  "$new/bench/dxf-native/dxf_convert" make "$1" "$2" "$draw/$name" || exit 1
+  "$new/bench/dxf-native/tools/dxf_convert" make "$1" "$2" "$draw/$name" || exit 1
 done
 if python3 -c 'import ezdxf' 2>/dev/null || /usr/bin/python3 -c 'import ezdxf' 2>/dev/null; then
   py=python3
@@ -179,10 +179,10 @@ for f in "$draw"/*.DXF; do
       rm -rf "$d" && mkdir -p "$d/NATIVE" "$d/BACK"
       cp "$f" "$d/"
       # shellcheck disable=SC2086
-      (cd "$d" && "$build/bench/dxf-native/dxf_convert" $mode "$d" "$b" $settings >"$d/result" 2>&1)
+      (cd "$d" && "$build/bench/dxf-native/tools/dxf_convert" $mode "$d" "$b" $settings >"$d/result" 2>&1)
       for drw in $(cd "$d/NATIVE" && ls *.DRW 2>/dev/null | head -3); do
         # shellcheck disable=SC2086
-        (cd "$d" && "$build/bench/dxf-native/dxf_convert" dxf "$d" "NATIVE\\$drw" $settings >>"$d/result" 2>&1)
+        (cd "$d" && "$build/bench/dxf-native/tools/dxf_convert" dxf "$d" "NATIVE\\$drw" $settings >>"$d/result" 2>&1)
       done
       rm -f "$d/$b"
     done
@@ -200,10 +200,10 @@ if [[ $parts == *drawings* ]]; then
     rm -rf "$d" && mkdir -p "$d/NATIVE" "$d/BACK"
     cp "$draw/M1.DXF" "$draw/T1.DXF" "$d/"
     for f in M1.DXF M1.DXF T1.DXF; do
-      (cd "$d" && "$build/bench/dxf-native/dxf_convert" native "$d" $f >>"$d/result" 2>&1)
+      (cd "$d" && "$build/bench/dxf-native/tools/dxf_convert" native "$d" $f >>"$d/result" 2>&1)
     done
     chmod a-w "$d/NATIVE/M1003.DTD"
-    (cd "$d" && "$build/bench/dxf-native/dxf_convert" native "$d" M1.DXF >>"$d/result" 2>&1)
+    (cd "$d" && "$build/bench/dxf-native/tools/dxf_convert" native "$d" M1.DXF >>"$d/result" 2>&1)
     chmod u+w "$d/NATIVE/M1003.DTD"
   done
   same_tree "dxf native again" "$work/again.old" "$work/again.new"
