@@ -118,8 +118,11 @@ static bool timed(const Command& c, double& ms) {
 
 std::vector<Timing> interleaved(int runs, const std::vector<Command>& commands) {
   std::vector<Timing> best(commands.size(), Timing{1e30, true});
+  // Each round starts one command further on, so that none always follows
+  // the same other one (whose writing the system may still be busy with).
   for (int i = 0; i < runs; ++i)
-    for (size_t k = 0; k < commands.size(); ++k) {
+    for (size_t j = 0; j < commands.size(); ++j) {
+      const size_t k = (j + static_cast<size_t>(i)) % commands.size();
       double ms = 0;
       if (!timed(commands[k], ms)) best[k].ok = false;
       best[k].ms = std::min(best[k].ms, ms);

@@ -27,8 +27,8 @@ struct Timing {
   bool ok = true;
 };
 
-// Runs each command `runs` times, taking turns (A B C A B C ...), so that a
-// change of load on the machine falls on all of them alike.
+// Runs each command `runs` times, taking turns (A B C, B C A, C A B ...),
+// so that a change of load on the machine falls on all of them alike.
 std::vector<Timing> interleaved(int runs, const std::vector<Command>& commands);
 
 // "12.3" or the program's name and "refused".
