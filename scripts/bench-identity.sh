@@ -145,8 +145,8 @@ fi
 if [[ $parts == *drawings* ]]; then
 draw="$work/drawings"
 mkdir -p "$draw"
-for spec in "mixed 1" "mixed 3" "mixed 7" "tiny 1" "tiny 5" "tiny 7.5" "tiny 12"; do
-  set -- $spec
+for drawing in "mixed 1" "mixed 3" "mixed 7" "tiny 1" "tiny 5" "tiny 7.5" "tiny 12"; do
+  set -- $drawing
   name=$(echo "${1:0:1}$2" | tr 'a-z.' 'A-Z_').DXF
   "$new/bench/dxf-native/tools/dxf_convert" make "$1" "$2" "$draw/$name" || exit 1
 done

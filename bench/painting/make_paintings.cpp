@@ -23,7 +23,7 @@ void put_text(std::vector<uint8_t>& b, const char* s) {
   for (; *s; ++s) b.push_back(static_cast<uint8_t>(*s));
 }
 
-struct Spec {
+struct Sample {
   const char* name;
   int w, h, planes;
   bool packed;
@@ -70,7 +70,7 @@ uint8_t pixel(int x, int y, int planes) {
   return static_cast<uint8_t>(v & ((1u << planes) - 1));
 }
 
-void write(const std::string& dir, const Spec& s) {
+void write(const std::string& dir, const Sample& s) {
   const int ppb = s.packed ? (8 / s.planes > 0 ? 8 / s.planes : 1) : 8;
   const size_t row_bytes = static_cast<size_t>((s.w + ppb - 1) / ppb);
   std::vector<uint8_t> cmap;
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
   const std::string dir = argv[1];
   write_images(640, 480, dir + "/b640.dpi", dir + "/b640.ppm");
   write_images(3000, 2000, dir + "/b3000.dpi", dir + "/b3000.ppm");
-  const Spec specs[] = {
+  const Sample samples[] = {
       {"k8c", 641, 480, 8, true, 2, 0},   {"k8n", 333, 211, 8, true, 0, 0},   {"k8r", 1200, 90, 8, true, 1, 0},
       {"k4c", 1023, 300, 4, true, 2, 0},  {"k2n", 77, 33, 2, true, 0, 0},     {"k1r", 805, 64, 1, true, 1, 0},
       {"p8n", 641, 120, 8, false, 0, 0},  {"p4c", 640, 480, 4, false, 2, 0},  {"p1r", 99, 250, 1, false, 1, 0},
@@ -140,6 +140,6 @@ int main(int argc, char** argv) {
       {"big4", 2049, 700, 4, false, 2, 0}, {"tiny", 1, 1, 8, true, 0, 0},   {"square", 500, 500, 8, true, 2, 0},
       {"cut", 300, 200, 8, true, 2, 1},   {"badrun", 300, 200, 8, true, 1, 2},
   };
-  for (const Spec& s : specs) write(dir, s);
+  for (const Sample& s : samples) write(dir, s);
   return 0;
 }
