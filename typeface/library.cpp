@@ -723,6 +723,13 @@ int add_typeface(const TypefaceRecord& record, const std::string& source_dir,
                                                 record_count(description_length), record.name,
                                                 record.typeface))
     code = LIBRARY_NAME_TAKEN;
+  if (code == LIBRARY_NAME_TAKEN && record.complement != 0) {
+    // Beside the messages of the load that made the font.
+    if (DosStream* messages = dos_fopen("loader.tmp", "a")) {
+      dos_fputs("Typeface already in library\n", messages);
+      dos_fclose(messages);
+    }
+  }
   if (code != LIBRARY_OK) {
     if (record.complement != 0) dos_delete(work_path);
     return code;
@@ -741,6 +748,32 @@ int add_typeface(const TypefaceRecord& record, const std::string& source_dir,
     set_field(added.path, TYPEFACE_PATH_SIZE, typ_path);
   }
   return insert_library_entry(added, library_dir);
+}
+
+int reconcile_library_index(const std::string& library_dir) {
+  std::vector<uint8_t> index, description;
+  size_t index_length = 0, description_length = 0;
+  int code = read_whole_file(library_dir, FONT_INDEX_FILE, 0, index, index_length);
+  if (code != LIBRARY_OK) return code;
+  if (!font_index_valid(index.data(), index_length)) return LIBRARY_READ_SHORT;
+  code = read_whole_file(library_dir, DESCRIPTION_FILE, 0, description, description_length);
+  if (code != LIBRARY_OK) return code;
+  int fonts = index_length ? tf_get16(index.data()) : 0;
+  int result = LIBRARY_OK;
+  for (int i = 0; i < record_count(description_length); ++i) {
+    TypefaceRecord record;
+    typeface_record_decode(description.data() + TYPEFACE_RECORD_SIZE * i, record);
+    bool indexed = false;
+    for (int f = 0; f < fonts && !indexed; ++f)
+      indexed = font_entry_number(index.data(), f) == record.typeface;
+    if (indexed) continue;
+    // Taken out of if.dsc and put back with its font, or left out when its
+    // file no longer gives one.
+    code = remove_library_entry(record, library_dir, false);
+    if (code == LIBRARY_OK) code = insert_library_entry(record, library_dir);
+    if (code != LIBRARY_OK && result == LIBRARY_OK) result = code;
+  }
+  return result;
 }
 
 int rebuild_library_description(const std::string& library_dir, const std::string& typ_dir) {

@@ -157,6 +157,11 @@ TEST_F(LibraryTest, ANameAlreadyInTheLibraryIsReportedAndChangesNothing) {
   ASSERT_EQ(add_from_diskette(named(30, "Alpha")), 0);
   Bytes dsc_before = dsc(), fnt_before = fnt();
   EXPECT_EQ(add_from_diskette(named(40, "Alpha")), LIBRARY_NAME_TAKEN);
+  // The reason stands with the messages of the load.
+  Bytes log = read_host_file(lib / "loader.tmp");
+  const std::string taken = "Typeface already in library\r\n";
+  ASSERT_GE(log.size(), taken.size());
+  EXPECT_EQ(std::string(log.end() - static_cast<long>(taken.size()), log.end()), taken);
   EXPECT_EQ(dsc(), dsc_before);
   EXPECT_EQ(fnt(), fnt_before);
   EXPECT_FALSE(fs::exists(lib / "TYPE" / "40.typ"));
