@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -116,13 +117,35 @@ struct CountingAdapter : DL_CreationAdapter {
   void addInsert(const DL_InsertData&) override { ++entities; }
 };
 
-Result dxflib_parse(const std::string& host_path) {
+// The entities of the kinds the adapter counts, read from the file's
+// group pairs (blocks' included), to tell a whole parse from a cut one.
+long entities_in_file(const std::string& host_path) {
+  std::ifstream in(host_path);
+  std::string code, value;
+  long count = 0;
+  auto trim = [](std::string& t) {
+    t.erase(0, t.find_first_not_of(" \t\r"));
+    t.erase(t.find_last_not_of(" \t\r") + 1);
+  };
+  while (std::getline(in, code) && std::getline(in, value)) {
+    trim(code);
+    trim(value);
+    if (code != "0") continue;
+    for (const char* kind : {"LINE", "ARC", "CIRCLE", "TEXT", "VERTEX", "INSERT"})
+      if (value == kind) ++count;
+  }
+  return count;
+}
+
+// dxflib's `in` succeeds on any file it opens; the parse counts only when
+// it handed over every entity of the file.
+Result dxflib_parse(const std::string& host_path, long expected) {
   CountingAdapter adapter;
   DL_Dxf dxf;
   auto begin = std::chrono::steady_clock::now();
   bool ok = dxf.in(host_path, &adapter);
   double seconds = seconds_since(begin);
-  return Result{ok && adapter.entities > 0, seconds, seconds, 0, 0,
+  return Result{ok && adapter.entities > 0 && adapter.entities == expected, seconds, seconds, 0, 0,
                 static_cast<long>(std::filesystem::file_size(host_path)), 0};
 }
 
@@ -199,6 +222,7 @@ int main(int argc, char** argv) {
       long bytes = generate_drawing(host_path, kind, size);
       std::printf("%s: %.2f MB, %s drawing\n", name.c_str(), mb(bytes), drawing_kind_name(kind));
       Result to_native{}, to_dxf{}, parse{};
+      const long expected_entities = ours_only ? 0 : entities_in_file(host_path);
       EzdxfResult ez;
       bool ez_ok = true;
       for (int run = 0; run < runs; ++run) {
@@ -211,7 +235,7 @@ int main(int argc, char** argv) {
                                    root + "/BACK/" + base + "0.DXF");
                   }), first);
         if (ours_only) continue;
-        keep_best(parse, in_child([&] { return dxflib_parse(host_path); }), first);
+        keep_best(parse, in_child([&] { return dxflib_parse(host_path, expected_entities); }), first);
         EzdxfResult e = ezdxf_run(host_path, first ? root + "/ezdxf_out.dxf" : "");
         if (e.read_s <= 0) ez_ok = false;
         if (first) ez = e;
@@ -221,7 +245,8 @@ int main(int argc, char** argv) {
       row("DXF to native", to_native);
       row("native to DXF", to_dxf);
       if (ours_only) continue;
-      row("dxflib parse", parse);
+      if (parse.ok) row("dxflib parse", parse);
+      else std::printf("  %-22s failed (not all %ld entities of the file handed over)\n", "dxflib parse", expected_entities);
       if (ez_ok) {
         std::printf("  %-22s %8.3f s %9.2f MB/s  peak %7.1f MB\n", "ezdxf readfile", ez.read_s,
                     mb(bytes) / ez.read_s, ez.peak_kb / 1024.0);
@@ -229,11 +254,17 @@ int main(int argc, char** argv) {
       } else {
         std::printf("  %-22s refused\n", "ezdxf readfile");
       }
-      if (to_native.ok)
-        std::printf("  DXF to native: %.1f MB/s%s; %s x ezdxf's readfile, %s x dxflib's parse\n",
+      // Reading beside reading: our reader filling the drawing database
+      // against ezdxf's document and dxflib's parse of the same file, each
+      // only when every run of both succeeded.
+      if (to_native.ok) {
+        char ez_text[32] = "-", dxflib_text[32] = "-";
+        if (ez_ok) std::snprintf(ez_text, sizeof ez_text, "%.1f", ez.read_s / to_native.read_seconds);
+        if (parse.ok) std::snprintf(dxflib_text, sizeof dxflib_text, "%.2f", parse.seconds / to_native.read_seconds);
+        std::printf("  DXF to native: %.1f MB/s%s; reading %.1f MB/s: %s x ezdxf's readfile, %s x dxflib's parse\n",
                     mb(to_native.bytes) / to_native.seconds, kind == DrawingKind::MIXED ? " (goal 100)" : "",
-                    ez_ok ? std::to_string(static_cast<int>(ez.read_s / to_native.seconds + 0.5)).c_str() : "-",
-                    parse.ok ? (std::to_string(parse.seconds / to_native.seconds).substr(0, 4)).c_str() : "-");
+                    mb(to_native.bytes) / to_native.read_seconds, ez_text, dxflib_text);
+      }
     }
   }
   std::filesystem::remove_all(root);

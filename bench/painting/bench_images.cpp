@@ -92,7 +92,7 @@ static bool timed(const Command& c, double& ms) {
     if (chdir(c.dir.c_str()) != 0) _exit(126);
     if (!on_pty && std::freopen(c.output.empty() ? "/dev/null" : c.output.c_str(), "wb", stdout) == nullptr)
       _exit(126);
-    if (std::freopen("/dev/null", "wb", stderr) == nullptr) _exit(126);
+    if (std::freopen(c.errors.empty() ? "/dev/null" : c.errors.c_str(), "wb", stderr) == nullptr) _exit(126);
     if (c.quiet) setenv("ENTER", "YES", 1);
     else unsetenv("ENTER");
     for (const auto& setting : c.environment) putenv(const_cast<char*>(setting.c_str()));
@@ -113,7 +113,10 @@ static bool timed(const Command& c, double& ms) {
   int status = 0;
   waitpid(pid, &status, 0);
   ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  // A run that made nothing did not do the work being timed.
+  std::error_code ec;
+  return c.made.empty() || std::filesystem::file_size(c.made, ec) > 0;
 }
 
 std::vector<Timing> interleaved(int runs, const std::vector<Command>& commands) {

@@ -9,8 +9,9 @@ void write_images(int w, int h, const std::string& dpi, const std::string& ppm, 
 
 // One program run: argv in `dir`, stdout to `output` (or /dev/null; "pty"
 // puts it on a pseudo-terminal the timer reads, as a user's terminal would),
-// extra environment settings, `made` removed before each run. ENTER=YES is
-// set only when `quiet`.
+// extra environment settings, `made` removed before each run (a run that
+// leaves it missing or empty has failed), stderr to `errors` (or /dev/null).
+// ENTER=YES is set only when `quiet`.
 struct Command {
   std::vector<std::string> argv;
   std::string dir;
@@ -18,10 +19,11 @@ struct Command {
   std::string made;
   std::vector<std::string> environment;
   bool quiet = false;
+  std::string errors;
 };
 
 // Best wall time in milliseconds of a command's runs, and whether every run
-// ended with exit code 0 (a failed run gives no figure to compare).
+// ended with exit code 0 and made its file (a failed run gives no figure).
 struct Timing {
   double ms = 0;
   bool ok = true;

@@ -26,9 +26,9 @@ int main(int argc, char** argv) {
       std::vector<std::string> args = {program_path(RASTEPS_PATH)};
       if (colour) args.push_back("-c");
       args.push_back(name);
-      const Command terminal{args, dir, "pty", eps, {}, false};
-      const Command quiet{args, dir, "", eps, {}, true};
-      const Command netpbm{{"pnmtops", "-quiet", name + (colour ? ".ppm" : ".pgm")}, dir, ps, ps, {}, false};
+      const Command terminal{args, dir, "pty", eps, {}, false, ""};
+      const Command quiet{args, dir, "", eps, {}, true, ""};
+      const Command netpbm{{"pnmtops", "-quiet", name + (colour ? ".ppm" : ".pgm")}, dir, ps, ps, {}, false, ""};
       const std::vector<Timing> t = interleaved(runs, {terminal, quiet, netpbm});
       std::printf("%4d x %-5d %-6s %12s %12s %12s %8s\n", w, h, colour ? "colour" : "grey",
                   figure(t[0], "rasteps").c_str(), figure(t[1], "rasteps").c_str(), figure(t[2], "pnmtops").c_str(),
