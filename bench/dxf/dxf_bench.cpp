@@ -36,19 +36,24 @@ void start(int resident) {
   db_start();
 }
 
-void fill(int lines) {
+// False when a line was not stored (the heap failed).
+bool fill(int lines) {
   HeapHandle list = drawing_db.entity_list;
   for (int i = 0; i < lines; ++i) {
     int16_t layer = db_layer_number(i % 2 ? "WALLS" : "DOORS");
-    db_add_line(Point3{double(i), 0, 0}, Point3{0, double(i), 0}, 1, 0, layer, list);
+    if (!db_add_line(Point3{double(i), 0, 0}, Point3{0, double(i), 0}, 1, 0, layer, list)) return false;
   }
+  return true;
 }
 
 void BM_FillDrawing(benchmark::State& state) {
   start(static_cast<int>(state.range(1)));
   for (auto _ : state) {
     db_clear();
-    fill(static_cast<int>(state.range(0)));
+    if (!fill(static_cast<int>(state.range(0)))) {
+      state.SkipWithError("a line was not stored");
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
   vh_shutdown();
@@ -56,9 +61,13 @@ void BM_FillDrawing(benchmark::State& state) {
 
 void BM_Extents(benchmark::State& state) {
   start(static_cast<int>(state.range(1)));
-  fill(static_cast<int>(state.range(0)));
+  const bool filled = fill(static_cast<int>(state.range(0)));
+  if (!filled) state.SkipWithError("a line was not stored");
   for (auto _ : state) {
-    db_compute_extents();
+    if (!db_compute_extents()) {
+      state.SkipWithError("the extents were not computed");
+      break;
+    }
     benchmark::DoNotOptimize(drawing_db.extents_max);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -77,20 +86,47 @@ void write_source(int lines) {
   std::fclose(f);
 }
 
+// Whether the drawing holds the whole source: its extents reach the ends
+// of the last line (the last circle's edge lies a little further out).
+bool whole_source(int lines) {
+  if (!db_compute_extents()) return false;
+  const Point3& far = drawing_db.extents_max;
+  return far.x >= lines - 0.5 && far.y >= lines - 0.75 && far.x <= lines + 0.5 && far.y <= lines + 0.5;
+}
+
 void BM_ReadDxf(benchmark::State& state) {
+  const int lines = static_cast<int>(state.range(0));
   start(static_cast<int>(state.range(1)));
-  write_source(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(load_dxf_file("C:\\BIG.DXF"));
+  write_source(lines);
+  for (auto _ : state) {
+    if (!load_dxf_file("C:\\BIG.DXF")) {
+      state.SkipWithError("the DXF did not load");
+      break;
+    }
+  }
+  if (!state.error_occurred() && !whole_source(lines)) state.SkipWithError("the DXF loaded only in part");
   state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
   vh_shutdown();
 }
 
 void BM_WriteDxf(benchmark::State& state) {
+  const int lines = static_cast<int>(state.range(0));
   start(static_cast<int>(state.range(1)));
-  write_source(static_cast<int>(state.range(0)));
-  load_dxf_file("C:\\BIG.DXF");
+  write_source(lines);
+  if (!load_dxf_file("C:\\BIG.DXF") || !whole_source(lines)) {
+    state.SkipWithError("the DXF to write back did not load");
+    for (auto _ : state) {
+    }
+    vh_shutdown();
+    return;
+  }
   std::strcpy(translator_settings.dxf_dir, "C:\\");
-  for (auto _ : state) benchmark::DoNotOptimize(export_dxf("C:\\OUT.DRW"));
+  for (auto _ : state) {
+    if (!export_dxf("C:\\OUT.DRW")) {
+      state.SkipWithError("the DXF was not written");
+      break;
+    }
+  }
   state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
   vh_shutdown();
 }

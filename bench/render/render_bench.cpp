@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -46,10 +47,20 @@ void BM_ReadShader(benchmark::State& state) {
   write_big_shader(n);
   for (auto _ : state) {
     DosStream* file = dos_fopen("C:\\big.slo", "rb");
+    if (file == nullptr) {
+      state.SkipWithError("big.slo did not open");
+      break;
+    }
     SloShader* shader = slo_read_shader("big", file);
     dos_fclose(file);
     benchmark::DoNotOptimize(shader);
+    // A shader refused or read only in part times something else.
+    const bool whole = shader != nullptr && shader->param_count == n;
     slo_free_shader(shader);
+    if (!whole) {
+      state.SkipWithError("the shader was not read whole");
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
@@ -59,7 +70,13 @@ void BM_AllDefaults(benchmark::State& state) {
   int n = static_cast<int>(state.range(0));
   write_big_shader(n);
   Slo_SetSearchPath(".");
-  Slo_LoadShader("big");
+  if (Slo_LoadShader("big") != 0 || Slo_ParamCount() != n) {
+    state.SkipWithError("the shader did not load whole");
+    for (auto _ : state) {
+    }
+    Slo_ReleaseShader();
+    return;
+  }
   for (auto _ : state)
     for (int i = 1; i <= n; ++i) benchmark::DoNotOptimize(Slo_ParamByIndex(i)->has_default);
   Slo_ReleaseShader();
@@ -74,7 +91,19 @@ void BM_NameMap(benchmark::State& state) {
     for (int i = 0; i < entries; ++i) map << "long_shader_name_" << i << ".slo S" << i << ".SLO\n";
   }
   bool cached = state.range(0) != 0;
+  // A shader loaded before may have looked for the map when there was none;
+  // a name the map does not give is made up, which is not the lookup timed.
+  name_map_reset();
+  for (int i = 0; i < entries; i += 50) {
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "S%d.SLO", i);
+    if (name_map_lookup("long_shader_name_" + std::to_string(i) + ".slo") != expected) {
+      state.SkipWithError("the name map was not read");
+      break;
+    }
+  }
   for (auto _ : state) {
+    if (state.error_occurred()) break;
     if (!cached) name_map_reset();
     for (int i = 0; i < entries; i += 50)
       benchmark::DoNotOptimize(name_map_lookup("long_shader_name_" + std::to_string(i) + ".slo"));
