@@ -86,12 +86,13 @@ void write_source(int lines) {
   std::fclose(f);
 }
 
-// Whether the drawing holds the whole source: its extents reach the ends
-// of the last line (the last circle's edge lies a little further out).
+// Whether the drawing holds the whole source: its extents reach the last
+// circle's edge, lines + 0.5 across and a little less up (the outline is a
+// polygon); a source one line and circle short stops a whole unit before.
 bool whole_source(int lines) {
   if (!db_compute_extents()) return false;
   const Point3& far = drawing_db.extents_max;
-  return far.x >= lines - 0.5 && far.y >= lines - 0.75 && far.x <= lines + 0.5 && far.y <= lines + 0.5;
+  return far.x > lines && far.y > lines - 0.5 && far.x < lines + 1 && far.y < lines + 1;
 }
 
 void BM_ReadDxf(benchmark::State& state) {
@@ -114,7 +115,7 @@ void BM_WriteDxf(benchmark::State& state) {
   start(static_cast<int>(state.range(1)));
   write_source(lines);
   if (!load_dxf_file("C:\\BIG.DXF") || !whole_source(lines)) {
-    state.SkipWithError("the DXF to write back did not load");
+    state.SkipWithError("the DXF to write back did not load whole");
     for (auto _ : state) {
     }
     vh_shutdown();
