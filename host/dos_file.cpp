@@ -2,13 +2,18 @@
 #include "dos_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -33,12 +38,32 @@ struct HandleEntry {
   bool owns_fd = false;
   int access = DOS_O_READ;
   int drive = -1;
+  int companion = -1;  // slot of the companion this handle writes
 };
 
 HandleEntry handles[HANDLE_COUNT];
 bool handles_ready = false;
 long long injected_free[26];
 bool injected_set[26];
+
+// Full-disk switch: bytes a drive still takes; read from ZB_FULL_x once.
+long long full_left[26];
+bool full_set[26];
+bool full_read[26];
+
+// Companions still open. The host path is kept in a plain array so that a
+// signal handler can remove it with nothing but unlink.
+constexpr int COMPANION_COUNT = 32;
+constexpr int COMPANION_TRIES = 200;
+struct CompanionSlot {
+  volatile sig_atomic_t live = 0;
+  pid_t owner = 0;  // a forked child never removes its parent's files
+  int handle = -1;
+  char host[PATH_MAX] = {};
+};
+CompanionSlot companions[COMPANION_COUNT];
+std::string companion_names[COMPANION_COUNT];  // DOS names handed out
+unsigned companion_serial = 0;
 
 void init_handles() {
   if (handles_ready) return;
@@ -211,6 +236,32 @@ long dos_read(int handle, void* buffer, size_t count) {
   }
 }
 
+namespace {
+
+// Bytes the full-disk switch lets through on a drive; -1 when it is off.
+long long full_budget(int drive) {
+  if (drive < 0 || drive >= 26) return -1;
+  if (!full_read[drive]) {
+    full_read[drive] = true;
+    char name[] = "ZB_FULL_A";
+    name[8] = static_cast<char>('A' + drive);
+    if (const char* env = std::getenv(name); env && *env) {
+      full_set[drive] = true;
+      full_left[drive] = std::atoll(env) < 0 ? 0 : std::atoll(env);
+    }
+  }
+  return full_set[drive] ? full_left[drive] : -1;
+}
+
+}  // namespace
+
+void dos_set_full_after(int drive, long long bytes) {
+  if (drive < 0 || drive >= 26) return;
+  full_read[drive] = true;
+  full_set[drive] = bytes >= 0;
+  full_left[drive] = bytes;
+}
+
 long dos_write(int handle, const void* buffer, size_t count) {
   HandleEntry* e = entry_of(handle);
   if (!e) return -1;
@@ -233,10 +284,13 @@ long dos_write(int handle, const void* buffer, size_t count) {
     if (here < 0 || ::ftruncate(fd, here) != 0) return fail_errno(errno, e->drive, true);
     return 0;
   }
+  size_t wanted = count;
+  long long budget = e->device == DOSDEV_NONE ? full_budget(e->drive) : -1;
+  if (budget >= 0 && static_cast<unsigned long long>(budget) < count) wanted = static_cast<size_t>(budget);
   const char* p = static_cast<const char*>(buffer);
   size_t done = 0;
-  while (done < count) {
-    ssize_t n = ::write(fd, p + done, count - done);
+  while (done < wanted) {
+    ssize_t n = ::write(fd, p + done, wanted - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (done == 0) return fail_errno(n < 0 ? errno : ENOSPC, e->drive, true);
@@ -244,6 +298,10 @@ long dos_write(int handle, const void* buffer, size_t count) {
       break;
     }
     done += static_cast<size_t>(n);
+  }
+  if (budget >= 0) {
+    full_left[e->drive] -= static_cast<long long>(done);
+    if (done < count) dos_fail(DOSERR_DISK_FULL);
   }
   return static_cast<long>(done);
 }
@@ -270,6 +328,7 @@ bool dos_close(int handle) {
   if (!e) return false;
   bool ok = true;
   if (e->owns_fd && ::close(e->fd) != 0) ok = false;
+  if (e->companion >= 0) companions[e->companion].handle = -1;
   *e = HandleEntry{};
   if (!ok) return dos_fail(DOSERR_WRITE_FAULT);
   return true;
@@ -297,6 +356,7 @@ int dos_duplicate_handle(int handle) {
   HandleEntry* e = entry_of(handle);
   if (!e) return -1;
   HandleEntry copy = *e;
+  copy.companion = -1;
   if (copy.owns_fd) {
     copy.fd = ::fcntl(e->fd, F_DUPFD_CLOEXEC, 3);
     if (copy.fd < 0) return fail_errno(errno, e->drive, false);
@@ -507,4 +567,185 @@ bool dos_set_file_time(int handle, uint16_t date, uint16_t time) {
   times[0].tv_nsec = times[1].tv_nsec = 0;
   if (::futimens(e->fd, times) != 0) return fail_host(errno, e->drive, true);
   return true;
+}
+
+namespace {
+
+// Signals the host catches stay blocked while a companion changes state, so
+// a handler never sees a slot half updated.
+struct SignalsHeld {
+  sigset_t old;
+  SignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, sig);
+    pthread_sigmask(SIG_BLOCK, &set, &old);
+  }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &old, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+};
+
+int companion_slot_of(const std::string& dos_name) {
+  if (dos_name.empty()) return -1;
+  for (int i = 0; i < COMPANION_COUNT; ++i)
+    if (companions[i].live && companions[i].owner == ::getpid() && companion_names[i] == dos_name) return i;
+  return -1;
+}
+
+// Closes the slot's handle if the caller left it open; false on a failed close.
+bool close_companion_handle(int slot) {
+  int h = companions[slot].handle;
+  if (h < 0) return true;
+  return dos_close(h);
+}
+
+void forget_companion(int slot, bool remove_file) {
+  SignalsHeld held;
+  if (remove_file) ::unlink(companions[slot].host);
+  companions[slot].live = 0;
+  companions[slot].handle = -1;
+  companion_names[slot].clear();
+}
+
+// The DOS directory part of a path, with its separator ("C:\X\", "C:", "").
+std::string dos_dir_prefix(const std::string& dos_path) {
+  size_t cut = dos_path.find_last_of("\\/:");
+  return cut == std::string::npos ? std::string() : dos_path.substr(0, cut + 1);
+}
+
+}  // namespace
+
+int dos_create_companion(const std::string& final_path, std::string& companion_path) {
+  companion_path.clear();
+  if (DosDevice dev = dos_device_of(final_path)) return device_handle(dev, DOS_O_READWRITE);
+  DosResolved target;
+  if (!dos_resolve(final_path, true, target)) return -1;
+  if (target.exists && (target.is_dir || host_read_only(target.host))) {
+    dos_fail(DOSERR_ACCESS_DENIED);
+    return -1;
+  }
+  if (!dos_check_writable(target)) return -1;
+  int slot = -1;
+  for (int i = 0; i < COMPANION_COUNT && slot < 0; ++i)
+    if (!companions[i].live) slot = i;
+  if (slot < 0) {
+    dos_fail(DOSERR_TOO_MANY_FILES);
+    return -1;
+  }
+  dos_register_exit_path();
+  std::string dir = target.host.substr(0, target.host.find_last_of('/') + 1);
+  std::string prefix = dos_dir_prefix(final_path);
+  for (int attempt = 0; attempt < COMPANION_TRIES; ++attempt) {
+    unsigned mix = static_cast<unsigned>(::getpid()) * 2654435761u + (companion_serial++) * 40503u;
+    char name[16];
+    std::snprintf(name, sizeof name, "~Z%06X.$$$", mix & 0xFFFFFFu);
+    std::string host = dir + name;
+    if (host.size() >= PATH_MAX) {
+      dos_fail(DOSERR_PATH_NOT_FOUND);
+      return -1;
+    }
+    int fd;
+    {
+      SignalsHeld held;
+      fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd >= 0) {
+        std::memcpy(companions[slot].host, host.c_str(), host.size() + 1);
+        companions[slot].owner = ::getpid();
+        companions[slot].handle = -1;
+        companions[slot].live = 1;
+      }
+    }
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return fail_errno(errno, target.drive, true);
+    }
+    HandleEntry e;
+    e.fd = fd;
+    e.owns_fd = true;
+    e.access = DOS_O_READWRITE;
+    e.drive = target.drive;
+    e.companion = slot;
+    int h = new_handle(e);
+    if (h < 0) {
+      uint16_t code = dos_last_error_code();
+      forget_companion(slot, true);
+      dos_fail(code);
+      return -1;
+    }
+    companions[slot].handle = h;
+    companion_names[slot] = prefix + name;
+    companion_path = companion_names[slot];
+    return h;
+  }
+  dos_fail(DOSERR_CANNOT_MAKE);
+  return -1;
+}
+
+bool dos_put_in_place(const std::string& companion_path, const std::string& final_path,
+                      const std::string& backup_path) {
+  if (companion_path.empty()) {
+    if (dos_device_of(final_path) != DOSDEV_NONE) return true;
+    return dos_fail(DOSERR_FILE_NOT_FOUND);
+  }
+  int slot = companion_slot_of(companion_path);
+  if (slot < 0) return dos_fail(DOSERR_FILE_NOT_FOUND);
+  auto fail = [slot](uint16_t code) {
+    forget_companion(slot, true);
+    return dos_fail(code);
+  };
+  if (!close_companion_handle(slot)) return fail(dos_last_error_code());
+  DosResolved target;
+  if (!dos_resolve(final_path, true, target)) return fail(dos_last_error_code());
+  if (target.exists && (target.is_dir || host_read_only(target.host))) return fail(DOSERR_ACCESS_DENIED);
+  std::string companion_host = companions[slot].host;
+  std::string companion_dir = companion_host.substr(0, companion_host.find_last_of('/'));
+  if (target.host.substr(0, target.host.find_last_of('/')) != companion_dir) {
+    // Companions are made beside their final name; elsewhere a rename might
+    // cross file systems.
+    struct stat a, b;
+    if (::stat(companion_dir.c_str(), &a) != 0 ||
+        ::stat(target.host.substr(0, target.host.find_last_of('/')).c_str(), &b) != 0 || a.st_dev != b.st_dev)
+      return fail(DOSERR_NOT_SAME_DEVICE);
+  }
+  if (!dos_check_writable(target)) return fail(dos_last_error_code());
+  std::string backup_host;
+  struct stat lst;
+  bool keep_backup = !backup_path.empty() && ::lstat(target.host.c_str(), &lst) == 0;
+  if (keep_backup) {
+    DosResolved b;
+    if (!dos_resolve(backup_path, true, b)) return fail(dos_last_error_code());
+    if (b.exists && (b.is_dir || host_read_only(b.host))) return fail(DOSERR_ACCESS_DENIED);
+    backup_host = b.host;
+  }
+  SignalsHeld held;
+  if (keep_backup && ::rename(target.host.c_str(), backup_host.c_str()) != 0) {
+    int err = errno;
+    forget_companion(slot, true);
+    return fail_host(err, target.drive, true);
+  }
+  if (::rename(companion_host.c_str(), target.host.c_str()) != 0) {
+    int err = errno;
+    if (keep_backup) ::rename(backup_host.c_str(), target.host.c_str());
+    forget_companion(slot, true);
+    return fail_host(err, target.drive, true);
+  }
+  forget_companion(slot, false);
+  return true;
+}
+
+void dos_discard_companion(const std::string& companion_path) {
+  int slot = companion_slot_of(companion_path);
+  if (slot < 0) return;
+  close_companion_handle(slot);
+  forget_companion(slot, true);
+}
+
+void dos_remove_companions() {
+  pid_t self = ::getpid();
+  for (CompanionSlot& c : companions) {
+    if (!c.live || c.owner != self) continue;
+    ::unlink(c.host);
+    c.live = 0;
+  }
 }

@@ -37,6 +37,33 @@ bool dos_rmdir(const std::string& dos_path);
 // Same file by identity (device and inode), not only by name.
 bool dos_same_file(const std::string& a, const std::string& b);
 
+// Companion files: a new file is written beside its final name and put in
+// place only when complete, so a final name never holds a cut file. The host
+// removes still-open companions on every way out it controls (the exit path
+// and every signal it catches).
+//
+// dos_create_companion makes a fresh file in the final name's directory and
+// returns a read/write binary handle on it (-1 on failure, error code set);
+// `companion_path` receives its DOS name. The final name is checked as
+// dos_create would (read-only file or directory: access denied). A device
+// name opens the device instead and leaves `companion_path` empty.
+int dos_create_companion(const std::string& final_path, std::string& companion_path);
+// Closes the companion's handle if still open, then renames it over the final
+// name: a link there is replaced, never written through. With `backup_path`
+// the old final file (if any) becomes the backup at that moment, replacing an
+// older backup. On failure the companion is removed and the final name and
+// the backup are as they were. True for an empty companion (a device).
+bool dos_put_in_place(const std::string& companion_path, const std::string& final_path,
+                      const std::string& backup_path = {});
+// Closes (if open), deletes and forgets a companion; nothing for "".
+void dos_discard_companion(const std::string& companion_path);
+
+// Tests: a drive (0 = A:) takes only `bytes` more bytes of file writes from
+// this process; past that dos_write writes what fits and returns a short
+// count (0 when nothing fits) with error 39, as on a full disk. -1 = off.
+// ZB_FULL_C=bytes (any drive letter) does the same from the environment.
+void dos_set_full_after(int drive, long long bytes);
+
 // Free bytes on a drive (0 = current, 1 = A: ...), clamped below 2^31.
 // -1 on failure.
 long dos_free_space(int drive_plus_one);

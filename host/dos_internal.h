@@ -80,6 +80,10 @@ int dos_host_attributes(const std::string& host, const struct stat& st);
 int dos_handle_host_fd(int handle);
 DosDevice dos_handle_device(int handle);
 
+// Removes this process's still-open companion files. Only unlink: safe in
+// a signal handler.
+void dos_remove_companions();
+
 // Makes sure streams and the printer are flushed when the program ends,
 // also for a program that never called dos_startup.
 void dos_register_exit_path();

@@ -51,6 +51,7 @@ void run_exit_path() {
   for (int i = exit_hook_count - 1; i >= 0; --i) exit_hooks[i]();
   dos_flush_all_streams();
   printer_close();
+  dos_remove_companions();
 }
 
 }  // namespace
@@ -65,6 +66,7 @@ void dos_register_exit_path() {
 namespace {
 
 void on_fatal_signal(int sig) {
+  dos_remove_companions();
   run_exit_path();
   ::signal(sig, SIG_DFL);
   ::raise(sig);

@@ -292,6 +292,17 @@ DosStream* dos_fdopen(int handle, const char* mode) {
   return make_stream(handle, mode, true);
 }
 
+DosStream* dos_fopen_companion(const std::string& final_path, const char* mode, std::string& companion_path) {
+  companion_path.clear();
+  if (!valid_mode(mode) || mode[0] != 'w') {
+    dos_fail(DOSERR_INVALID_ACCESS);
+    return nullptr;
+  }
+  int handle = dos_create_companion(final_path, companion_path);
+  if (handle < 0) return nullptr;
+  return make_stream(handle, mode, true);
+}
+
 DosStream* dos_stdin() {
   static DosStream* s = make_stream(0, "r", false);
   return s;

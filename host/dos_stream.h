@@ -11,6 +11,10 @@ struct DosStream;  // opaque
 
 DosStream* dos_fopen(const std::string& dos_path, const char* mode);
 DosStream* dos_fdopen(int handle, const char* mode);  // stream on a handle number
+// A write stream ("w", "wb", "w+" ...) on a new companion of `final_path`
+// (see dos_create_companion). Close it with dos_fclose, then dos_put_in_place
+// when every write and the close succeeded, else dos_discard_companion.
+DosStream* dos_fopen_companion(const std::string& final_path, const char* mode, std::string& companion_path);
 int dos_fclose(DosStream* stream);                    // 0, or EOF (-1) on a failed flush or close
 size_t dos_fread(void* buffer, size_t size, size_t count, DosStream* stream);
 size_t dos_fwrite(const void* buffer, size_t size, size_t count, DosStream* stream);

@@ -11,6 +11,8 @@
 
 // The DOS side is optional for the console.
 #pragma weak dos_break_flag
+void dos_remove_companions();
+#pragma weak dos_remove_companions
 
 namespace {
 
@@ -42,6 +44,8 @@ void on_noted_signal(int sig) {
 }
 
 void on_fatal_signal(int sig) {
+  // A file half written under a companion name never outlives us.
+  if (dos_remove_companions) dos_remove_companions();
   term_tty_emergency_restore();
   const struct sigaction& before = previous[sig];
   if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN &&

@@ -23,6 +23,21 @@ int main(int argc, char** argv) {
       for (const char* p = argv[++i]; *p; ++p) bios_printer_write(0, static_cast<uint8_t>(*p));
     } else if (std::strcmp(argv[i], "-t") == 0) {
       std::raise(SIGTERM);
+    } else if (std::strcmp(argv[i], "-k") == 0 && i + 1 < argc) {
+      std::raise(std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "-c") == 0 && i + 1 < argc) {
+      // A companion of the name given, written and left open.
+      std::string companion;
+      int h = dos_create_companion(argv[++i], companion);
+      dos_fprintf(out, "companion=%s\n", companion.c_str());
+      if (h >= 0) dos_write(h, "cut", 3);
+    } else if (std::strcmp(argv[i], "-w") == 0 && i + 2 < argc) {
+      // Writes the text to the file, reporting the count and the close.
+      int h = dos_create(argv[i + 1]);
+      long n = dos_write(h, argv[i + 2], std::strlen(argv[i + 2]));
+      bool closed = dos_close(h);
+      dos_fprintf(out, "wrote=%ld closed=%d\n", n, closed ? 1 : 0);
+      i += 2;
     } else if (std::strcmp(argv[i], "-e") == 0 && i + 1 < argc) {
       dos_exit(std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "-n") == 0) {

@@ -6,6 +6,7 @@ zb_add_test(NAME dos_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dos_fixture.cpp
           ${CMAKE_CURRENT_LIST_DIR}/dos_path_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/dos_file_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/dos_companion_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/dos_stream_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/dos_find_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/dos_command_test.cpp
