@@ -1,6 +1,5 @@
 #include "textui_file_service.h"
 
-#include <cstdio>
 #include <memory>
 #include <new>
 
@@ -11,45 +10,6 @@ FileService the_file_service;
 namespace {
 
 constexpr uint8_t FILE_SEARCH = DOS_ATTR_READONLY | DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_ARCHIVE;
-
-// A new, empty file in the directory of `beside`, under a name no file has.
-int create_beside(const std::string& beside, std::string& name) {
-  DosPathParts parts = dos_split_path(beside);
-  static unsigned next = 0;
-  if (next == 0) next = static_cast<unsigned>(dos_clock_ms()) & 0xFFFFF;
-  for (int tries = 0; tries < 64; ++tries) {
-    char base[16];
-    std::snprintf(base, sizeof base, "~CP%05X.TMP", next++ & 0xFFFFF);
-    name = parts.drive + parts.dir + base;
-    int handle = dos_create_new(name);
-    if (handle >= 0 || dos_last_error_code() != DOSERR_FILE_EXISTS) return handle;
-  }
-  return -1;
-}
-
-// Puts `fresh` in place of `destination`. An existing destination moves
-// aside first and comes back when the new file cannot take its name.
-bool put_in_place(const std::string& fresh, const std::string& destination) {
-  if (!dos_exists(destination)) return dos_rename(fresh, destination);
-  std::string old;
-  int handle = create_beside(destination, old);
-  if (handle < 0) return false;
-  dos_close(handle);
-  if (!dos_delete(old) || !dos_rename(destination, old)) {
-    uint16_t code = dos_last_error_code();
-    dos_delete(old);
-    dos_set_last_error(code);
-    return false;
-  }
-  if (!dos_rename(fresh, destination)) {
-    uint16_t code = dos_last_error_code();
-    dos_rename(old, destination);
-    dos_set_last_error(code);
-    return false;
-  }
-  dos_delete(old);
-  return true;
-}
 
 }  // namespace
 
@@ -107,12 +67,9 @@ bool FileService::copyFile(const std::string& source, const std::string& destina
     dos_close(in);
     return true;
   }
-  // what creating it would refuse, the replacement refuses too
-  int present = dos_get_attributes(destination);
-  if (present >= 0 && (present & (DOS_ATTR_DIRECTORY | DOS_ATTR_READONLY)))
-    return give_up(DOSERR_ACCESS_DENIED);
+  // written beside the destination, in its place only when complete
   std::string fresh;
-  int out = create_beside(destination, fresh);
+  int out = dos_create_companion(destination, fresh);
   if (out < 0) return give_up(dos_last_error_code());
   uint16_t code = DOSERR_NONE;
   for (;;) {
@@ -134,15 +91,12 @@ bool FileService::copyFile(const std::string& source, const std::string& destina
     code = dos_last_error_code();
   }
   dos_close(in);
-  if (ok && !put_in_place(fresh, destination)) {
-    ok = false;
-    code = dos_last_error_code();
-  }
   if (!ok) {
-    dos_delete(fresh);
+    dos_discard_companion(fresh);
     dos_set_last_error(code == DOSERR_NONE ? uint16_t{DOSERR_DISK_FULL} : code);
     return false;
   }
+  if (!dos_put_in_place(fresh, destination)) return false;
   return exists(destination);
 }
 
