@@ -239,3 +239,22 @@ TEST_F(DemoTmux, WaitingForAnEventTakesNoCpu) {
   tmux.send("Escape");
   EXPECT_EQ(tmux.exit_code_in(directory + "/rc"), 0);
 }
+
+// The status text is the host's, as the console gives it; checked in words.
+TEST(DemoStart, WithoutATerminalTheReasonAndExitCodeOne) {
+  const std::string result = output_of("setsid " + std::string(TUIDEMO_PATH) +
+                                       " base </dev/null >out.txt 2>&1; echo $?");
+  EXPECT_EQ(result, "1\n");
+  std::ifstream in("out.txt");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("needs a terminal"), std::string::npos) << text;
+}
+
+TEST_F(DemoTmux, ATerminalBelowEightyByTwentyFiveIsRefused) {
+  const std::string rc = directory + "/small-rc";
+  tmux.tmux("new-session -d -s small -x 70 -y 20 " +
+            shell_quote(std::string(TUIDEMO_PATH) + " base; echo $? > " + rc + "; sleep 60"));
+  EXPECT_EQ(tmux.exit_code_in(rc), 1);
+  const std::string shown = output_of("tmux -L " + tmux.socket + " capture-pane -p -t small 2>/dev/null");
+  EXPECT_NE(shown.find("80 x 25"), std::string::npos) << shown;
+}
