@@ -156,16 +156,16 @@ TEST_F(Services, CopyFailuresLeaveTheDestinationAsItWas) {
   for (size_t room : {size_t{0}, size_t{5}, size_t{11}}) {
     SCOPED_TRACE(room);
     dos_set_full_after(0, static_cast<long long>(room));
-    EXPECT_FALSE(the_file_service.copyFile("C:\SRC.DAT", "A:\DST.DAT", 6));
+    EXPECT_FALSE(the_file_service.copyFile("C:\\SRC.DAT", "A:\\DST.DAT", 6));
     EXPECT_EQ(dos_last_error_code(), DOSERR_DISK_FULL);
     EXPECT_EQ(read_host("a/DST.DAT"), "old");
     EXPECT_TRUE(only_names(names_in("a"), {"DST.DAT"}));
   }
   dos_set_full_after(0, 12);  // room for exactly the file
-  EXPECT_TRUE(the_file_service.copyFile("C:\SRC.DAT", "A:\NEW.DAT", 16384));
+  EXPECT_TRUE(the_file_service.copyFile("C:\\SRC.DAT", "A:\\NEW.DAT", 16384));
   EXPECT_EQ(read_host("a/NEW.DAT"), "new contents");
   dos_set_full_after(0, -1);
-  ASSERT_TRUE(dos_delete("A:\NEW.DAT"));
+  ASSERT_TRUE(dos_delete("A:\\NEW.DAT"));
   // a write-protected drive
   dos_set_drive_read_only(0, true);
   EXPECT_FALSE(the_file_service.copyFile("C:\\SRC.DAT", "A:\\DST.DAT", 16384));
