@@ -258,3 +258,22 @@ TEST_F(DemoTmux, ATerminalBelowEightyByTwentyFiveIsRefused) {
   const std::string shown = output_of("tmux -L " + tmux.socket + " capture-pane -p -t small 2>/dev/null");
   EXPECT_NE(shown.find("80 x 25"), std::string::npos) << shown;
 }
+
+TEST_F(DemoTmux, CtrlBreakFromTheSignalIsOneEvent) {
+  const std::string p = pid();
+  ASSERT_FALSE(p.empty());
+  tmux.send("a");
+  ASSERT_TRUE(tmux.wait_for("key      0061"));
+  ASSERT_EQ(std::system(("kill -INT " + p).c_str()), 0);
+  ASSERT_TRUE(tmux.wait_for("key      03E7")) << tmux.screen();
+  tmux.send("b");
+  ASSERT_TRUE(tmux.wait_for("key      0062"));
+  const std::string shown = tmux.screen();
+  size_t breaks = 0;
+  for (size_t at = shown.find("key      03E7"); at != std::string::npos; at = shown.find("key      03E7", at + 1))
+    ++breaks;
+  EXPECT_EQ(breaks, 1u) << shown;   // one log line; the last-event line now shows b
+  EXPECT_EQ(shown.find("key      0100"), std::string::npos) << shown;
+  tmux.send("Escape");
+  EXPECT_EQ(tmux.exit_code_in(directory + "/rc"), 0);
+}
