@@ -31,7 +31,9 @@ struct InstallDrives : TempDrives {
     std::string argv0 = program;
     char* argv[] = {argv0.data(), nullptr};
     // the program's drive must be mapped for its name to count as a DOS name
-    setenv("ZB_DRIVES", ("C=" + root + "/c;A=" + root + "/a;D=" + root + "/c").c_str(), 1);
+    std::string drives = "C=" + root + "/c;A=" + root + "/a;D=" + root + "/c";
+    if (std::filesystem::exists(root + "/b")) drives += ";B=" + root + "/b";
+    setenv("ZB_DRIVES", drives.c_str(), 1);
     setenv("ZB_DRIVE", "C", 1);
     dos_startup(1, argv);
     unsetenv("ZB_DRIVES");
