@@ -11,7 +11,8 @@ uint16_t hundredths_of(float seconds) {
 }
 
 // The tick count read now, counted on past the start when midnight passed
-// since then (by the flag or by the count going back).
+// since then: the count went back. (The flag may be older than the start,
+// which is read without waiting for a fresh tick.)
 struct TickCounter {
   uint32_t start;
   uint64_t days = 0;
@@ -19,7 +20,7 @@ struct TickCounter {
   explicit TickCounter(uint32_t first) : start(first), last(first) {}
   uint64_t read() {
     const uint32_t now = the_clock.readTicks();
-    if (the_clock.midnight || now < last) ++days;
+    if (now < last) ++days;
     last = now;
     return days * TICKS_PER_DAY + now;
   }
@@ -51,7 +52,7 @@ bool Timeout::running() {
 
 void Timeout::waitSeconds(float seconds) {
   const uint32_t delta = ticksFor(seconds);
-  TickCounter counter(the_clock.readTicks());
+  TickCounter counter(Clock::ticksNow());
   // Ends once the count, counted on across midnight, passes start + delta;
   // a target on the day's last tick ends at midnight's 0.
   const uint64_t target = uint64_t{counter.start} + delta;
