@@ -185,7 +185,9 @@ bool ConfigFile::write() const {
                          "; 0=none (ZBHUM)   1=monochrome   2=color") >= 0;
   ok = ok && dos_fprintf(out, "%s%d        %s\n", "plotter-port=", plotter_port,
                          "; 0=none   1=COM2   2=LPT1   3=LPT2   4=LPT3") >= 0;
-  ok = ok && dos_fprintf(out, "%s%0X\n", "interrupt=", interrupt_vector) >= 0;
+  // never a vector the reader refuses: outside 7Ah to 7Fh the default 7Ah
+  const unsigned vector = interrupt_vector >= 0x7A && interrupt_vector <= 0x7F ? interrupt_vector : 0x7A;
+  ok = ok && dos_fprintf(out, "%s%0X\n", "interrupt=", vector) >= 0;
   for (int e = 0; e < 4 && ok; ++e) {
     const ProgramEntry& p = entries[e];
     const std::string* values[5] = {&p.graphics, &p.graphic_init, &p.projection, &p.projection_init, &p.animation};

@@ -35,6 +35,16 @@ void downcase_string(std::string& text) {
 
 size_t setting_value_length(std::string_view text) { return value_length(text); }
 
+int language_index_for_country(const InstallState& state, int country_code) {
+  const char* wanted = country_code == 33   ? "french"
+                       : country_code == 34 ? "spanish"
+                       : country_code == 39 ? "italian"
+                       : country_code == 41 || country_code == 49 ? "german" : nullptr;
+  for (int i = 0; wanted && i < state.language_count; ++i)
+    if (state.languages[i] == wanted) return i;
+  return 0;
+}
+
 InstallState::InstallState() {
   const std::string& program = dos_program_path();
   source_drive = program.empty() ? 'A' : program[0];

@@ -48,6 +48,10 @@ class InstallState {
 };
 extern InstallState& the_install_state;
 
+// The language the country code suggests (33 french, 34 spanish, 39
+// italian, 41 and 49 german) when the disk has it, else 0: the first.
+int language_index_for_country(const InstallState& state, int country_code);
+
 // Start-up entry, after init_the_config (builds the state anew), and exit.
 void init_the_install_state();
 void exit_the_install_state();

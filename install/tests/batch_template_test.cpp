@@ -135,3 +135,14 @@ TEST_F(Batch, ALongCommentLineStaysAComment) {
   ASSERT_TRUE(write_batch_file("C:\\ZB\\UTILS\\L.DEF"));
   EXPECT_EQ(read_host("c/ZB/L.BAT"), "REM 7A\r\n");
 }
+
+TEST_F(Batch, ALinkInPlaceOfTheBatchFileIsReplacedNotWrittenThrough) {
+  write_host("bin/target", "the program");
+  write_host("c/ZB/UTILS/T.DEF", "REM {6}\n");
+  std::filesystem::create_directories(host("c/ZB"));
+  std::filesystem::create_symlink(host("bin/target"), host("c/ZB/T.BAT"));
+  ASSERT_TRUE(write_batch_file("C:\\ZB\\UTILS\\T.DEF"));
+  EXPECT_EQ(read_host("bin/target"), "the program");
+  EXPECT_FALSE(std::filesystem::is_symlink(host("c/ZB/T.BAT")));
+  EXPECT_EQ(read_host("c/ZB/T.BAT"), "REM 7A\r\n");
+}

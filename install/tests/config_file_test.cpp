@@ -220,6 +220,10 @@ TEST_F(Config, DefaultVector) {
   EXPECT_EQ(the_config.interrupt_vector, 0x7A);  // never 80h, which the reader refuses
   ASSERT_TRUE(the_config.write());
   EXPECT_TRUE(the_config.read());
+  the_config.interrupt_vector = 0x80;  // whoever set it, the file never holds it
+  ASSERT_TRUE(the_config.write());
+  EXPECT_NE(read_host("c/ZB/ZB.CFG").find("\r\ninterrupt=7A\r\n"), std::string::npos);
+  EXPECT_TRUE(the_config.read());
 }
 
 TEST_F(Config, WriteIsAllOrNothing) {

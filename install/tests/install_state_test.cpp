@@ -3,6 +3,7 @@
 #include "install_config_file.h"
 #include "install_fixture.h"
 #include "install_state.h"
+#include "textui_dos.h"
 
 namespace {
 
@@ -154,4 +155,13 @@ TEST_F(State, WriteConfigGoldenAndAllOrNothing) {
   dos_set_full_after(2, -1);
   EXPECT_EQ(read_host("c/ZB/UTILS/INSTALL.CFG"), golden("INSTALL.CFG"));
   EXPECT_TRUE(only_names(names_in("c/ZB/UTILS"), {"INSTALL.CFG"}));
+}
+
+TEST_F(State, CountryCodeSuggestsALanguage) {
+  disk({"ENGLISH", "FRENCH", "GERMAN"});
+  start("B:\\INSTALL.EXE");
+  struct Case { int country; int index; } cases[] = {{49, 2}, {41, 2}, {33, 1}, {34, 0}, {39, 0}, {1, 0}, {-1, 0}};
+  for (const Case& c : cases) EXPECT_EQ(language_index_for_country(the_install_state, c.country), c.index) << c.country;
+  dos_set_country_code(49);
+  EXPECT_EQ(language_index_for_country(the_install_state, the_system_service.countryCode()), 2);
 }
