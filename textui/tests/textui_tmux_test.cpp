@@ -242,12 +242,14 @@ TEST_F(DemoTmux, WaitingForAnEventTakesNoCpu) {
 
 // The status text is the host's, as the console gives it; checked in words.
 TEST(DemoStart, WithoutATerminalTheReasonAndExitCodeOne) {
-  const std::string result = output_of("setsid " + std::string(TUIDEMO_PATH) +
-                                       " base </dev/null >out.txt 2>&1; echo $?");
+  const std::string out = std::filesystem::temp_directory_path() / ("tuidemo-out-" + std::to_string(getpid()));
+  const std::string result = output_of("setsid " + std::string(TUIDEMO_PATH) + " base </dev/null >" + out +
+                                       " 2>&1; echo $?");
   EXPECT_EQ(result, "1\n");
-  std::ifstream in("out.txt");
+  std::ifstream in(out);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("needs a terminal"), std::string::npos) << text;
+  std::filesystem::remove(out);
 }
 
 TEST_F(DemoTmux, ATerminalBelowEightyByTwentyFiveIsRefused) {
