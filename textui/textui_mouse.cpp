@@ -16,7 +16,7 @@ bool mouse_constructed = false;
 struct MouseHandlerState {
   uint16_t text_mode = 1;
   uint16_t previous_buttons = 0;
-  uint16_t move_column = 0xFFFF, move_row = 0xFFFF;   // last posted move cell
+  uint16_t move_column = 0xFFFF, move_row = 0xFFFF;   // cell of the last posted event
 };
 MouseHandlerState handler_state;
 
@@ -35,9 +35,11 @@ void on_mouse_event(uint16_t, uint16_t buttons, int16_t x, int16_t y, int16_t, i
   handler_state.previous_buttons = buttons;
   if (code == 0 || code == 5 || code == 10 || code == 15) {
     if (column == handler_state.move_column && row == handler_state.move_row) return;
-    handler_state.move_column = column;
-    handler_state.move_row = row;
   }
+  // Every posted event marks its cell, so a move back to a cell a click
+  // has left is posted again.
+  handler_state.move_column = column;
+  handler_state.move_row = row;
   the_event_queue.put(InputEvent{EVENT_MOUSE, code, column, row, Clock::ticksNow()});
 }
 

@@ -36,6 +36,19 @@ std::string crlf(const std::vector<std::string>& lines) {
   return out;
 }
 
+long cpu_ticks_of(const std::string& pid) {
+  std::ifstream in("/proc/" + pid + "/stat");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t name_end = text.rfind(')');
+  if (name_end == std::string::npos) return -1;
+  std::istringstream fields(text.substr(name_end + 2));
+  std::string field;
+  long ticks = 0;
+  for (int k = 3; k <= 15 && fields >> field; ++k)
+    if (k == 14 || k == 15) ticks += std::atol(field.c_str());
+  return ticks;
+}
+
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
@@ -155,4 +168,20 @@ TEST_F(EditTmux, ACopyIsEditedAndSaved) {
   expected[0] = "Hi";
   expected[1] = "X" + expected[1].substr(1);
   EXPECT_EQ(read_file(directory + "/EDIT.TXT"), crlf(expected));
+}
+
+TEST_F(EditTmux, TheEditorWaitsWithoutCpu) {
+  std::filesystem::copy_file(directory + "/NOTES.TXT", directory + "/IDLE.TXT");
+  start("edit", "IDLE.TXT");
+  std::string pid;
+  std::ifstream(directory + "/pid") >> pid;
+  ASSERT_FALSE(pid.empty());
+  tmux.send("End");
+  pause_ms(300);
+  const long before = cpu_ticks_of(pid);
+  ASSERT_GE(before, 0);
+  pause_ms(5000);
+  EXPECT_EQ(cpu_ticks_of(pid), before) << "CPU ticks while the editor waits";
+  tmux.send("Escape");
+  EXPECT_EQ(tmux.exit_code_in(directory + "/rc"), 0);
 }

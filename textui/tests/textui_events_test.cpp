@@ -193,6 +193,11 @@ TEST_F(EventsTest, MouseCodesAndCells) {
       {7, 6, MOUSE_RIGHT | MOUSE_LEFT, {11}},
       {8, 6, MOUSE_RIGHT | MOUSE_LEFT, {15}},
       {8, 6, 0, {12}},
+      {3, 3, 0, {0}},
+      {5, 5, MOUSE_LEFT, {1}},
+      {3, 3, MOUSE_LEFT, {5}},    // back to the last move's cell: posted, a click came between
+      {3, 3, 0, {4}},
+      {3, 3, 0, {}},
   };
   for (const Step& s : steps) {
     console_script_pointer(s.column, s.row, s.buttons);
