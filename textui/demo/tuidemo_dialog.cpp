@@ -7,12 +7,12 @@
 #include <cstring>
 #include <string>
 
-#include "host/dos_file.h"
 #include "textui.h"
 #include "textui_msgbox.h"
 #include "textui_views.h"
 #include "textui_window.h"
 #include "tuidemo.h"
+#include "tuidemo_record.h"
 
 namespace {
 
@@ -175,16 +175,10 @@ void draw_background() {
 }
 
 void append_result(const char* path, const DemoDialog& d) {
-  if (!path) return;
   char line[96];
-  std::snprintf(line, sizeof line, "button=%s toggles=%d%d%d thumb=%d\r\n", d.ended_by, d.fonts.state, d.batch.state,
+  std::snprintf(line, sizeof line, "button=%s toggles=%d%d%d thumb=%d", d.ended_by, d.fonts.state, d.batch.state,
                 d.keep.state, d.thumb.column - d.thumb.minimum);
-  int handle = dos_open(path, 1);
-  if (handle < 0) handle = dos_create(path);
-  if (handle < 0) return;
-  dos_seek(handle, 0, 2);
-  dos_write(handle, line, std::strlen(line));
-  dos_close(handle);
+  tuidemo_record(path, line);
 }
 
 int run_dialog(int argc, char** argv) {
