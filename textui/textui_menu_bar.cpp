@@ -48,6 +48,8 @@ void MenuBar::handleEvent() {
   while (!close_requested) {
     const bool open_now = sub_menu_open != 0;
     if (!open_now) {
+      // Items drawn deactivated while their pull-down was open are active again.
+      update();
       StatusLine::show(current()->help_text);
       current()->getEvent();
     }

@@ -76,6 +76,7 @@ void PullDown::handleEvent() {
   close_requested = 0;
   if (current()) StatusLine::show(current()->help_text);
   while (!close_requested) {
+    update();   // an item drawn deactivated while its nested pull-down was open
     current()->getEvent();
     const InputEvent& e = current_event;
     View* candidate = nullptr;

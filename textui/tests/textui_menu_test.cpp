@@ -249,3 +249,37 @@ TEST_F(MenuTest, DispatchThroughReceiverAndView) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bar item drawn deactivated while its pull-down was open is drawn active
+// again before the bar waits.
+TEST_F(MenuTest, ItemsAreRedrawnActiveAfterTheirPullDown) {
+  Menus m;
+  class Peek : public View {
+   public:
+    const Menus* menus = nullptr;
+    uint8_t file_attribute = 0, view_attribute = 0;
+    Peek() : View(0, "") {}
+    void handleEvent() override {
+      file_attribute = the_screen.readCell(static_cast<uint16_t>(menus->file_item.column + 2), 0).attribute;
+      view_attribute = the_screen.readCell(static_cast<uint16_t>(menus->view_item.column + 2), 0).attribute;
+      journal.push_back("peek");
+    }
+  } peek;
+  peek.menus = &m;
+  m.help_item.setTarget(&peek);
+  journal.clear();
+  // File opens, Left wraps to View, which opens; Right wraps to File, which
+  // opens; Right to Help closes the level; Enter runs Help.
+  for (uint16_t k : {ALT_F, KEYCODE_LEFT, KEYCODE_RIGHT, KEYCODE_RIGHT, KEYCODE_ENTER}) queue_key(k);
+  queue_key(ALT_F);
+  queue_key('x');
+  m.bar.handleEvent();
+  EXPECT_EQ(journal, (std::vector<std::string>{"[File", "File]", "[View", "View]", "[File", "File]", "peek", "[File",
+                                               "exit", "File]"}));
+  EXPECT_EQ(peek.file_attribute, palette_attribute(8, true, false));
+  EXPECT_EQ(peek.view_attribute, palette_attribute(8, true, false));
+}
+
+}  // namespace

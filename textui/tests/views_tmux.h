@@ -18,7 +18,7 @@ namespace views_tmux {
 using tmux_driver::output_of;
 using tmux_driver::TmuxSession;
 
-std::vector<std::string> lines_of(const std::string& text) {
+inline std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) out.push_back(line);
@@ -27,7 +27,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 // The foreground and background SGR codes in force at each character of a
 // line of capture-pane -e.
-std::vector<std::pair<int, int>> pens_of(const std::string& line) {
+inline std::vector<std::pair<int, int>> pens_of(const std::string& line) {
   std::vector<std::pair<int, int>> out;
   int fg = 39, bg = 49;
   for (size_t i = 0; i < line.size();) {
@@ -59,7 +59,7 @@ struct Cell {
   int fg, bg;
   bool operator==(const Cell&) const = default;
 };
-std::vector<std::vector<Cell>> cells_of(const std::string& screen) {
+inline std::vector<std::vector<Cell>> cells_of(const std::string& screen) {
   std::vector<std::vector<Cell>> out;
   for (const std::string& line : lines_of(screen)) {
     std::vector<Cell> row;
@@ -81,7 +81,7 @@ std::vector<std::vector<Cell>> cells_of(const std::string& screen) {
   return out;
 }
 
-long cpu_ticks_of(const std::string& pid) {
+inline long cpu_ticks_of(const std::string& pid) {
   std::ifstream in("/proc/" + pid + "/stat");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const size_t name_end = text.rfind(')');
