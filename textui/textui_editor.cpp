@@ -166,7 +166,7 @@ int TextEditor::saveFile(const std::string& path) {
 }
 
 const char* TextEditor::currentLine() const {
-  if (lines.empty()) return nullptr;
+  if (lines.empty() || cursor_line < 0 || cursor_line >= lineCount()) return nullptr;
   return lines[static_cast<size_t>(cursor_line)].c_str();
 }
 
@@ -478,6 +478,10 @@ void TextEditor::handleEvent() {
 
 int TextEditor::handleKey(uint16_t code) {
   if (!has_lines) return 0;
+  // An owner that changed the lines itself may have left the cursor off them.
+  if (!lines.empty() && (cursor_line < 0 || cursor_line >= lineCount() || cursor_column < 0 ||
+                         cursor_column > lineLength(cursor_line)))
+    moveCursorTo(cursor_column, cursor_line);
   const bool e = editable != 0;
   switch (code) {
     case KEYCODE_BACKSPACE: return e && cursorLeft() ? deleteChar() : 0;
