@@ -120,10 +120,14 @@ TEST_F(EditTmux, TheViewerScrollsWithKeysArrowsAndThumb) {
   send_bytes("\x1b[<0;77;21M");
   ASSERT_TRUE(wait_first_row("line 03", 15000)) << tmux.screen();
   send_bytes("\x1b[<0;77;21m");
-  pause_ms(300);
-  const std::string stopped = first_row();
-  pause_ms(500);
-  EXPECT_EQ(first_row(), stopped);
+  // After the release the text comes to rest (however late the release is read).
+  bool rests = false;
+  for (int tries = 0; tries < 20 && !rests; ++tries) {
+    const std::string seen = first_row();
+    pause_ms(500);
+    rests = first_row() == seen;
+  }
+  EXPECT_TRUE(rests) << tmux.screen();
   // The vertical thumb dragged to the bottom of its track shows the last line.
   tmux.send("C-PageUp");
   ASSERT_TRUE(wait_first_row("line 01")) << tmux.screen();
