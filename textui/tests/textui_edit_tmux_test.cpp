@@ -128,6 +128,7 @@ TEST_F(EditTmux, TheViewerScrollsWithKeysArrowsAndThumb) {
     rests = first_row() == seen;
   }
   EXPECT_TRUE(rests) << tmux.screen();
+  EXPECT_NE(first_row().rfind("line 44", 0), 0u) << "the repeat ran on to the end: " << tmux.screen();
   // The vertical thumb dragged to the bottom of its track shows the last line.
   tmux.send("C-PageUp");
   ASSERT_TRUE(wait_first_row("line 01")) << tmux.screen();
