@@ -16,7 +16,7 @@ namespace {
 
 using EditorTest = TextuiTest;
 
-// The Part's invariant: the cursor on a line, within it, and inside the
+// The editor's invariant: the cursor on a line, within it, and inside the
 // shown rectangle.
 ::testing::AssertionResult cursor_shown(const TextEditor& e) {
   if (e.lines.empty()) return ::testing::AssertionSuccess();
