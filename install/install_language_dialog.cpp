@@ -1,5 +1,6 @@
 #include "install_language_dialog.h"
 
+#include "install_dialog_loop.h"
 #include "textui_catalogue.h"
 #include "textui_dos.h"
 #include "textui_events.h"
@@ -12,12 +13,6 @@ constexpr int DIALOG_WIDTH = 40;
 const char* bootstrap(int number) {
   const char* text = bootstrap_texts.text(number);
   return text ? text : "";
-}
-
-bool is_alt_letter(uint16_t key) {
-  for (uint16_t code : alt_letter_codes)
-    if (code == key) return true;
-  return false;
 }
 
 }  // namespace
@@ -85,54 +80,22 @@ int LanguageDialog::checkedIndex() const {
 
 void LanguageDialog::handleEvent() {
   accepted = 0;
-  ok_button.takeChosen();
-  cancel_button.takeChosen();
-  if (language_count_ == 0) return;
+  if (language_count_ == 0) {
+    ok_button.takeChosen();
+    cancel_button.takeChosen();
+    return;
+  }
   toggles.setCurrent(language_toggles[preselected]);
   toggles.checkAll();
-  open();
-  setCurrent(&ok_button);
-  for (;;) {
-    current()->getEvent();
-    const InputEvent& e = current_event;
-    bool consumed = false;
-    if (e.event_class == EVENT_MOUSE && e.code == MOUSE_CODE_LEFT_PRESSED) {
-      if (View* child = childAtMouse()) setCurrent(child);
-    } else if (e.event_class == EVENT_KEY) {
-      const bool on_button = current() == &ok_button || current() == &cancel_button;
-      switch (e.code) {
-        case KEYCODE_TAB:
-          setCurrent(focusNext());
-          consumed = true;
-          break;
-        case KEYCODE_SHIFT_TAB:
-          setCurrent(focusPrevious());
-          consumed = true;
-          break;
-        case KEYCODE_ENTER:
-          if (!on_button) {  // on the languages: to OK, nothing chosen
-            setCurrent(&ok_button);
-            consumed = true;
-          }
-          break;
-        case KEYCODE_ESC:
-          setCurrent(&cancel_button);
-          consumed = true;
-          break;
-        default:
-          if (on_button || (the_keyboard.shiftState() & 0x08) || is_alt_letter(e.code))
-            if (View* child = childForKey(e.code)) setCurrent(child);
-          break;
-      }
-    }
-    if (!consumed) current()->handleEvent();
-    update();
-    if (ok_button.takeChosen()) {
-      accepted = 1;
-      break;
-    }
-    if (cancel_button.takeChosen()) break;
-  }
-  current()->focusOff();
-  close();
+  DialogLoop loop(*this);
+  loop.first = &ok_button;
+  loop.ok_button = &ok_button;
+  loop.cancel_button = &cancel_button;
+  loop.addButton(ok_button);
+  loop.addButton(cancel_button);
+  loop.decide = [this](PushButton* chosen) {
+    if (chosen == &ok_button) accepted = 1;
+    return chosen != nullptr;
+  };
+  loop.run();
 }

@@ -66,16 +66,33 @@ standin() {
   printf '@ECHO OFF\r\nECHO %s is not part of this build; ZB_MENU handed over: %s %%1 %%2 %%3 %%4 %%5 %%6 %%7 %%8 %%9\r\nPAUSE\r\n' \
     "$2" "$1" > "$zb/$1.BAT"
 }
-standin INST "The installer"
 standin 2DMAKO "2D MAKO"
 standin 3DKUBO "3D/KUBO"
 standin PAINT "PAINT"
 standin DISP "DISP"
 standin MOVIE "MOVIE"
 
+# The installer: INST.BAT runs INSTALL in UTILS, which finds INSTALL.CFG
+# there and runs as the installed copy; its catalogues and notes lie
+# beside it. C: gets a sample AUTOEXEC.BAT and CONFIG.SYS for its editor.
+# Drive B: is the distribution disk, write-protected; A: stays the blank
+# diskette ZB_MENU copies to.
+printf '@ECHO OFF\r\nCD \\ZB\\UTILS\r\nINSTALL\r\nCD \\ZB\r\n' > "$zb/INST.BAT"
+[[ -e "$zb/UTILS/INSTALL.CFG" ]] ||
+  printf '; file          : INSTALL.CFG\r\n; description   : configuration file for ZEMBRIK INSTALL\r\n; last update   : 2026.12.27\r\n\r\n\r\nlanguage=english\r\n' > "$zb/UTILS/INSTALL.CFG"
+for f in INST.DAT ENGLISH/INSTALL.DAT ENGLISH/CONFIG.DAT; do
+  [[ -e "$zb/UTILS/${f#*/}" ]] || cp "$root/install/dist/$f" "$zb/UTILS/${f#*/}"
+done
+[[ -e "$suite/C/AUTOEXEC.BAT" ]] || printf '@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\DOS;C:\\ZB\r\n' > "$suite/C/AUTOEXEC.BAT"
+[[ -e "$suite/C/CONFIG.SYS" ]] || printf 'FILES=30\r\nBUFFERS=20\r\nDEVICE=C:\\DOS\\HIMEM.SYS\r\n' > "$suite/C/CONFIG.SYS"
+[[ -d "$suite/B" ]] && chmod -R u+w "$suite/B"
+sh "$root/install/tools/make_dist.sh" "$suite/B"
+chmod -R a-w "$suite/B"
+
 [[ ${ZB_SUITE_LAYOUT_ONLY:-} == 1 ]] && exit 0
 cd "$zb"
-export ZB_DRIVES="C=$suite/C;A=$suite/A"
+export ZB_DRIVES="C=$suite/C;A=$suite/A;B=$suite/B"
+export ZB_WRITE_PROTECT=B
 export ZB_CWD_C='\ZB'
 export ZB_BIN="$bin"
 export ZB_LPT1="${ZB_LPT1:-$suite/LPT1.PRN}"
