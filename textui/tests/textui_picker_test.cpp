@@ -265,3 +265,21 @@ TEST_F(PickerTest, DispatchThroughReceiverAndView) {
 }
 
 }  // namespace
+
+namespace {
+
+// More items than 16 bits count: counted and reached without wrapping.
+TEST_F(PickerTest, SeventyThousandItems) {
+  std::vector<const char*> many(70000, "x");
+  many.push_back(nullptr);
+  ListPicker p(many.data(), 1, 0, 10);
+  EXPECT_EQ(p.count, 70000);
+  set_current(key_event(KEYCODE_CTRL_PGDN));
+  p.handleEvent();
+  EXPECT_EQ(p.selected, 69999);
+  EXPECT_EQ(p.first_shown, 69990);
+  p.pageUp();
+  EXPECT_EQ(p.selected, 69989);
+}
+
+}  // namespace
