@@ -1,5 +1,7 @@
 #include "install_state.h"
 
+#include "install_part_table.h"
+
 #include "host/dos.h"
 #include "install_config_file.h"
 #include "textui_dos.h"
@@ -59,6 +61,7 @@ InstallState::InstallState() {
     readConfig();
     return;
   }
+  part_table_select_always();
   if (collectLanguages() == 0) invalid = 1;
 }
 

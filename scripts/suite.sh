@@ -86,7 +86,10 @@ done
 [[ -e "$suite/C/AUTOEXEC.BAT" ]] || printf '@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\DOS;C:\\ZB\r\n' > "$suite/C/AUTOEXEC.BAT"
 [[ -e "$suite/C/CONFIG.SYS" ]] || printf 'FILES=30\r\nBUFFERS=20\r\nDEVICE=C:\\DOS\\HIMEM.SYS\r\n' > "$suite/C/CONFIG.SYS"
 [[ -d "$suite/B" ]] && chmod -R u+w "$suite/B"
-sh "$root/install/tools/make_dist.sh" "$suite/B"
+# With the archive writer built, B: carries the part archives too.
+archiver="$build/install/make_archives"
+[[ -x "$archiver" ]] || archiver=
+ZB_ARCHIVER="$archiver" sh "$root/install/tools/make_dist.sh" "$suite/B"
 chmod -R a-w "$suite/B"
 
 [[ ${ZB_SUITE_LAYOUT_ONLY:-} == 1 ]] && exit 0

@@ -26,3 +26,8 @@ for language in ENGLISH GERMAN; do
     cp "$src/$language/$f" "$out/$language/$f"
   done
 done
+# The part archives and INST.DAT's size texts 40 and 50, when the archive
+# writer is named (ZB_ARCHIVER=<build>/install/make_archives).
+if [ -n "${ZB_ARCHIVER:-}" ]; then
+  "$ZB_ARCHIVER" "$out" "$src/../.."
+fi
