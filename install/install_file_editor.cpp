@@ -33,9 +33,10 @@ FileEditor::FileEditor()
   save_button.help_text = main_text(301);
   edit_button.help_text = main_text(302);
   const int W = width, H = height;
+  // in the order they stand, so that Tab from save wraps past the text
   add(leave_button, W / 2 - (leave_button.width + 18), H - 2);
-  add(save_button, W / 2 + 18, H - 2);
   add(edit_button, W / 2 - edit_button.width / 2, H - 2);
+  add(save_button, W / 2 + 18, H - 2);
   resize(frame.width, frame.height);
   moveTo(column, row);
   viewer.placeThumbTracks();

@@ -38,10 +38,14 @@ int fail(const char* message) {
 bool (*part_row_selected)(int row) = no_part_selected;
 
 void install_startup() {
-  textui_add_entries(init_message_catalogues, exit_message_catalogues);
-  textui_add_entries(init_the_config, nullptr);
-  textui_add_entries(init_the_install_state, exit_the_install_state);
-  textui_add_entries(init_menu_objects, exit_menu_objects);
+  static bool added = false;
+  if (!added) {
+    added = true;
+    textui_add_entries(init_message_catalogues, exit_message_catalogues);
+    textui_add_entries(init_the_config, nullptr);
+    textui_add_entries(init_the_install_state, exit_the_install_state);
+    textui_add_entries(init_menu_objects, exit_menu_objects);
+  }
   textui_init();
 }
 
