@@ -540,3 +540,107 @@ TEST_F(Drivers, FirstInstallCancelAsksFirst) {
   EXPECT_EQ(dialog.confirmed, 0);
   EXPECT_EQ(dialog.back, 0);
 }
+
+namespace {
+
+std::string seen_response;   // what the extractor found in the response file
+bool extract_result = true;
+
+bool fake_extract(const std::string& mask) {
+  seen_response.clear();
+  EXPECT_EQ(mask, "@C:\\ZB\\DRIVERS\\ZBDRIVER.@@@");
+  if (DosStream* in = dos_fopen(mask.substr(1), "rb")) {
+    for (int c; (c = dos_fgetc(in)) != -1;) seen_response += static_cast<char>(c);
+    dos_fclose(in);
+  }
+  return extract_result;
+}
+
+struct FileStep : Drivers {
+  DriverFileInstaller::Extractor kept = nullptr;
+  void SetUp() override {
+    Drivers::SetUp();
+    kept = DriverFileInstaller::extractor;
+    DriverFileInstaller::extractor = fake_extract;
+    seen_response = "(not run)";
+    extract_result = true;
+    the_config.pointer_driver = "DPOMSM";
+    for (ProgramEntry& e : the_config.entries) e.graphics = "DGRVG1";
+    the_config.entries[ENTRY_3D].projection = "D3DRAY";
+    the_config.entries[ENTRY_3D].animation = "DFGFLI";
+  }
+  void TearDown() override {
+    DriverFileInstaller::extractor = kept;
+    Drivers::TearDown();
+  }
+  void present(std::initializer_list<const char*> files) {
+    for (const char* f : files) write_host(std::string("c/ZB/DRIVERS/") + f, "present");
+  }
+};
+
+}  // namespace
+
+TEST_F(FileStep, ConfiguredDriversPresentAskForNoDisk) {
+  present({"DPOMSM.COM", "DGRVG1.EXE", "D3DRAY.EXE", "DFGFLI.EXE"});
+  DriverFileInstaller step;
+  step.handleEvent();
+  script_done();
+  EXPECT_EQ(step.cancelled, 0);
+  EXPECT_EQ(seen_response, "(not run)");
+  EXPECT_FALSE(host_exists("c/ZB/DRIVERS/ZBDRIVER.@@@"));
+}
+
+TEST_F(FileStep, MissingDriversListedAndTheListRemoved) {
+  present({"DPOMSM.COM", "DGRVG1.EXE"});
+  DriverFileInstaller step;
+  keys({ENTER});  // the source drive: A:
+  step.handleEvent();
+  script_done();
+  EXPECT_EQ(step.cancelled, 0);
+  EXPECT_EQ(seen_response, " D3DRAY*.* DFGFLI.*\r\n");
+  EXPECT_EQ(the_install_state.source_drive, 'A');
+  EXPECT_FALSE(host_exists("c/ZB/DRIVERS/ZBDRIVER.@@@"));
+}
+
+TEST_F(FileStep, FirstInstallationExtractsEveryDriverFromTheProgramDrive) {
+  present({"DPOMSM.COM", "DGRVG1.EXE", "D3DRAY.EXE", "DFGFLI.EXE"});
+  the_install_state.first_install = 1;
+  DriverFileInstaller step;
+  step.handleEvent();
+  script_done();
+  EXPECT_EQ(seen_response, "DPOMSM.* DGRVG1*.* D3DRAY*.* DFGFLI.*\r\n");
+  EXPECT_EQ(the_install_state.source_drive, 'C');
+}
+
+TEST_F(FileStep, AbortedOrCancelledEndsCancelled) {
+  extract_result = false;
+  DriverFileInstaller step;
+  keys({ENTER});
+  step.handleEvent();
+  script_done();
+  EXPECT_EQ(step.cancelled, 1);
+  EXPECT_FALSE(host_exists("c/ZB/DRIVERS/ZBDRIVER.@@@"));
+  seen_response = "(not run)";
+  keys({ESC, ENTER});  // the source drive dialog cancelled
+  step.handleEvent();
+  script_done();
+  EXPECT_EQ(step.cancelled, 1);
+  EXPECT_EQ(seen_response, "(not run)");
+}
+
+TEST_F(FileStep, UnwritableListIsReportedAndCancels) {
+  DriverFileInstaller step;
+  dos_set_full_after(2, 0);
+  keys({ENTER, ENTER});  // the drive, the notice
+  step.handleEvent();
+  dos_set_full_after(2, -1);
+  script_done();
+  EXPECT_EQ(step.cancelled, 1);
+  EXPECT_EQ(seen_response, "(not run)");
+  EXPECT_FALSE(host_exists("c/ZB/DRIVERS/ZBDRIVER.@@@"));
+  std::filesystem::remove_all(host("c/ZB/DRIVERS"));  // no directory to write it in
+  keys({ENTER, ENTER});
+  step.handleEvent();
+  script_done();
+  EXPECT_EQ(step.cancelled, 1);
+}
