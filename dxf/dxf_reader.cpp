@@ -4,7 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dos_file.h"
 #include "dos_stream.h"
@@ -20,6 +23,7 @@ constexpr char BINARY_SENTINEL[] = "AutoCAD Binary DXF";
 struct ReaderState {
   DosStream* stream = nullptr;
   bool binary = false;
+  bool wide_codes = false;  // binary groups of later releases: two-byte codes
   bool failed = false;
   bool inside_polyline = false;
   bool inside_block = false;
@@ -27,10 +31,26 @@ struct ReaderState {
   Point3 polyline_extrusion{0, 0, 1};
   double start_width = 0, end_width = 0;
   int entities_seen = 0;
+  bool section_seen = false;  // a (0, "SECTION") group was met
+  int block_records = 0;      // entities of the open block that gave records
+  char block_name[DB_NAME_SIZE] = {};
   int16_t entity_code = DXF_OTHER_ENTITY;  // of entity_name
 };
 
 ReaderState reader;
+// Kinds passed over, with their counts, in the order first met.
+std::vector<std::pair<std::string, int>> passed_over;
+// Blocks whose entities gave no record: an insert of one gives nothing.
+std::set<std::string> empty_blocks;
+
+void pass_over(const char* kind) {
+  for (auto& [name, count] : passed_over)
+    if (name == kind) {
+      ++count;
+      return;
+    }
+  passed_over.emplace_back(kind, 1);
+}
 DxfGroup group;
 DxfGroupStore store;
 
@@ -201,7 +221,7 @@ inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // Plain decimals (-ddd.ddd, at most 18 digits, value below 2^53): the
 // digits as an exact integer divided by an exact power of ten, one rounding
 // as from_chars does. False for anything else.
-inline bool parse_plain_decimal(const char* p, const char* end, double& out) {
+inline bool parse_plain_decimal(const char*& p, const char* end, double& out) {
   static constexpr double POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -220,12 +240,19 @@ inline bool parse_plain_decimal(const char* p, const char* end, double& out) {
   return true;
 }
 
+// The whole value must be the number (blanks may follow it): "0,1" written
+// with a decimal comma is not 0.
 inline bool parse_real(const char* p, const char* end, double& out) {
   while (p < end && is_blank(*p)) ++p;
   if (p < end && *p == '+' && !(p + 1 < end && p[1] == '-')) ++p;
-  if (parse_plain_decimal(p, end, out)) return true;
-  auto [stop, ec] = std::from_chars(p, end, out);
-  return ec == std::errc() && stop != p;
+  const char* stop = p;
+  if (!parse_plain_decimal(stop, end, out)) {
+    auto [after, ec] = std::from_chars(p, end, out);
+    if (ec != std::errc() || after == p) return false;
+    stop = after;
+  }
+  while (stop < end && is_blank(*stop)) ++stop;
+  return stop == end || *stop == '\0';
 }
 
 int16_t to_int16(long v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
@@ -363,11 +390,16 @@ bool read_usual_group() {
     group.integer = to_int16(v);
     if (into_store) store.integers[code - 60] = group.integer;
   } else {
-    // A value that is not read: only its line end.
+    // A value that is not read: only its line end. An application group's
+    // marker keeps its first character ("{" opens, "}" closes).
     const char* q = p;
     while (q - value <= TEXT_LIMIT + 1 && *q != '\n') ++q;
     if (*q != '\n') return false;
     next = q + 1;
+    if (code == 102) {
+      group.string[0] = *value == '{' || *value == '}' ? *value : ' ';
+      group.string[1] = '\0';
+    }
   }
   group.code = static_cast<int16_t>(code);
   input.pos = static_cast<size_t>(next - input.data);
@@ -417,6 +449,11 @@ int read_ascii_group() {
         return 0;
       }
       group.integer = to_int16(v);
+    } else if (group.code == 102) {
+      const char* p = text;
+      while (p < end && is_blank(*p)) ++p;
+      group.string[0] = p < end && (*p == '{' || *p == '}') ? *p : ' ';
+      group.string[1] = '\0';
     }
     return 1;
   }
@@ -469,13 +506,22 @@ double le_double(const unsigned char* b) {
   return value;
 }
 
-// Value sizes of the further group codes an R12 binary file holds (handles,
-// dimension style tables); their values are passed over.
+// Value sizes of the further group codes (handles, subclass markers, owners,
+// flags and the like of later releases); their values are passed over.
+// 0 for a code no release uses; -1 a zero-terminated string; -2 a length
+// byte and that many bytes.
 int further_code_size(int code) {
-  if (code >= 100 && code <= 109) return -1;  // string
-  if (code >= 110 && code <= 149) return 8;
-  if (code >= 170 && code <= 179) return 2;
-  if (code >= 270 && code <= 279) return 2;
+  struct Range {
+    int16_t first, last, size;
+  };
+  static constexpr Range SIZES[] = {
+      {90, 99, 4},     {100, 109, -1},  {110, 149, 8},  {160, 169, 8},  {170, 179, 2},
+      {270, 289, 2},   {290, 299, 1},   {300, 309, -1}, {310, 319, -2}, {320, 369, -1},
+      {370, 389, 2},   {390, 399, -1},  {400, 409, 2},  {410, 419, -1}, {420, 429, 4},
+      {430, 439, -1},  {440, 459, 4},   {460, 469, 8},  {470, 481, -1}, {999, 999, -1},
+  };
+  for (const Range& r : SIZES)
+    if (code >= r.first && code <= r.last) return r.size;
   return 0;
 }
 
@@ -484,7 +530,15 @@ int read_binary_group() {
     int c = dos_fgetc(reader.stream);
     if (c < 0) return 0;  // end of file
     int code = c;
-    if (c == 255) {
+    if (reader.wide_codes) {
+      // later releases: every code is two bytes, low byte first
+      int high = dos_fgetc(reader.stream);
+      if (high < 0) {
+        reader.failed = true;
+        return 0;
+      }
+      code = static_cast<int16_t>(c | (high << 8));
+    } else if (c == 255) {
       unsigned char b[2];
       if (!read_bytes(b, 2)) {
         reader.failed = true;
@@ -520,7 +574,20 @@ int read_binary_group() {
       }
       if (ok) continue;
     } else if (int size = further_code_size(code); size != 0) {
-      ok = size < 0 ? read_zstring(nullptr) : skip_bytes(size);
+      if (code == 102) {
+        group.string[0] = '\0';
+        char marker[TEXT_LIMIT + 1];
+        ok = read_zstring(marker);
+        if (ok) {
+          group.string[0] = marker[0] == '{' || marker[0] == '}' ? marker[0] : ' ';
+          group.string[1] = '\0';
+        }
+      } else if (size == -2) {
+        ok = read_bytes(b, 1) && skip_bytes(b[0]);
+      } else {
+        ok = size == -1 ? read_zstring(nullptr) : skip_bytes(size);
+      }
+      if (ok && code == 999) continue;
     } else {
       ok = false;
     }
@@ -556,8 +623,15 @@ bool open_dxf(const char* path) {
       return false;
     }
     reader.binary = true;
+    // The first group is (0, "SECTION"): with two-byte codes its second byte
+    // is 0, with one-byte codes it is the name's first letter.
+    unsigned char first[2];
+    if (read_bytes(first, 2) && first[0] == 0 && first[1] == 0) reader.wide_codes = true;
+    dos_fseek(reader.stream, 22, DOS_SEEK_SET);
   } else {
-    dos_fseek(reader.stream, 0, DOS_SEEK_SET);
+    // some programs put a UTF-8 byte order mark before the first group
+    bool mark = got >= 3 && std::memcmp(head, "\xEF\xBB\xBF", 3) == 0;
+    dos_fseek(reader.stream, mark ? 3 : 0, DOS_SEEK_SET);
   }
   return true;
 }
@@ -581,11 +655,18 @@ void store_group() {
   }
 }
 
-// Reads groups into the store up to the next code 0 group.
+bool opens_application_group() { return group.code == 102 && group.string[0] == '{'; }
+
+// Reads groups into the store up to the next code 0 group. The groups of
+// an application's "102 {name" ... "102 }" are another program's and are
+// passed over (an unclosed one ends with the entity).
 bool read_into_store(int place) {
+  bool inside_application_group = false;
   for (;;) {
-    if (!reader.binary && input.length - input.pos >= FAST_GROUP_SPAN && read_usual_group<true>()) {
+    if (!inside_application_group && !reader.binary && input.length - input.pos >= FAST_GROUP_SPAN &&
+        read_usual_group<true>()) {
       if (group.code == 0) return true;
+      if (opens_application_group()) inside_application_group = true;
       continue;  // already in the store
     }
     if (!dxf_read_group()) {
@@ -593,7 +674,14 @@ bool read_into_store(int place) {
       return false;
     }
     if (group.code == 0) return true;
-    store_group();
+    if (inside_application_group) {
+      if (group.code == 102) inside_application_group = false;
+      continue;
+    }
+    if (opens_application_group())
+      inside_application_group = true;
+    else
+      store_group();
   }
 }
 
@@ -853,12 +941,26 @@ bool convert_insert(const Common& c) {
   double column_spacing = real_of(44) > 0 ? real_of(44) : 0;
   double row_spacing = real_of(45) > 0 ? real_of(45) : 0;
   Point3 base = elevated_point(0);
+  // The whole placement goes through the object coordinates. With the
+  // normal along -z (a mirrored insert) the object system is the mirror
+  // x -> -x, z -> -z, and mirror x rotation(a) = rotation(-a) x mirror: the
+  // record gets the rotation negated and the x and z scales negated. A
+  // normal off the z axis has no such record; only its position is taken.
+  double scale_x = real_of(41), scale_z = real_of(43), rotation = real_of(50);
+  Point3 normal = extrusion_or_up();
+  double length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
+  if (length > 0 && normal.z < 0 && std::fabs(normal.x) <= 1e-12 * length &&
+      std::fabs(normal.y) <= 1e-12 * length) {
+    scale_x = -scale_x;
+    scale_z = -scale_z;
+    rotation = -rotation;
+  }
   for (int i = 0; i < columns; ++i)
     for (int j = 0; j < rows; ++j) {
       Point3 at{base.x + i * column_spacing, base.y + j * row_spacing, base.z};
       to_world_if_given(at);
-      if (!db_add_insert(store.strings[2], at, real_of(41), real_of(42), real_of(43), real_of(50),
-                         0, 0, c.pen, c.line_type, c.layer, c.list))
+      if (!db_add_insert(store.strings[2], at, scale_x, real_of(42), scale_z, rotation, 0, 0,
+                         c.pen, c.line_type, c.layer, c.list))
         return false;
     }
   return true;
@@ -892,7 +994,22 @@ void convert_entity(HeapHandle list, bool in_blocks) {
     case DXF_SHAPE:
     case DXF_ATTDEF:
     case DXF_ATTRIB:
-    case DXF_OTHER_ENTITY: return;
+    case DXF_OTHER_ENTITY: pass_over(reader.entity_name); return;
+    case DXF_INSERT: {
+      char name[DB_NAME_SIZE];
+      copy_bounded(name, store.strings[2], sizeof name);
+      if (empty_blocks.count(name)) {
+        pass_over("INSERT (empty block)");
+        return;
+      }
+      break;
+    }
+    case DXF_POLYLINE:
+      if (integer_of(70) & 64) {
+        pass_over("POLYLINE (polyface)");
+        return;
+      }
+      break;
     case DXF_BLOCK:
       if (!in_blocks || reader.inside_block) {
         dxf_fail(15);
@@ -905,9 +1022,16 @@ void convert_entity(HeapHandle list, bool in_blocks) {
         return;
       }
       break;
-    case DXF_DIMENSION:
-      if (in_blocks) return;
+    case DXF_DIMENSION: {
+      int type = integer_of(70);
+      if (type >= 128) type -= 128;
+      if (type >= 64) type -= 64;
+      if (in_blocks || type < 0 || type > 6) {
+        pass_over("DIMENSION");
+        return;
+      }
       break;
+    }
     default: break;
   }
   Common c = common_fields(list);
@@ -936,12 +1060,15 @@ void convert_entity(HeapHandle list, bool in_blocks) {
       Point3 base = elevated_point(0);
       to_world_if_given(base);
       reader.inside_block = true;
+      reader.block_records = 0;
+      copy_bounded(reader.block_name, store.strings[2], sizeof reader.block_name);
       ok = db_add_block(store.strings[2], base, c.pen, c.line_type, c.layer, list) != 0;
       place = 15;
       break;
     }
     case DXF_ENDBLK:
       reader.inside_block = false;
+      if (reader.block_records == 0) empty_blocks.insert(reader.block_name);
       ok = db_end_block(list) != 0;
       place = 16;
       break;
@@ -949,7 +1076,13 @@ void convert_entity(HeapHandle list, bool in_blocks) {
     case DXF_DIMENSION: place = 20; ok = convert_dimension(c); break;
     default: break;
   }
-  if (!ok) dxf_fail(place);
+  if (!ok) {
+    dxf_fail(place);
+    failure_status.extra_message_id = CAUSE_NO_MEMORY;  // a record that cannot be stored
+    return;
+  }
+  if (reader.inside_block && entity != DXF_BLOCK && entity != DXF_VERTEX && entity != DXF_SEQEND)
+    ++reader.block_records;
 }
 
 // ---- Sections --------------------------------------------------------------
@@ -969,6 +1102,7 @@ bool enter_section(const char* name, bool always_read, int place) {
   }
   for (;;) {
     if (group_is(0, "EOF")) return false;
+    if (group_is(0, "SECTION")) reader.section_seen = true;
     if (group_is(0, "SECTION") && !dxf_read_group()) {
       dxf_fail(place + 1);
       return false;
@@ -1005,7 +1139,10 @@ void read_header_section() {
 
 void read_layer_table() {
   if (!dxf_read_group()) return dxf_fail(30);
-  if (group.code != 0 && !dxf_read_group()) return dxf_fail(31);
+  // The entry count, and in files of later releases the table's handle,
+  // owner, subclass and application groups: all up to the first entry.
+  while (group.code != 0)
+    if (!dxf_read_group()) return dxf_fail(31);
   for (;;) {
     if (group.code != 0) return dxf_fail(32);
     if (group_is(0, "ENDTAB")) return;
@@ -1149,7 +1286,10 @@ int16_t load_dxf_file(const char* path) {
     return 0;
   }
   failure_status.message_id = MSG_CONVERSION_FAILED;
+  clear_file_notes();
   reader = ReaderState{};
+  passed_over.clear();
+  empty_blocks.clear();
   group = DxfGroup{};
   group_length = 0;
   if (open_dxf(path)) {
@@ -1159,9 +1299,26 @@ int16_t load_dxf_file(const char* path) {
     read_entity_section("ENTITIES", drawing_db.entity_list, false, 48);
     read_end();
     // A drawing whose entities all give no record (kinds this reader has no
-    // place for, or passes over) must not pass as an empty drawing.
-    if (!reader.failed && reader.entities_seen > 0 && db_is_empty(drawing_db.entity_list))
+    // place for, or passes over), or a library of blocks with nothing
+    // placed, must not pass as an empty drawing.
+    if (!reader.failed && db_is_empty(drawing_db.entity_list) &&
+        (reader.entities_seen > 0 || !db_is_empty(drawing_db.block_list))) {
       dxf_fail(53);
+      if (!passed_over.empty()) {
+        failure_status.extra_message_id = CAUSE_NOT_TAKEN;
+        copy_bounded(failure_detail, passed_over.front().first.c_str(), sizeof failure_detail);
+      }
+    }
+  }
+  if (reader.failed && failure_status.message_id == MSG_BAD_INPUT && !reader.section_seen)
+    failure_status.extra_message_id = CAUSE_NOT_DXF;
+  if (!passed_over.empty()) {
+    std::string counts;
+    for (const auto& [name, count] : passed_over) {
+      if (!counts.empty()) counts += ", ";
+      counts += std::to_string(count) + " " + name;
+    }
+    add_file_note(STR_NOTE_PASSED_OVER, counts.c_str());
   }
   if (reader.stream) dos_fclose(reader.stream);
   reader.stream = nullptr;

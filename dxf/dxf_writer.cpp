@@ -40,8 +40,10 @@ OutputBuffer output;
 
 void flush_output() {
   if (output.used == 0) return;
-  if (writer.ok && dos_write(dos_fileno(writer.out), output.data, output.used) != static_cast<long>(output.used))
+  if (writer.ok && dos_write(dos_fileno(writer.out), output.data, output.used) != static_cast<long>(output.used)) {
     writer.ok = false;
+    failure_status.extra_message_id = CAUSE_CANNOT_WRITE;
+  }
   output.used = 0;
 }
 
@@ -492,6 +494,9 @@ void write_entities() {
   dxf_put_string(0, "ENDSEC");
 }
 
+// The file is written under a companion name beside its final one and put
+// in place only when complete: a break-in or a full disk never leaves a
+// cut DXF under the final name, and an older one stays until then.
 int16_t export_common(const char* source_path, bool entities_only) {
   failure_status.message_id = MSG_CONVERSION_FAILED;
   writer.ok = true;
@@ -500,8 +505,12 @@ int16_t export_common(const char* source_path, bool entities_only) {
   writer.loose_found = false;
   char path[JOIN_PATH_MAX + 1];
   dxf_output_path(source_path, path, sizeof path);
-  writer.out = dos_fopen(path, "w");
-  if (!writer.out) return 0;
+  std::string companion;
+  writer.out = dos_fopen_companion(path, "w", companion);
+  if (!writer.out) {
+    failure_status.extra_message_id = CAUSE_CANNOT_WRITE;
+    return 0;
+  }
   output.used = 0;
   write_banner();
   if (!entities_only) {
@@ -514,8 +523,13 @@ int16_t export_common(const char* source_path, bool entities_only) {
   flush_output();
   bool closed = dos_fclose(writer.out) == 0;
   writer.out = nullptr;
-  if (writer.ok && closed) return 1;
-  dos_delete(path);
+  if (writer.ok && closed) {
+    if (dos_put_in_place(companion, path)) return 1;
+    failure_status.extra_message_id = CAUSE_CANNOT_WRITE;
+    return 0;
+  }
+  if (!closed) failure_status.extra_message_id = CAUSE_CANNOT_WRITE;
+  dos_discard_companion(companion);
   return 0;
 }
 

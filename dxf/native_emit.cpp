@@ -10,6 +10,9 @@
 #include "settings.h"
 #include "xlat_strings.h"
 
+int native_texts_raised;
+int native_arcs_straightened;
+
 namespace {
 
 NativeWriterState& w = native_writer;
@@ -603,7 +606,104 @@ int convert_thick_polyline(const DbPolyline& r, const PolylineVertices& v, const
   return 1;
 }
 
+// Slots the polyline takes in one REC_POLYLINE record, as the loop below
+// writes it: a plain vertex one, an arc four (start, end, centre, angle).
+long polyline_slots_needed(const std::vector<DbVertex>& vertices, bool closed) {
+  long slots = 0;
+  bool pending = false;
+  for (const DbVertex& v : vertices) {
+    if (pending) {
+      slots += 3;
+      pending = false;
+      if (v.bulge == 0) continue;
+    } else if (v.bulge == 0) {
+      ++slots;
+      continue;
+    }
+    ++slots;
+    pending = true;
+  }
+  if (pending && closed) slots += 3;
+  return slots;
+}
+
+// A polyline beyond one record's slots goes on in further records of the
+// same attributes, each starting at the previous one's last vertex; a
+// closed one runs on to its first vertex. Every vertex and arc is kept.
+int convert_split_polyline(std::vector<DbVertex> vertices, bool closed, const Attributes& a) {
+  if (vertices.empty()) return 1;
+  if (w.writing_3d_form)
+    for (size_t i = 0; i + (closed ? 0 : 1) < vertices.size(); ++i)
+      if (vertices[i].bulge != 0) ++native_arcs_straightened;
+  if (closed) {
+    DbVertex back = vertices.front();
+    back.bulge = 0;
+    vertices.push_back(back);
+  }
+  vertices.back().bulge = 0;  // the last vertex of an open run starts no arc
+  size_t count = vertices.size();
+  if (w.writing_3d_form) {
+    // An open face takes 2n - 2 slots: pieces of at most 91 vertices.
+    constexpr size_t PIECE = MAX_FACE_SLOTS / 2 + 1;
+    for (size_t first = 0; first + 1 < count || first == 0; first += PIECE - 1) {
+      if (!begin_polyline_output(a)) return 0;
+      for (size_t i = first; i < count && i < first + PIECE; ++i)
+        if (!emit_vertex(vertices[i].position)) return 0;
+      if (!end_polyline_output(0)) return 0;
+      if (first + PIECE >= count) break;
+    }
+    return 1;
+  }
+  if (!begin_polyline_output(a)) return 0;
+  Point3 last{};
+  size_t last_index = count;  // none yet
+  double bulge = 0;
+  // A new record that begins where the full one ended.
+  auto restart = [&](size_t i) {
+    if (!end_polyline_record(0) || !begin_polyline_record(a)) return 0;
+    if (last_index != count && last_index != i && !emit_vertex(last)) return 0;
+    return 1;
+  };
+  for (size_t i = 0; i < count; ++i) {
+    const DbVertex& v = vertices[i];
+    if (w.arc_pending) {
+      if (!emit_vertex(v.position)) return 0;
+      emit_bulge_arc(bulge, false);
+      w.arc_pending = 0;
+      last = v.position;
+      last_index = i;
+      if (v.bulge == 0) continue;
+    } else if (v.bulge == 0) {
+      if (slot_count() + 1 > MAX_POLYLINE_SLOTS && !restart(i)) return 0;
+      if (!emit_vertex(v.position)) return 0;
+      last = v.position;
+      last_index = i;
+      continue;
+    }
+    // v starts an arc: its four slots go into one record
+    if (slot_count() + 4 > MAX_POLYLINE_SLOTS && !restart(i)) return 0;
+    w.arc_pending = 1;
+    w.arc_start_slot = slot_count();
+    bulge = v.bulge;
+    if (!emit_vertex(v.position)) return 0;
+    last = v.position;
+    last_index = i;
+  }
+  return end_polyline_record(0);
+}
+
 int convert_polyline_vertices(const DbPolyline& r, const PolylineVertices& v, const Attributes& a) {
+  size_t n = v.ordinary.size();
+  // Most polylines fit one record; only a long one is read ahead.
+  bool may_not_fit = w.writing_3d_form ? (r.closed_m ? n > MAX_FACE_SLOTS : n > 2 && 2 * n - 2 > MAX_FACE_SLOTS)
+                                       : !line_runs() && 4 * n + 3 > MAX_POLYLINE_SLOTS;
+  if (may_not_fit) {
+    std::vector<DbVertex> vertices(n);
+    for (size_t i = 0; i < n; ++i)
+      if (!vertex_at(v.ordinary[i], vertices[i])) return 0;
+    if (w.writing_3d_form || polyline_slots_needed(vertices, r.closed_m) > MAX_POLYLINE_SLOTS)
+      return convert_split_polyline(std::move(vertices), r.closed_m != 0, a);
+  }
   if (!begin_polyline_output(a)) return 0;
   bool arcs = !w.writing_3d_form && translator_settings.write_polylines;
   double bulge = 0;
@@ -611,6 +711,8 @@ int convert_polyline_vertices(const DbPolyline& r, const PolylineVertices& v, co
     DbVertex vertex;
     if (!vertex_at(h, vertex)) return 0;
     bool has_bulge = arcs && vertex.bulge != 0;
+    if (!arcs && vertex.bulge != 0 && w.writing_3d_form && (r.closed_m || h != v.ordinary.back()))
+      ++native_arcs_straightened;
     if (w.arc_pending) {
       // The end of the pending arc, which may start the next one.
       if (!emit_vertex(vertex.position)) return 0;
@@ -817,7 +919,9 @@ int convert_text(HeapHandle record) {
   if (!db_get(record, r) || !select_layer_output(r.layer)) return 0;
   Point3 start = transformed(r.start), end = transformed(r.end);
   // Sizes follow the insert's scale as well as the drawing's.
-  double height = std::clamp(r.height * w.drawing_scale * transform_scale_y(), 0.01, 8.0);
+  double sheet_height = r.height * w.drawing_scale * transform_scale_y();
+  if (sheet_height < 0.01 && visible_text(r.text)) ++native_texts_raised;
+  double height = std::clamp(sheet_height, 0.01, 8.0);
   double width = std::clamp(r.width * w.drawing_scale * transform_scale_x(), 0.01, 8.0);
   double third = std::clamp(r.third_size * w.drawing_scale, 0.0, 8.0);
   return emit_text_record(r.text, attributes_of(r.pen, r.line_type), start, end, width, height, third);

@@ -338,6 +338,7 @@ int write_detail_image(const DetailImage& image, int set, int file) {
   output_name(path, set, file, false, true);
   int ok = detail_write_file(path, image, used);
   w.sets[set].used[file] = 1;  // a part written is removed on failure too
+  if (!ok) failure_status.extra_message_id = CAUSE_CANNOT_WRITE;
   return ok;
 }
 
@@ -472,7 +473,10 @@ int write_drawing_set(int set) {
   char path[JOIN_PATH_MAX + 1];
   output_name(path, set, 0, true, true);
   DosStream* drw = dos_fopen(path, "w");
-  if (!drw) return 0;
+  if (!drw) {
+    failure_status.extra_message_id = CAUSE_CANNOT_WRITE;
+    return 0;
+  }
   int n = w.sets[set].file_count;
   int ok = 1;
   auto line = [&](const char* text) {
@@ -593,11 +597,31 @@ int16_t export_native(const char* source_path, int16_t three_d) {
     failure_status = FailureStatus{MSG_CONVERSION_FAILED, MSG_OUTPUT_NAMES_TAKEN_EXTRA};
     return 0;
   }
-  if (!write_db_entities() || !commit_detail_files()) {
+  native_texts_raised = 0;
+  native_arcs_straightened = 0;
+  if (!write_db_entities()) {
+    delete_outputs();
+    return 0;
+  }
+  if (!commit_detail_files()) {
+    if (failure_status.extra_message_id == 0) failure_status.extra_message_id = CAUSE_CANNOT_WRITE;
     delete_outputs();
     return 0;
   }
   claim_names(source_path);
+  if (native_texts_raised > 0) {
+    // the height they now have in the drawing, in its own unit
+    double inches = 0.01 / w.drawing_scale;
+    char note[FILE_NOTE_SIZE];
+    std::snprintf(note, sizeof note, "%d (%g high)", native_texts_raised,
+                  convert_units(inches, UNIT_INCH, translator_settings.input_unit));
+    add_file_note(STR_NOTE_TEXTS_RAISED, note);
+  }
+  if (native_arcs_straightened > 0) {
+    char note[FILE_NOTE_SIZE];
+    std::snprintf(note, sizeof note, "%d", native_arcs_straightened);
+    add_file_note(STR_NOTE_ARCS_STRAIGHT, note);
+  }
   return static_cast<int16_t>(write_drawing_sets());
 }
 

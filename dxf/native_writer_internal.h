@@ -50,6 +50,10 @@ struct NativeWriterState {
 
 
 extern NativeWriterState native_writer;
+// Texts of this export raised to the smallest size on the sheet.
+extern int native_texts_raised;
+// Bulged segments of this export written straight (the 3D form has no arcs).
+extern int native_arcs_straightened;
 
 // Values
 inline int32_t inches_to_native(double inches) { return to_native_units(inches * NATIVE_UNITS_PER_INCH); }

@@ -46,6 +46,32 @@ enum MessageId : int16_t {
   MSG_DISK_ERROR_BASE = 26,
 };
 
+// Second lines that give a failure's cause, where it is known.
+enum CauseId : int16_t {
+  CAUSE_NOT_DXF = 21,
+  CAUSE_NOT_TAKEN = 22,  // followed by the first kind met
+  CAUSE_NO_MEMORY = 23,
+  CAUSE_CANNOT_WRITE = 24,
+  CAUSE_NAME_TAKEN = 20,
+};
+// Log texts of the notes below.
+enum : int16_t { STR_NOTE_PASSED_OVER = 57, STR_NOTE_TEXTS_RAISED = 58, STR_NOTE_ARCS_STRAIGHT = 59 };
+
+// What a converter says about the file beside success or failure: the kind
+// for CAUSE_NOT_TAKEN, and lines for the file's log entry (a menu string
+// and a text after it). Cleared by the batch driver before each file.
+constexpr int FAILURE_DETAIL_SIZE = 33;
+extern char failure_detail[FAILURE_DETAIL_SIZE];
+constexpr int FILE_NOTE_COUNT = 4;
+constexpr int FILE_NOTE_SIZE = 160;
+struct FileNote {
+  int16_t label_id;  // 0: unused
+  char text[FILE_NOTE_SIZE];
+};
+extern FileNote file_notes[FILE_NOTE_COUNT];
+void clear_file_notes();
+void add_file_note(int16_t label_id, const char* text);
+
 extern TranslatorSettings translator_settings;
 extern FailureStatus failure_status;
 extern int16_t settings_changed;

@@ -1,12 +1,24 @@
 // The swap file on the DOS file layer.
+#include "dos_error.h"
 #include "dos_file.h"
 #include "dos_process.h"
 #include "vheap.h"
 
 namespace {
 
-int swap_create_private(const char* dos_path) { return dos_create_private(dos_path); }
-int swap_exists(const char* dos_path) { return dos_exists(dos_path) ? 1 : 0; }
+int swap_create_private(const char* dos_path) {
+  int handle = dos_create_private(dos_path);
+  if (handle >= 0) return handle;
+  // a drive that takes no file takes no other name either
+  uint16_t code = dos_last_error_code();
+  return code == DOSERR_WRITE_PROTECT || code == DOSERR_DRIVE_NOT_READY ? SWAP_DRIVE_REFUSES : -1;
+}
+int swap_exists(const char* dos_path) {
+  dos_clear_error();
+  if (dos_exists(dos_path)) return 1;
+  uint16_t code = dos_last_error_code();
+  return code == DOSERR_WRITE_PROTECT || code == DOSERR_DRIVE_NOT_READY ? SWAP_DRIVE_REFUSES : 0;
+}
 
 long swap_read_at(int handle, uint32_t offset, void* buffer, size_t count) {
   if (dos_seek(handle, static_cast<long>(offset), DOS_SEEK_SET) != static_cast<long>(offset)) return -1;

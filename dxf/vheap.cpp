@@ -208,10 +208,14 @@ int swap_create() {
   for (int attempt = 0; attempt < 26 * 8; ++attempt) {
     vh_swap_name(name_seed, attempt, name);
     join_path(heap.swap_path, translator_settings.work_dir, name);
-    if (device().exists(heap.swap_path)) continue;
+    int exists = device().exists(heap.swap_path);
+    if (exists == SWAP_DRIVE_REFUSES) break;
+    if (exists) continue;
     heap.swap_handle = device().create_private(heap.swap_path);
     if (heap.swap_handle >= 0) return 1;
+    if (heap.swap_handle == SWAP_DRIVE_REFUSES) break;  // the search ends at once
   }
+  heap.swap_handle = -1;
   heap.swap_path[0] = '\0';
   return 0;
 }

@@ -51,9 +51,12 @@ void vh_set_start_hook(void (*hook)());
 
 // Where the swap file goes. The default is the DOS file layer; tests plug in
 // a device of their own.
+constexpr int SWAP_DRIVE_REFUSES = -2;
 struct SwapDevice {
-  int (*create_private)(const char* dos_path);  // exclusive; handle or -1
-  int (*exists)(const char* dos_path);
+  // exclusive; a handle, -1, or SWAP_DRIVE_REFUSES when no name can be made
+  // there (a write-protected or not-ready drive)
+  int (*create_private)(const char* dos_path);
+  int (*exists)(const char* dos_path);  // 1, 0, or SWAP_DRIVE_REFUSES
   long (*read_at)(int handle, uint32_t offset, void* buffer, size_t count);
   long (*write_at)(int handle, uint32_t offset, const void* buffer, size_t count);
   void (*close_and_delete)(int handle, const char* dos_path);

@@ -78,6 +78,23 @@ void show_progress(const char* name) {
   redraw_button(BTN_PROGRESS_TEXT);
 }
 
+// The converters' notes on the file, one log line each.
+void write_file_notes() {
+  for (const FileNote& note : file_notes)
+    if (note.label_id != 0)
+      write_log_line((std::string("\t\t") + menu_string(note.label_id) + " " + note.text).c_str());
+}
+
+// The cause of the current failure, where it is known: its menu string and
+// the detail the converter left.
+std::string failure_cause() {
+  if (failure_status.extra_message_id == 0) return "";
+  std::string cause = menu_string(failure_status.extra_message_id);
+  if (failure_status.extra_message_id == CAUSE_NOT_TAKEN && failure_detail[0] != '\0')
+    cause += std::string(" ") + failure_detail;
+  return cause;
+}
+
 void convert_one(ImportFunction reader, ExportFunction writer, void (*discard)(const char*),
                  const char* path) {
   if (!reader(path)) {
@@ -98,8 +115,9 @@ void convert_one(ImportFunction reader, ExportFunction writer, void (*discard)(c
   char line[96];
   std::snprintf(line, sizeof line, "\t%s", translator_settings.current_file_name);
   write_log_line(line);
-  std::string done = std::string("\t\t") + menu_string(STR_LOG_SUCCESS) + "\n";
-  write_log_line(done.c_str());
+  write_log_line((std::string("\t\t") + menu_string(STR_LOG_SUCCESS)).c_str());
+  write_file_notes();
+  write_log_line("");
 }
 
 bool stop_requested() {
@@ -120,24 +138,30 @@ int xlat_converting;
 void report_failure(int place) {
   (void)place;  // the report reads the same from every place
   TranslatorSettings& s = translator_settings;
+  std::string cause = failure_cause();
   if (s.log_enabled && log_is_open()) {
     char line[96];
     std::snprintf(line, sizeof line, "\t%s", s.current_file_name);
     write_log_line(line);
     std::string entry = std::string("\t\t") + menu_string(failure_status.message_id) + "\t" +
-                        s.current_file_name + " " + menu_string(STR_LOG_FAILURE) + "\n";
+                        s.current_file_name + " " + menu_string(STR_LOG_FAILURE);
     write_log_line(entry.c_str());
+    if (!cause.empty()) write_log_line(("\t\t" + cause).c_str());
+    write_file_notes();
+    write_log_line("");
   } else {
     MenuState saved;
     save_menu_state(saved);
-    const char* extra =
-        failure_status.extra_message_id != 0 ? menu_string(failure_status.extra_message_id) : nullptr;
-    menu_alert(failure_status.message_id, extra ? 1 : 0, extra);
+    // the cause under the message, and the file's name under both
+    menu_set_string(STR_NOTICE_FILE, s.current_file_name);
+    menu_alert(failure_status.message_id, cause.empty() ? 0 : 1, cause.c_str());
+    menu_set_string(STR_NOTICE_FILE, "");
     redraw_current_menu();
     restore_menu_state(saved);
   }
   // a stale second line must not reach the next file's report
   failure_status = FailureStatus{MSG_CONVERSION_FAILED, 0};
+  clear_file_notes();
 }
 
 void run_batch(ImportFunction reader, ExportFunction writer, void (*discard)(const char*)) {
@@ -155,6 +179,8 @@ void run_batch(ImportFunction reader, ExportFunction writer, void (*discard)(con
         if (*p != ' ') packed += *p;
       copy_bounded(s.current_file_name, packed.c_str(), sizeof s.current_file_name);
       show_progress(s.current_file_name);
+      failure_status = FailureStatus{MSG_CONVERSION_FAILED, 0};
+      clear_file_notes();
       char path[JOIN_PATH_MAX + 1];
       if (!source_path_of(s.current_file_name, path)) {
         failure_status = FailureStatus{MSG_PATH_TOO_LONG, 0};

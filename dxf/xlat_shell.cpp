@@ -112,16 +112,19 @@ DosCriticalAnswer xlat_critical_error_handler(const DosCriticalError& error) {
     drive[0] = static_cast<char>('A' + error.drive);
   else
     std::snprintf(drive, sizeof drive, "%.7s", error.device ? error.device : "");
+  // the question is asked only while a Retry can still be taken
+  if (critical_retries >= CRITICAL_RETRY_LIMIT) return DOSCRIT_FAIL;
   ++in_critical_error;
   MenuState saved;
   save_menu_state(saved);
   // a question: Retry or give the operation up
   int16_t message = static_cast<int16_t>(MSG_DISK_ERROR_BASE + dos_critical_low_code(error.code));
+  menu_set_string(STR_NOTICE_FILE, "");
   int give_up = menu_alert(message, 3, drive);
   redraw_current_menu();
   restore_menu_state(saved);
   --in_critical_error;
-  if (give_up || critical_retries >= CRITICAL_RETRY_LIMIT) return DOSCRIT_FAIL;
+  if (give_up) return DOSCRIT_FAIL;
   ++critical_retries;
   return DOSCRIT_RETRY;
 }
@@ -175,6 +178,7 @@ void main_loop() {
   xlat_current_menu = MENU_MAIN;
   menu_quit = 0;
   while (!menu_quit && !xlat_interrupt_requested) {
+    menu_set_hidden_file(vh_swap_path());  // the program's own swap file is no drawing
     next = menu_run(next);
     // a negative id makes the next run show the main menu in full
     xlat_current_menu = next < 0 ? static_cast<int16_t>(MENU_MAIN) : next;

@@ -33,7 +33,7 @@ enum : int16_t {
 };
 enum : int16_t {
   STR_LOG_NAME = 52, STR_LOG_SUCCESS = 55, STR_LOG_FAILURE = 56, STR_PROGRESS_PREFIX = 200,
-  STR_PROGRESS_LINE = 201,
+  STR_PROGRESS_LINE = 201, STR_NOTICE_FILE = 53,
 };
 // Messages of this shell beside those of the converters.
 enum : int16_t { MSG_PATH_TOO_LONG = 13, MSG_NOT_AVAILABLE = 14 };

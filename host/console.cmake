@@ -5,6 +5,7 @@ add_library(host_console STATIC
   ${CMAKE_CURRENT_LIST_DIR}/console_mouse.cpp
   ${CMAKE_CURRENT_LIST_DIR}/console_clock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/console_pump.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/term_charset.cpp
   ${CMAKE_CURRENT_LIST_DIR}/term_cp437.cpp
   ${CMAKE_CURRENT_LIST_DIR}/term_display.cpp
   ${CMAKE_CURRENT_LIST_DIR}/term_input.cpp

@@ -32,7 +32,8 @@ enum ConsoleStatus : int {
 };
 
 // Attaches the back end: for the terminal, raw input, alternate screen,
-// autowrap off, mouse reporting on, signal handling, and restore hooks on
+// autowrap off (mouse reporting only once the program reads the mouse:
+// mouse_reset, the DRAVIX pointer), signal handling, and restore hooks on
 // every exit path (dos_at_exit, fatal signals) and around child programs
 // (dos_set_child_hooks). On failure nothing is changed and
 // console_status_text gives the message for the user.
@@ -109,8 +110,12 @@ void console_script_pause(uint32_t ms);
 bool console_script_pending();
 void console_script_clear();
 // When the script is empty and a wait has no limit, the pump delivers Esc
-// (so a program's loop ends instead of hanging) and counts it here.
+// (so a program's loop ends instead of hanging) and counts it here. After
+// 64 such Esc keys in a row, with nothing scripted since, the program is
+// ended through the console's exit path (dos_exit when the DOS side is
+// linked) with CONSOLE_EXIT_UNATTENDED.
 int console_script_exhausted_count();
+constexpr int CONSOLE_EXIT_UNATTENDED = 1;
 
 // Bytes written to the terminal since the back end was opened (benchmarks).
 uint64_t console_bytes_written();

@@ -37,6 +37,9 @@ bool keyboard_has_key();   // without pumping
 void mouse_deliver(const PointerReport& report);
 // The latest pointer report, without pumping (the DRAVIX pointer pumps itself).
 PointerReport mouse_latest_report();
+// Buttons pressed since the last call, whatever was released meanwhile (a
+// press and release between two reads still counts once).
+uint16_t mouse_take_presses();
 // Cell under the shown pointer and the masks (false when hidden or absent).
 bool mouse_pointer_cell(int* column, int* row, uint16_t* screen_mask, uint16_t* cursor_mask);
 
@@ -66,6 +69,8 @@ struct TermAttribute {
 };
 TermAttribute term_translate_attribute(uint8_t attribute, bool monochrome, bool blink_enabled);
 
+struct TermCharset;
+
 // What the terminal shows, so each frame sends only the differences.
 struct TermScreen {
   uint8_t shown[VIDEO_SCREEN_BYTES];
@@ -77,13 +82,35 @@ struct TermScreen {
   bool cursor_visible;
   CursorKind cursor_shape;
   bool cursor_state_known;
+  const TermCharset* charset;   // of the frame being rendered (null: UTF-8)
+  bool line_drawing;            // inside smacs
+  bool line_drawing_enabled;    // enacs sent
 };
+// How glyphs reach a terminal whose locale is not UTF-8: through its
+// line-drawing set where terminfo lists the character, else as ASCII.
+struct TermAcsStrings {
+  std::string acsc, smacs, rmacs, enacs;
+};
+struct TermCharset {
+  bool utf8 = true;              // all glyphs as UTF-8; the rest is unused
+  std::string smacs, rmacs, enacs;
+  uint8_t glyph[256] = {};       // the byte sent for each CP437 glyph
+  bool line_drawing[256] = {};   // sent inside smacs .. rmacs
+};
+// The terminfo entry's strings for `term` (false when none is found).
+bool term_terminfo_strings(const std::string& term, TermAcsStrings* out);
+void term_charset_for(TermCharset* out, bool utf8, const TermAcsStrings& strings);
+bool term_locale_is_utf8();
+// From the locale's character set and $TERM.
+void term_charset_detect(TermCharset* out);
+
 struct TermFrame {
   const uint8_t* cells;       // VIDEO_SCREEN_BYTES, pointer already applied
   bool monochrome;
   bool blink;
   int cursor_row, cursor_column;   // off-screen values hide it
   CursorKind cursor_kind;
+  const TermCharset* charset = nullptr;   // null: UTF-8
 };
 void term_screen_reset(TermScreen& screen);
 // Appends to `out` the bytes that turn what `screen` shows into `frame`.
@@ -119,6 +146,10 @@ void term_tty_close();
 bool term_tty_enter();                 // raw mode, alternate screen, mouse on
 void term_tty_leave();                 // everything back as found
 bool term_tty_entered();
+// Terminal mouse reporting, on while a program reads the mouse (int 33h
+// reset, the DRAVIX pointer); sent again on every enter, off on leaving.
+void term_tty_set_mouse(bool on);
+bool term_tty_mouse();
 void term_tty_emergency_restore();
 bool term_tty_size(int* columns, int* rows);
 bool term_tty_write(const char* bytes, size_t length);

@@ -31,6 +31,7 @@ struct MouseGlobals {
   bool present = true;
   DriverState driver{};
   PointerReport latest{};
+  uint16_t pressed = 0;   // since mouse_take_presses
   PointerListener listener = nullptr;
 };
 
@@ -87,6 +88,7 @@ void mouse_set_present(bool present) { the_mouse.present = present; }
 uint16_t mouse_reset(uint16_t* buttons) {
   if (buttons) *buttons = active() ? BUTTON_COUNT : 0;
   if (!active()) return 0;
+  term_tty_set_mouse(true);   // a program that resets the mouse reads it
   const uint16_t held = the_mouse.driver.buttons;
   reset_driver(the_mouse.driver);
   the_mouse.driver.buttons = held;
@@ -238,8 +240,15 @@ PointerListener pointer_set_listener(PointerListener listener) {
   return previous;
 }
 
+uint16_t mouse_take_presses() {
+  const uint16_t pressed = the_mouse.pressed;
+  the_mouse.pressed = 0;
+  return pressed;
+}
+
 void mouse_deliver(const PointerReport& report) {
   ++console_input_serial;
+  the_mouse.pressed = static_cast<uint16_t>(the_mouse.pressed | (report.buttons & ~the_mouse.latest.buttons));
   the_mouse.latest = report;
   keyboard_note_modifiers(report.modifiers);
   if (active()) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <utility>
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
@@ -16,12 +17,20 @@
 // The DOS side may not be linked (tests of the console alone).
 #pragma weak dos_at_exit
 #pragma weak dos_set_child_hooks
+#pragma weak dos_exit
+// Nor the display driver; when it is, its start-up message (a window that
+// cannot open) goes out before the terminal is taken, where it can be read.
+void dravix_emu_load_from_environment();
+#pragma weak dravix_emu_load_from_environment
 
 uint32_t console_input_serial = 0;
 
 namespace {
 
 constexpr int EMPTY_POLLS_BEFORE_WAIT = 3;
+// Esc keys handed out in a row for waits nothing can end, before a program
+// that will not leave on them is ended.
+constexpr int EXHAUSTED_ESC_LIMIT = 64;
 
 enum ScriptKind : uint8_t { SCRIPT_BYTES, SCRIPT_KEY, SCRIPT_POINTER, SCRIPT_BREAK, SCRIPT_PAUSE };
 
@@ -44,7 +53,9 @@ struct ConsoleRuntime {
   int escape_timeout_ms = 40;
   int empty_polls = 0;
   int exhausted = 0;
+  int exhausted_in_a_row = 0;  // since the script last had something
   TermScreen screen{};
+  TermCharset charset{};
   InputDecoder decoder{};
   std::deque<ScriptItem> script;
   bool pause_running = false;
@@ -72,6 +83,17 @@ void deliver_event(const TermInputEvent& event, void*) {
   } else {
     keyboard_deliver(event.key, event.modifiers);
   }
+}
+
+[[noreturn]] void end_unattended_program() {
+  console_close();
+  if (dos_exit) dos_exit(CONSOLE_EXIT_UNATTENDED);
+  std::exit(CONSOLE_EXIT_UNATTENDED);
+}
+
+void script_push(ScriptItem item) {
+  the_console.exhausted_in_a_row = 0;
+  the_console.script.push_back(std::move(item));
 }
 
 // Runs script items up to the next unfinished pause; returns the ms left of
@@ -217,6 +239,8 @@ void register_hooks() {
 
 ConsoleStatus console_open(ConsoleBackend backend) {
   if (the_console.open) return CONSOLE_OK;
+  the_console.exhausted_in_a_row = 0;
+  if (dravix_emu_load_from_environment) dravix_emu_load_from_environment();
   if (backend == CONSOLE_AUTO) {
     const char* choice = std::getenv("ZB_CONSOLE");
     backend = choice && std::strcmp(choice, "headless") == 0 ? CONSOLE_HEADLESS : CONSOLE_TERMINAL;
@@ -245,6 +269,7 @@ ConsoleStatus console_open_fds(int input_fd, int output_fd) {
     term_tty_close();
     return CONSOLE_TOO_SMALL;
   }
+  term_charset_detect(&the_console.charset);
   the_console.signal_fd = term_signals_install();
   if (!term_tty_enter()) {
     term_signals_remove();
@@ -335,7 +360,7 @@ void console_present() {
     cell[1] = static_cast<uint8_t>(shown >> 8);
   }
   TermFrame frame{cells, video.mode == VIDEO_MODE_MONO, video.blink, video.cursor_row[page],
-                  video.cursor_column[page], video_cursor_kind()};
+                  video.cursor_column[page], video_cursor_kind(), &the_console.charset};
   the_console.output.clear();
   term_render_frame(the_console.screen, frame, the_console.output);
   if (!the_console.output.empty()) term_tty_write(the_console.output.data(), the_console.output.size());
@@ -383,6 +408,9 @@ bool console_pump(int timeout_ms) {
     const bool no_source = the_console.headless || the_console.terminal_lost || !the_console.open;
     if (wait < 0 && no_source && the_console.script.empty()) {
       // Nothing can ever arrive: hand the program an Esc so its loop ends.
+      // One that stays despite many ends as it would on any way out, not
+      // spinning on Esc for ever.
+      if (++the_console.exhausted_in_a_row > EXHAUSTED_ESC_LIMIT) end_unattended_program();
       ++the_console.exhausted;
       keyboard_deliver(KEY_ESC, 0);
       continue;
@@ -459,10 +487,10 @@ std::string console_dump_attributes() {
 }
 
 void console_script_bytes(const std::string& bytes) {
-  the_console.script.push_back({SCRIPT_BYTES, 0, {}, bytes, 0});
+  script_push({SCRIPT_BYTES, 0, {}, bytes, 0});
 }
 
-void console_script_key(uint16_t key) { the_console.script.push_back({SCRIPT_KEY, key, {}, {}, 0}); }
+void console_script_key(uint16_t key) { script_push({SCRIPT_KEY, key, {}, {}, 0}); }
 
 void console_script_pointer(int column, int row, uint16_t buttons, uint8_t modifiers) {
   PointerReport report{};
@@ -470,12 +498,12 @@ void console_script_pointer(int column, int row, uint16_t buttons, uint8_t modif
   report.row = static_cast<int16_t>(row);
   report.buttons = buttons;
   report.modifiers = modifiers;
-  the_console.script.push_back({SCRIPT_POINTER, 0, report, {}, 0});
+  script_push({SCRIPT_POINTER, 0, report, {}, 0});
 }
 
-void console_script_break() { the_console.script.push_back({SCRIPT_BREAK, 0, {}, {}, 0}); }
+void console_script_break() { script_push({SCRIPT_BREAK, 0, {}, {}, 0}); }
 
-void console_script_pause(uint32_t ms) { the_console.script.push_back({SCRIPT_PAUSE, 0, {}, {}, ms}); }
+void console_script_pause(uint32_t ms) { script_push({SCRIPT_PAUSE, 0, {}, {}, ms}); }
 
 bool console_script_pending() { return !the_console.script.empty(); }
 

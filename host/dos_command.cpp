@@ -215,8 +215,10 @@ void keep_file_time(const std::string& from, const std::string& to) {
   ::utimensat(AT_FDCWD, dst->c_str(), times, 0);
 }
 
+constexpr const char* PRINTER_ERROR = "Error writing to the printer\n";
+
 // Copies one file's bytes onto an open handle; false with a message.
-bool copy_bytes(const Io& io, const std::string& from, int to) {
+bool copy_bytes(const Io& io, const std::string& from, int to, DosDevice device) {
   int in = dos_open(from, DOS_O_READ);
   if (in < 0) {
     say(io, "File not found - " + from + "\n");
@@ -232,7 +234,7 @@ bool copy_bytes(const Io& io, const std::string& from, int to) {
     }
     if (n == 0) break;
     if (dos_write(to, buffer.data(), static_cast<size_t>(n)) != n) {
-      say(io, "Insufficient disk space\n");
+      say(io, device == DOSDEV_PRN ? PRINTER_ERROR : "Insufficient disk space\n");
       ok = false;
       break;
     }
@@ -244,6 +246,43 @@ bool copy_bytes(const Io& io, const std::string& from, int to) {
 int copied(const Io& io, int count, bool ok) {
   say(io, "        " + std::to_string(count) + " file(s) copied\n");
   return ok ? 0 : 1;
+}
+
+// Where COPY writes: a device, or a companion put in place when whole, so
+// that a failed copy leaves the old target and a link is replaced, never
+// written through.
+struct CopyTarget {
+  std::string name, companion;
+  DosDevice device = DOSDEV_NONE;
+  int handle = -1;
+};
+
+bool open_target(const Io& io, CopyTarget& t) {
+  t.handle = t.device != DOSDEV_NONE ? dos_open(t.name, DOS_O_WRITE) : dos_create_companion(t.name, t.companion);
+  if (t.handle >= 0) return true;
+  say(io, dos_last_error_code() == DOSERR_PATH_NOT_FOUND ? "Invalid directory\n" : "Access denied - " + t.name + "\n");
+  return false;
+}
+
+// Closes the target; a whole copy is put in place. False with a message.
+bool close_target(const Io& io, CopyTarget& t, bool whole) {
+  bool closed = dos_close(t.handle);
+  t.handle = -1;
+  if (t.device == DOSDEV_PRN && whole && !closed) {
+    say(io, PRINTER_ERROR);
+    return false;
+  }
+  if (t.device != DOSDEV_NONE) return whole;
+  if (!whole || !closed) {
+    if (whole) say(io, "Insufficient disk space\n");
+    dos_discard_companion(t.companion);
+    return false;
+  }
+  if (!dos_put_in_place(t.companion, t.name)) {
+    say(io, "Access denied - " + t.name + "\n");
+    return false;
+  }
+  return true;
 }
 
 int internal_copy(const Command& cmd, const Io& io) {
@@ -268,9 +307,11 @@ int internal_copy(const Command& cmd, const Io& io) {
   DosDevice device = dos_device_of(target);
   bool to_dir = device == DOSDEV_NONE &&
                 (target.back() == '\\' || target.back() == '/' || target.back() == ':' || is_directory(target));
+  // Several files into one name are joined, as DOS does.
+  bool join = !to_dir && device == DOSDEV_NONE && sources.size() > 1;
   int count = 0;
-  int joined = -1;  // several files into one: they are joined, as DOS does
   bool ok = true;
+  CopyTarget joined;
   for (const std::string& from : sources) {
     std::string file_name = from.substr(dir_part(from).size());
     std::string to = to_dir ? in_dir(target, file_name) : target;
@@ -281,30 +322,28 @@ int internal_copy(const Command& cmd, const Io& io) {
       ok = false;
       break;
     }
-    int h = joined;
-    if (h < 0) {
-      h = device != DOSDEV_NONE ? dos_open(target, DOS_O_WRITE) : dos_create(to);
-      if (h < 0) {
-        say(io, dos_last_error_code() == DOSERR_PATH_NOT_FOUND ? "Invalid directory\n"
-                                                              : "Access denied - " + to + "\n");
+    CopyTarget single;
+    CopyTarget& t = join ? joined : single;
+    if (t.handle < 0) {
+      t.name = to;
+      t.device = device;
+      if (!open_target(io, t)) {
         ok = false;
         break;
       }
     }
-    bool done = copy_bytes(io, from, h);
-    if (!to_dir && device == DOSDEV_NONE && sources.size() > 1) {
-      joined = h;
-    } else {
-      if (!dos_close(h)) done = false;
+    bool done = copy_bytes(io, from, t.handle, device);
+    if (!join) {
+      done = close_target(io, t, done);
       if (done && device == DOSDEV_NONE) keep_file_time(from, to);
     }
     if (!done) {
       ok = false;
       break;
     }
-    if (joined < 0 || count == 0) ++count;
+    if (!join || count == 0) ++count;
   }
-  if (joined >= 0) dos_close(joined);
+  if (joined.handle >= 0 && !close_target(io, joined, ok)) ok = false;
   if (device == DOSDEV_PRN) printer_flush();
   return copied(io, count, ok);
 }
@@ -897,6 +936,10 @@ int run_command(Command& cmd, const Io& io) {
   }
   if ((verb == "MD" || verb == "MKDIR" || verb == "RD" || verb == "RMDIR") && cmd.words.size() > 1) {
     bool make = verb[0] == 'M';
+    if (make && dos_device_of(cmd.words[1]) != DOSDEV_NONE) {
+      say(io, "Access denied\n");
+      return 1;
+    }
     if (make ? dos_mkdir(cmd.words[1]) : dos_rmdir(cmd.words[1])) return 0;
     say(io, make ? "Unable to create directory\n"
                  : "Invalid path, not directory,\nor directory not empty\n");
@@ -905,6 +948,11 @@ int run_command(Command& cmd, const Io& io) {
   if ((verb == "REN" || verb == "RENAME") && cmd.words.size() > 2) {
     std::string to = cmd.words[2];
     if (to.find_first_of("\\/:") == std::string::npos) to = dir_part(cmd.words[1]) + to;
+    if (dos_device_of(to) != DOSDEV_NONE) {
+      // The DOS view could never reach a file of a device's name.
+      say(io, "Access denied\n");
+      return 1;
+    }
     if (dos_rename(cmd.words[1], to)) return 0;
     say(io, dos_last_error_code() == DOSERR_ACCESS_DENIED ? "Duplicate file name or file not found\n"
                                                           : "File not found\n");
@@ -993,15 +1041,31 @@ int dos_exec(const std::string& program, const std::vector<std::string>& args) {
 int dos_command_session(DosStream* input) {
   std::string line;
   int result = 0;
+  // A terminal echoes what is typed and the Enter that ends it; lines from a
+  // file or a pipe are shown after their prompt, as the terminal would.
+  int fd = dos_handle_host_fd(dos_fileno(input));
+  const bool typed = fd >= 0 && ::isatty(fd);
+  DosStream* out = dos_stdout();
   for (;;) {
-    dos_fputs(current_prompt().c_str(), dos_stdout());
-    dos_fflush(dos_stdout());
-    if (!dos_getline(input, line)) break;
+    dos_fputs(current_prompt().c_str(), out);
+    dos_fflush(out);
+    if (!dos_getline(input, line)) {
+      dos_fputs("\n", out);
+      break;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!typed) {
+      dos_fputs(line.c_str(), out);
+      dos_fputs("\n", out);
+    }
     std::vector<Token> words = tokenize(line, false);
-    if (!words.empty() && dos_upper(words[0].text) == "EXIT") break;
+    if (words.empty()) continue;
+    if (dos_upper(words[0].text) == "EXIT") break;
     result = dos_command(line);
+    // A blank line parts a command's output from the next prompt.
+    dos_fputs("\n", out);
   }
-  dos_fputs("\n", dos_stdout());
+  dos_fflush(out);
   return result;
 }
 

@@ -10,6 +10,8 @@
 int main(int argc, char** argv) {
   dos_startup(argc, argv);
   if (argc > 1 && (std::strcmp(argv[1], "/c") == 0 || std::strcmp(argv[1], "/C") == 0)) {
+    // Everything after /c as one argument is the line itself.
+    if (argc == 3) return dos_command(argv[2]);
     std::string line;
     for (int i = 2; i < argc; ++i) {
       if (i > 2) line += ' ';

@@ -10,6 +10,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,21 @@ struct HandleEntry {
   int companion = -1;  // slot of the companion this handle writes
 };
 
+// Signals the host catches stay blocked while a companion changes state, so
+// a handler never sees a slot half updated.
+struct SignalsHeld {
+  sigset_t old;
+  SignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, sig);
+    pthread_sigmask(SIG_BLOCK, &set, &old);
+  }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &old, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+};
+
 HandleEntry handles[HANDLE_COUNT];
 bool handles_ready = false;
 long long injected_free[26];
@@ -59,6 +75,7 @@ struct CompanionSlot {
   volatile sig_atomic_t live = 0;
   pid_t owner = 0;  // a forked child never removes its parent's files
   int handle = -1;
+  bool scratch = false;  // a private file: forgotten on close, removed only by a signal
   char host[PATH_MAX] = {};
 };
 CompanionSlot companions[COMPANION_COUNT];
@@ -117,6 +134,32 @@ bool host_read_only(const std::string& host) {
   return ::stat(host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
 }
 
+// A symbolic link whose target (or, dangling, whatever it would create) lies
+// outside its drive's host directory: writing through it would change a file
+// the DOS view does not hold.
+bool link_leaves_drive(const DosResolved& r) { return dos_link_leaves_drive(r.host, r.drive); }
+
+}  // namespace
+
+bool dos_link_leaves_drive(const std::string& host, int drive) {
+  struct stat st;
+  if (drive < 0 || ::lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+  auto root = dos_drive_root(drive);
+  if (!root) return true;
+  char* real_root = ::realpath(root->c_str(), nullptr);
+  char* real = ::realpath(host.c_str(), nullptr);
+  bool outside = true;
+  if (real_root && real) {
+    size_t n = std::strlen(real_root);
+    outside = !(std::strncmp(real, real_root, n) == 0 && (real[n] == '/' || (n == 1 && real_root[0] == '/')));
+  }
+  std::free(real_root);
+  std::free(real);
+  return outside;
+}
+
+namespace {
+
 int stored_bits(const std::string& host) {
   unsigned char v = 0;
   ssize_t n = ::getxattr(host.c_str(), ATTR_XATTR, &v, 1);
@@ -148,10 +191,16 @@ int open_host(const DosResolved& r, int flags, mode_t mode, int access) {
   return new_handle(e);
 }
 
-int create_common(const std::string& dos_path, int extra_flags, mode_t mode, uint8_t attributes) {
+int create_common(const std::string& dos_path, int extra_flags, mode_t mode, uint8_t attributes,
+                  std::string* host_out = nullptr) {
   if (DosDevice dev = dos_device_of(dos_path)) return device_handle(dev, DOS_O_READWRITE);
   DosResolved r;
   if (!dos_resolve(dos_path, true, r)) return -1;
+  if (host_out) *host_out = r.host;
+  if (!(extra_flags & O_EXCL) && link_leaves_drive(r)) {
+    dos_fail(DOSERR_ACCESS_DENIED);
+    return -1;
+  }
   if (r.exists && (r.is_dir || host_read_only(r.host))) {
     dos_fail((extra_flags & O_EXCL) ? DOSERR_FILE_EXISTS : DOSERR_ACCESS_DENIED);
     return -1;
@@ -188,8 +237,9 @@ int dos_open(const std::string& dos_path, int access) {
   }
   int flags = O_RDONLY;
   if (access != DOS_O_READ) {
-    // The read-only attribute holds even for a host user who could write.
-    if (host_read_only(r.host)) {
+    // The read-only attribute holds even for a host user who could write;
+    // a link out of the drive is never written through.
+    if (host_read_only(r.host) || link_leaves_drive(r)) {
       dos_fail(DOSERR_ACCESS_DENIED);
       return -1;
     }
@@ -217,7 +267,22 @@ int dos_create_private(const std::string& dos_path) {
     dos_fail(DOSERR_FILE_EXISTS);
     return -1;
   }
-  return create_common(dos_path, O_EXCL | O_NOFOLLOW, 0600, 0);
+  std::string host;
+  int slot = -1;
+  for (int i = 0; i < COMPANION_COUNT && slot < 0; ++i)
+    if (!companions[i].live) slot = i;
+  int h = create_common(dos_path, O_EXCL | O_NOFOLLOW, 0600, 0, &host);
+  if (h < 0 || slot < 0 || host.size() >= PATH_MAX) return h;
+  // Scratch while open: a signal that ends the program takes it along.
+  dos_catch_signals();
+  SignalsHeld held;
+  std::memcpy(companions[slot].host, host.c_str(), host.size() + 1);
+  companions[slot].owner = ::getpid();
+  companions[slot].handle = h;
+  companions[slot].scratch = true;
+  companions[slot].live = 1;
+  handles[h].companion = slot;
+  return h;
 }
 
 long dos_read(int handle, void* buffer, size_t count) {
@@ -232,7 +297,7 @@ long dos_read(int handle, void* buffer, size_t count) {
   for (;;) {
     ssize_t n = ::read(fd, buffer, count);
     if (n >= 0) return static_cast<long>(n);
-    if (errno != EINTR) return fail_errno(errno, e->drive, false);
+    if (errno != EINTR || dos_signal_pending()) return fail_errno(errno, e->drive, false);
   }
 }
 
@@ -286,12 +351,22 @@ long dos_write(int handle, const void* buffer, size_t count) {
   }
   size_t wanted = count;
   long long budget = e->device == DOSDEV_NONE ? full_budget(e->drive) : -1;
-  if (budget >= 0 && static_cast<unsigned long long>(budget) < count) wanted = static_cast<size_t>(budget);
+  long long end_before = 0, here = 0;
+  if (budget >= 0) {
+    // As on a real disk only what grows the file takes space; bytes written
+    // over the file's own are free.
+    struct stat st;
+    here = ::lseek(fd, 0, SEEK_CUR);
+    end_before = ::fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : here;
+    if (here < 0) here = end_before;
+    long long fits = std::max(0LL, end_before - here) + budget;
+    if (static_cast<unsigned long long>(fits) < count) wanted = static_cast<size_t>(fits);
+  }
   const char* p = static_cast<const char*>(buffer);
   size_t done = 0;
   while (done < wanted) {
     ssize_t n = ::write(fd, p + done, wanted - done);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR && !dos_signal_pending()) continue;
     if (n <= 0) {
       if (done == 0) return fail_errno(n < 0 ? errno : ENOSPC, e->drive, true);
       dos_fail(DOSERR_DISK_FULL);  // a short count, as DOS reports a full disk
@@ -300,7 +375,7 @@ long dos_write(int handle, const void* buffer, size_t count) {
     done += static_cast<size_t>(n);
   }
   if (budget >= 0) {
-    full_left[e->drive] -= static_cast<long long>(done);
+    full_left[e->drive] -= std::max(0LL, here + static_cast<long long>(done) - end_before);
     if (done < count) dos_fail(DOSERR_DISK_FULL);
   }
   return static_cast<long>(done);
@@ -328,7 +403,13 @@ bool dos_close(int handle) {
   if (!e) return false;
   bool ok = true;
   if (e->owns_fd && ::close(e->fd) != 0) ok = false;
-  if (e->companion >= 0) companions[e->companion].handle = -1;
+  // A printer opened by name is one job: closing it hands the job over and
+  // learns whether the printer took it.
+  if (e->device == DOSDEV_PRN && handle != 4 && !printer_close()) ok = false;
+  if (e->companion >= 0) {
+    companions[e->companion].handle = -1;
+    if (companions[e->companion].scratch) companions[e->companion].live = 0;
+  }
   *e = HandleEntry{};
   if (!ok) return dos_fail(DOSERR_WRITE_FAULT);
   return true;
@@ -375,6 +456,8 @@ bool dos_delete(const std::string& dos_path) {
 }
 
 bool dos_rename(const std::string& from, const std::string& to) {
+  // A device name is no file: the DOS view could not reach an entry of it.
+  if (dos_device_of(from) != DOSDEV_NONE || dos_device_of(to) != DOSDEV_NONE) return dos_fail(DOSERR_ACCESS_DENIED);
   DosResolved a, b;
   if (!dos_resolve(from, false, a)) return false;
   if (!dos_resolve(to, true, b)) return false;
@@ -414,6 +497,7 @@ bool dos_set_attributes(const std::string& dos_path, uint8_t attributes) {
   if (attributes & (DOS_ATTR_DIRECTORY | DOS_ATTR_VOLUME)) return dos_fail(DOSERR_ACCESS_DENIED);
   DosResolved r;
   if (!dos_resolve(dos_path, false, r)) return false;
+  if (link_leaves_drive(r)) return dos_fail(DOSERR_ACCESS_DENIED);
   if (!dos_check_writable(r)) return false;
   struct stat st;
   if (::stat(r.host.c_str(), &st) != 0) return fail_host(errno, r.drive, false);
@@ -434,6 +518,7 @@ bool dos_exists(const std::string& dos_path) {
 }
 
 bool dos_mkdir(const std::string& dos_path) {
+  if (dos_device_of(dos_path) != DOSDEV_NONE) return dos_fail(DOSERR_ACCESS_DENIED);
   DosResolved r;
   if (!dos_resolve(dos_path, true, r)) return false;
   if (r.exists) return dos_fail(DOSERR_ACCESS_DENIED);
@@ -571,25 +656,12 @@ bool dos_set_file_time(int handle, uint16_t date, uint16_t time) {
 
 namespace {
 
-// Signals the host catches stay blocked while a companion changes state, so
-// a handler never sees a slot half updated.
-struct SignalsHeld {
-  sigset_t old;
-  SignalsHeld() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, sig);
-    pthread_sigmask(SIG_BLOCK, &set, &old);
-  }
-  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &old, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-};
-
 int companion_slot_of(const std::string& dos_name) {
   if (dos_name.empty()) return -1;
   for (int i = 0; i < COMPANION_COUNT; ++i)
-    if (companions[i].live && companions[i].owner == ::getpid() && companion_names[i] == dos_name) return i;
+    if (companions[i].live && !companions[i].scratch && companions[i].owner == ::getpid() &&
+        companion_names[i] == dos_name)
+      return i;
   return -1;
 }
 
@@ -634,6 +706,7 @@ int dos_create_companion(const std::string& final_path, std::string& companion_p
     return -1;
   }
   dos_register_exit_path();
+  dos_catch_signals();
   std::string dir = target.host.substr(0, target.host.find_last_of('/') + 1);
   std::string prefix = dos_dir_prefix(final_path);
   for (int attempt = 0; attempt < COMPANION_TRIES; ++attempt) {
@@ -653,6 +726,7 @@ int dos_create_companion(const std::string& final_path, std::string& companion_p
         std::memcpy(companions[slot].host, host.c_str(), host.size() + 1);
         companions[slot].owner = ::getpid();
         companions[slot].handle = -1;
+        companions[slot].scratch = false;
         companions[slot].live = 1;
       }
     }
@@ -764,6 +838,7 @@ int dos_host_companion_open(const std::string& host_dir, int drive, std::string&
         std::memcpy(companions[slot].host, host.c_str(), host.size() + 1);
         companions[slot].owner = ::getpid();
         companions[slot].handle = -1;
+        companions[slot].scratch = false;
         companions[slot].live = 1;
       }
     }
@@ -813,11 +888,23 @@ bool dos_host_companion_done(int slot, const std::string& final_host) {
   return true;
 }
 
-void dos_remove_companions() {
+namespace {
+
+void remove_slots(bool scratch) {
   pid_t self = ::getpid();
   for (CompanionSlot& c : companions) {
-    if (!c.live || c.owner != self) continue;
+    if (!c.live || c.scratch != scratch || c.owner != self) continue;
     ::unlink(c.host);
     c.live = 0;
   }
+}
+
+}  // namespace
+
+void dos_remove_companions() { remove_slots(false); }
+void dos_remove_scratch() { remove_slots(true); }
+
+int dos_signal_safe_fd(int handle) {
+  if (handle < 0 || handle >= HANDLE_COUNT || !handles_ready || !handles[handle].used) return -1;
+  return handles[handle].device == DOSDEV_NONE ? handles[handle].fd : -1;
 }

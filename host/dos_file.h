@@ -17,6 +17,7 @@ int dos_open(const std::string& dos_path, int access);
 int dos_create(const std::string& dos_path, uint8_t attributes = 0);  // create or truncate
 int dos_create_new(const std::string& dos_path);  // exclusive: error 80 when it exists
 // Exclusive create readable by its owner only, never following a link.
+// Scratch while open: a caught signal that ends the program removes it.
 int dos_create_private(const std::string& dos_path);
 long dos_read(int handle, void* buffer, size_t count);
 long dos_write(int handle, const void* buffer, size_t count);
@@ -59,8 +60,9 @@ bool dos_put_in_place(const std::string& companion_path, const std::string& fina
 void dos_discard_companion(const std::string& companion_path);
 
 // Tests: a drive (0 = A:) takes only `bytes` more bytes of file writes from
-// this process; past that dos_write writes what fits and returns a short
-// count (0 when nothing fits) with error 39, as on a full disk. -1 = off.
+// this process (bytes that grow a file; writing over a file's own bytes is
+// free); past that dos_write writes what fits and returns a short count (0
+// when nothing fits) with error 39, as on a full disk. -1 = off.
 // ZB_FULL_C=bytes (any drive letter) does the same from the environment.
 void dos_set_full_after(int drive, long long bytes);
 

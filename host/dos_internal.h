@@ -51,6 +51,9 @@ bool dos_resolve_components(int drive, const std::vector<std::string>& comps, si
                             std::string& host_dir);
 // Finds an entry of `host_dir` matching `name` without case (8.3 names only).
 bool dos_match_entry(const std::string& host_dir, const std::string& name, std::string& stored);
+// A symbolic link at `host` (on `drive`) whose target, or what it would
+// create, lies outside the drive's host directory.
+bool dos_link_leaves_drive(const std::string& host, int drive);
 // Write access check on the drive: write-protected drives go to the hook.
 bool dos_check_writable(const DosResolved& r);
 
@@ -79,6 +82,8 @@ int dos_host_attributes(const std::string& host, const struct stat& st);
 // Host file descriptor behind a DOS handle (-1 for devices without one).
 int dos_handle_host_fd(int handle);
 DosDevice dos_handle_device(int handle);
+// The same for a file handle, from a signal handler (no error is set).
+int dos_signal_safe_fd(int handle);
 
 // Companions for host code that knows its host directory already (the
 // archive extractor): a fresh file in `host_dir` on `drive` (0 = A:, for
@@ -93,6 +98,29 @@ bool dos_host_companion_done(int slot, const std::string& final_host);
 // Removes this process's still-open companion files. Only unlink: safe in
 // a signal handler.
 void dos_remove_companions();
+// Removes the private files still open (scratch such as a swap file), as a
+// signal ends the program. Only unlink.
+void dos_remove_scratch();
+
+// Held by host code while it changes buffers that a fatal signal writes out
+// (streams, the printer). A signal that arrives meanwhile is recorded and
+// ends the program when the outermost holder leaves.
+struct DosSignalGuard {
+  DosSignalGuard();
+  ~DosSignalGuard();
+  DosSignalGuard(const DosSignalGuard&) = delete;
+  DosSignalGuard& operator=(const DosSignalGuard&) = delete;
+};
+// True while an ending signal waits for a guard to be left: blocking host
+// calls give up on EINTR instead of waiting on.
+bool dos_signal_pending();
+// The handlers for the ending signals, installed once (also by the first
+// companion of a program that never called the start-up).
+void dos_catch_signals();
+// Signal-safe parts of the way out: streams' pending bytes written to their
+// files, the printer's bytes sent and its program waited for.
+void dos_streams_write_out_now();
+void printer_write_out_now();
 
 // Makes sure streams and the printer are flushed when the program ends,
 // also for a program that never called dos_startup.

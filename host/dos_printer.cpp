@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 #include "dos_command.h"
 #include "dos_internal.h"
+#include "dos_path.h"
 
 namespace {
 
@@ -47,6 +49,16 @@ std::string resolved_target() {
   return t;
 }
 
+// A sink file inside a mapped drive is held to the drive's rule: no
+// writing through a link that leads out of it.
+bool link_out_of_its_drive(const std::string& host) {
+  std::string dir = std::filesystem::path(host).parent_path().string();
+  auto dos = dos_from_host_path(dir);
+  if (!dos || dos->size() < 2 || (*dos)[1] != ':') return false;
+  int drive = std::toupper(static_cast<unsigned char>((*dos)[0])) - 'A';
+  return dos_link_leaves_drive(host, drive);
+}
+
 bool open_program(const std::string& command) {
   std::vector<std::string> words = dos_split_command_line(command);
   if (words.empty()) return false;
@@ -75,12 +87,15 @@ bool open_program(const std::string& command) {
 }
 
 bool open_sink() {
+  DosSignalGuard guard;
   if (sink.opened) return !sink.failed;
   sink.opened = true;
   dos_register_exit_path();
   std::string t = resolved_target();
   if (t[0] == '|') {
     sink.failed = !open_program(t.substr(1));
+  } else if (link_out_of_its_drive(t)) {
+    sink.failed = true;
   } else {
     sink.fd = ::open(t.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     sink.failed = sink.fd < 0;
@@ -89,6 +104,7 @@ bool open_sink() {
 }
 
 bool write_out() {
+  DosSignalGuard guard;
   if (sink.buffer.empty()) return true;
   if (!open_sink()) {
     sink.buffer.clear();
@@ -97,7 +113,7 @@ bool write_out() {
   size_t done = 0;
   while (done < sink.buffer.size()) {
     ssize_t n = ::write(sink.fd, sink.buffer.data() + done, sink.buffer.size() - done);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR && !dos_signal_pending()) continue;
     if (n <= 0) {
       sink.failed = true;
       sink.buffer.clear();
@@ -112,6 +128,7 @@ bool write_out() {
 }  // namespace
 
 bool printer_sink_write(const void* data, size_t count) {
+  DosSignalGuard guard;
   // Opened at the first byte, so that a sink that cannot open is reported
   // by the write that meets it.
   if (!open_sink()) return false;
@@ -124,21 +141,49 @@ bool printer_write(const void* data, size_t count) { return printer_sink_write(d
 
 bool printer_flush() { return write_out(); }
 
-void printer_close() {
-  write_out();
-  if (sink.fd >= 0) ::close(sink.fd);
+bool printer_close() {
+  DosSignalGuard guard;
+  bool ok = write_out() && !(sink.opened && sink.failed);
+  if (sink.fd >= 0 && ::close(sink.fd) != 0) ok = false;
   if (sink.child > 0) {
+    // A printer program that fails or dies did not print what it was sent.
     int status = 0;
-    while (::waitpid(sink.child, &status, 0) < 0 && errno == EINTR) {
+    pid_t got;
+    while ((got = ::waitpid(sink.child, &status, 0)) < 0 && errno == EINTR) {
     }
+    if (got != sink.child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ok = false;
   }
   std::string target = sink.target;
   sink = PrinterSink{};
   sink.target = target;
+  return ok;
+}
+
+void printer_write_out_now() {
+  if (sink.fd < 0) return;
+  if (!sink.failed) {
+    const char* p = sink.buffer.data();
+    size_t left = sink.buffer.size();
+    while (left > 0) {
+      ssize_t n = ::write(sink.fd, p, left);
+      if (n <= 0) break;
+      p += n;
+      left -= static_cast<size_t>(n);
+    }
+  }
+  ::close(sink.fd);
+  sink.fd = -1;
+  if (sink.child > 0) {
+    int status = 0;
+    while (::waitpid(sink.child, &status, 0) < 0 && errno == EINTR) {
+    }
+    sink.child = -1;
+  }
 }
 
 void printer_set_target(const std::string& target) {
   printer_close();
+  DosSignalGuard guard;
   sink.target = target;
 }
 

@@ -19,9 +19,10 @@ uint8_t bios_printer_status(int port);
 uint8_t bios_printer_write(int port, uint8_t byte);  // one byte, returns status
 bool printer_write(const void* data, size_t count);  // bulk, same sink
 bool printer_flush();
-// Flushes and closes the sink (a printer program is waited for); the next
-// output opens it again.
-void printer_close();
+// Flushes and closes the sink; a printer program is waited for. False when
+// anything sent was not taken: a failed write or close, or a printer program
+// that exits nonzero or dies by a signal. The next output opens it again.
+bool printer_close();
 // Tests and settings: "/path/file" or "|program args"; "" = ZB_LPT1 or the
 // default file.
 void printer_set_target(const std::string& target);

@@ -65,11 +65,42 @@ void dos_register_exit_path() {
 
 namespace {
 
-void on_fatal_signal(int sig) {
+volatile sig_atomic_t guard_depth = 0;
+volatile sig_atomic_t pending_signal = 0;
+volatile sig_atomic_t signal_cleanup_done = 0;
+
+// What a dying program still does: nothing that allocates, locks or runs a
+// program's own hooks; only unlink, write, close and wait.
+void signal_cleanup() {
+  if (signal_cleanup_done) return;
+  signal_cleanup_done = 1;
   dos_remove_companions();
-  run_exit_path();
+  dos_remove_scratch();
+  dos_streams_write_out_now();
+  printer_write_out_now();
+}
+
+void die_of(int sig) {
   ::signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
   ::raise(sig);
+  // Outside a handler the signal may be blocked by the caller: let it in.
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void on_fatal_signal(int sig) {
+  // Files half written never outlive us, whatever the program was doing.
+  dos_remove_companions();
+  dos_remove_scratch();
+  if (guard_depth > 0) {
+    // Host buffers are changing: the way out is taken as the change ends.
+    pending_signal = sig;
+    return;
+  }
+  signal_cleanup();
+  die_of(sig);
 }
 
 volatile int* break_flag = nullptr;
@@ -93,6 +124,32 @@ void install_signal(int sig, bool only_if_default, void (*handler)(int) = on_fat
   sigemptyset(&sa.sa_mask);
   ::sigaction(sig, &sa, nullptr);
 }
+
+}  // namespace
+
+DosSignalGuard::DosSignalGuard() { guard_depth = guard_depth + 1; }
+
+DosSignalGuard::~DosSignalGuard() {
+  guard_depth = guard_depth - 1;
+  if (guard_depth == 0 && pending_signal != 0) {
+    signal_cleanup();
+    die_of(pending_signal);
+  }
+}
+
+bool dos_signal_pending() { return pending_signal != 0; }
+
+void dos_catch_signals() {
+  static bool caught = false;
+  if (caught) return;
+  caught = true;
+  install_signal(SIGTERM, false);
+  install_signal(SIGHUP, false);
+  install_signal(SIGQUIT, false);
+  install_signal(SIGINT, true, on_break_signal);
+}
+
+namespace {
 
 std::string upper_ascii(std::string s) { return dos_upper(std::move(s)); }
 
@@ -204,10 +261,7 @@ void dos_startup(int argc, char** argv) {
   read_settings();
   program_path = compute_program_path(argc > 0 ? argv[0] : nullptr);
   dos_register_exit_path();
-  install_signal(SIGTERM, false);
-  install_signal(SIGHUP, false);
-  install_signal(SIGQUIT, false);
-  install_signal(SIGINT, true, on_break_signal);
+  dos_catch_signals();
 }
 
 void dos_set_break_flag(volatile int* flag) { break_flag = flag; }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #include "dos_file.h"
 #include "dos_internal.h"
 
@@ -228,6 +230,7 @@ size_t take_buffered(DosStream* s, char* out, size_t want) {
 }
 
 DosStream* make_stream(int handle, const char* mode, bool owns) {
+  DosSignalGuard guard;
   DosStream* s = new DosStream;
   s->handle = handle;
   s->owns_handle = owns;
@@ -264,6 +267,7 @@ void drop_trailing_ctrl_z(int handle) {
 }  // namespace
 
 DosStream* dos_fopen(const std::string& dos_path, const char* mode) {
+  DosSignalGuard guard;
   if (!valid_mode(mode)) {
     dos_fail(DOSERR_INVALID_ACCESS);
     return nullptr;
@@ -284,6 +288,7 @@ DosStream* dos_fopen(const std::string& dos_path, const char* mode) {
 }
 
 DosStream* dos_fdopen(int handle, const char* mode) {
+  DosSignalGuard guard;
   if (!valid_mode(mode)) {
     dos_fail(DOSERR_INVALID_ACCESS);
     return nullptr;
@@ -293,6 +298,7 @@ DosStream* dos_fdopen(int handle, const char* mode) {
 }
 
 DosStream* dos_fopen_companion(const std::string& final_path, const char* mode, std::string& companion_path) {
+  DosSignalGuard guard;
   companion_path.clear();
   if (!valid_mode(mode) || mode[0] != 'w') {
     dos_fail(DOSERR_INVALID_ACCESS);
@@ -301,6 +307,23 @@ DosStream* dos_fopen_companion(const std::string& final_path, const char* mode, 
   int handle = dos_create_companion(final_path, companion_path);
   if (handle < 0) return nullptr;
   return make_stream(handle, mode, true);
+}
+
+void dos_streams_write_out_now() {
+  for (DosStream* s = open_streams; s; s = s->next_open) {
+    if (s->wbuf.empty() || s->device) continue;
+    int fd = dos_signal_safe_fd(s->handle);
+    if (fd < 0) continue;
+    if (s->append) ::lseek(fd, 0, SEEK_END);
+    const char* p = s->wbuf.data();
+    size_t left = s->wbuf.size();
+    while (left > 0) {
+      ssize_t n = ::write(fd, p, left);
+      if (n <= 0) break;
+      p += n;
+      left -= static_cast<size_t>(n);
+    }
+  }
 }
 
 DosStream* dos_stdin() {
@@ -324,6 +347,7 @@ DosStream* dos_stdprn() {
 }
 
 int dos_fclose(DosStream* stream) {
+  DosSignalGuard guard;
   if (!stream) return EOF;
   bool ok = flush_write(stream);
   // The standard streams stay: callers keep their pointers.
@@ -335,10 +359,12 @@ int dos_fclose(DosStream* stream) {
 }
 
 void dos_flush_all_streams() {
+  DosSignalGuard guard;
   for (DosStream* s = open_streams; s; s = s->next_open) flush_write(s);
 }
 
 size_t dos_fread(void* buffer, size_t size, size_t count, DosStream* stream) {
+  DosSignalGuard guard;
   if (!stream || size == 0 || count == 0 || !start_reading(stream)) return 0;
   DosStream* s = stream;
   char* out = static_cast<char*>(buffer);
@@ -373,12 +399,14 @@ size_t dos_fread(void* buffer, size_t size, size_t count, DosStream* stream) {
 }
 
 size_t dos_fwrite(const void* buffer, size_t size, size_t count, DosStream* stream) {
+  DosSignalGuard guard;
   if (!stream || size == 0 || count == 0) return 0;
   if (!put_bytes(stream, static_cast<const char*>(buffer), size * count)) return 0;
   return count;
 }
 
 int dos_fgetc(DosStream* stream) {
+  DosSignalGuard guard;
   if (!stream || !start_reading(stream)) return EOF;
   DosStream* s = stream;
   if (s->pushback < 0 && !s->eof && s->rpos < s->rlen) {
@@ -392,6 +420,7 @@ int dos_fgetc(DosStream* stream) {
 }
 
 int dos_ungetc(int c, DosStream* stream) {
+  DosSignalGuard guard;
   if (!stream || c < 0 || stream->pushback >= 0) return EOF;
   stream->pushback = c & 0xFF;
   stream->eof = false;
@@ -399,6 +428,7 @@ int dos_ungetc(int c, DosStream* stream) {
 }
 
 int dos_fputc(int c, DosStream* stream) {
+  DosSignalGuard guard;
   char ch = static_cast<char>(c);
   DosStream* s = stream;
   if (s && s->can_write && !s->device && s->rlen == 0 && s->pushback < 0) {
@@ -413,6 +443,7 @@ int dos_fputc(int c, DosStream* stream) {
 }
 
 char* dos_fgets(char* buffer, int size, DosStream* stream) {
+  DosSignalGuard guard;
   if (!stream || size <= 0 || !start_reading(stream)) return nullptr;
   int n = 0;
   while (n < size - 1) {
@@ -427,6 +458,7 @@ char* dos_fgets(char* buffer, int size, DosStream* stream) {
 }
 
 bool dos_getline(DosStream* stream, std::string& line) {
+  DosSignalGuard guard;
   line.clear();
   if (!stream || !start_reading(stream)) return false;
   bool any = false;
@@ -440,11 +472,13 @@ bool dos_getline(DosStream* stream, std::string& line) {
 }
 
 int dos_fputs(const char* text, DosStream* stream) {
+  DosSignalGuard guard;
   if (!stream || !text) return EOF;
   return put_bytes(stream, text, std::strlen(text)) ? 0 : EOF;
 }
 
 int dos_vfprintf(DosStream* stream, const char* format, va_list args) {
+  DosSignalGuard guard;
   if (!stream) return -1;
   va_list copy;
   va_copy(copy, args);
@@ -467,6 +501,7 @@ int dos_fprintf(DosStream* stream, const char* format, ...) {
 }
 
 int dos_fseek(DosStream* stream, long offset, int whence) {
+  DosSignalGuard guard;
   if (!stream) return -1;
   long target = offset;
   if (whence == DOS_SEEK_CUR) {
@@ -486,6 +521,7 @@ int dos_fseek(DosStream* stream, long offset, int whence) {
 }
 
 long dos_ftell(DosStream* stream) {
+  DosSignalGuard guard;
   if (!stream) return -1;
   if (stream->device) return 0;
   if (!stream->wbuf.empty()) {
@@ -498,6 +534,7 @@ long dos_ftell(DosStream* stream) {
 }
 
 int dos_fflush(DosStream* stream) {
+  DosSignalGuard guard;
   if (!stream) {
     dos_flush_all_streams();
     return 0;
@@ -619,6 +656,7 @@ void store(va_list& args, T value) {
 }  // namespace
 
 int dos_vfscanf(DosStream* stream, const char* format, va_list args_in) {
+  DosSignalGuard guard;
   if (!stream) return EOF;
   va_list args;
   va_copy(args, args_in);

@@ -293,6 +293,13 @@ DravixPointerState read_pointer_source() {
   return real;
 }
 
+// Presses since the last read, so that a press released before the read
+// (a quick tap) is seen once, as a mouse driver counts presses.
+uint16_t take_presses() {
+  if (the_driver.scripted) return 0;
+  return the_driver.settings.window ? dravix_window_take_presses() : mouse_take_presses();
+}
+
 // A read is a poll for input: the console is pumped (terminal reports come
 // in, the display is shown and its window read by the wait hook), and a few
 // reads in a row that find nothing new wait for input or the next tick, so
@@ -306,12 +313,16 @@ DravixPointerState poll_pointer() {
     state = read_pointer_source();
   }
   the_driver.last_read = state;
+  state.buttons = static_cast<uint16_t>(state.buttons | take_presses());
   return state;
 }
 
 uint16_t pointer_entry(void*, uint16_t ax, uint16_t bx, uint16_t cx) {
   if (ax == POINTER_OPEN) {
     the_driver.pointer_block = FarPointer{bx, cx};
+    take_presses();   // what was clicked before the program looked is not its input
+    // The terminal's mouse is the pointer: its reports are wanted from now on.
+    if (!the_driver.settings.window) term_tty_set_mouse(true);
     log_line("", "pointer 0 OPEN block=%04X:%04X", cx, bx);
     return 0;
   }

@@ -84,5 +84,7 @@ bool dravix_window_update(const DravixScreen& screen, bool only_if_due = false);
 void dravix_window_set_hidden(bool hidden);
 // True once after Print Screen was pressed in the window.
 bool dravix_window_snapshot_asked();
+// Buttons pressed in the window since the last call (released or not).
+uint16_t dravix_window_take_presses();
 // The window's mouse in driver pixels; false before the mouse entered it.
 bool dravix_window_pointer(const DravixScreen& screen, DravixPointerState* state);

@@ -1,13 +1,68 @@
 // The window back end: the framebuffer in an SDL window, its mouse as the
 // DRAVIX pointer, and keys typed into it passed on to the BIOS keyboard.
+// SDL is loaded only when a window is asked for: programs in text mode
+// neither load it nor need it installed.
 #include <SDL.h>
+#include <dlfcn.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "console_internal.h"
 #include "console_keyboard.h"
 #include "dravix_internal.h"
 
 namespace {
+
+// The SDL calls used here, found in the library at run time.
+#define SDL_CALLS(X)                                                                              \
+  X(SDL_SetHint) X(SDL_InitSubSystem) X(SDL_QuitSubSystem) X(SDL_Quit) X(SDL_GetError)           \
+  X(SDL_GetCurrentVideoDriver) X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_GetWindowSize)     \
+  X(SDL_GetWindowSurface) X(SDL_UpdateWindowSurface) X(SDL_HideWindow) X(SDL_ShowWindow)         \
+  X(SDL_CreateRGBSurfaceWithFormat) X(SDL_FreeSurface) X(SDL_LockSurface) X(SDL_UnlockSurface)   \
+  X(SDL_SetPaletteColors) X(SDL_UpperBlitScaled) X(SDL_PollEvent) X(SDL_GetTicks) X(SDL_GetModState)
+
+struct Sdl {
+  void* library = nullptr;
+#define SDL_POINTER(name) decltype(&::name) name = nullptr;
+  SDL_CALLS(SDL_POINTER)
+#undef SDL_POINTER
+};
+
+Sdl sdl;
+
+bool load_sdl(std::string* error) {
+  if (sdl.library != nullptr) return true;
+  void* library = nullptr;
+  for (const char* name : {"libSDL2-2.0.so.0", "libSDL2.so"})
+    if ((library = dlopen(name, RTLD_NOW | RTLD_LOCAL)) != nullptr) break;
+  if (library == nullptr) {
+    const char* why = dlerror();
+    *error = std::string("SDL2 is not installed (") + (why ? why : "libSDL2-2.0.so.0") + ")";
+    return false;
+  }
+  Sdl found;
+  found.library = library;
+  bool all = true;
+#define SDL_LOOKUP(name)                                                      \
+  found.name = reinterpret_cast<decltype(found.name)>(dlsym(library, #name)); \
+  all = all && found.name != nullptr;
+  SDL_CALLS(SDL_LOOKUP)
+#undef SDL_LOOKUP
+  if (!all) {
+    dlclose(library);
+    *error = "the SDL2 library lacks a function this program needs";
+    return false;
+  }
+  sdl = found;
+  return true;
+}
+
+// SDL's stand-in video drivers show nothing: there is no display then.
+bool shows_nothing(const char* driver) {
+  return driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
 
 struct Window {
   SDL_Window* window = nullptr;
@@ -19,6 +74,7 @@ struct Window {
   bool mouse_seen = false;
   int mouse_x = 0, mouse_y = 0;   // window coordinates
   uint16_t buttons = 0;
+  uint16_t pressed = 0;           // since dravix_window_take_presses
   char swallow_text = 0;          // letter of an Alt or Ctrl key already passed on
   bool snapshot_asked = false;    // Print Screen
 };
@@ -39,6 +95,17 @@ uint16_t key_of_char(char c) {
   auto code = static_cast<uint8_t>(c);
   if (code < 32 || code > 126) return 0;
   return static_cast<uint16_t>(SCAN_OF_CHAR[code - 32] << 8 | code);
+}
+
+// Shift, Ctrl and Alt of the window as the BIOS shift flags, which come
+// with each key and click as they do from the terminal.
+uint8_t shift_flags(uint16_t mod) {
+  uint8_t flags = 0;
+  if (mod & KMOD_LSHIFT) flags |= SHIFT_LEFT_SHIFT;
+  if (mod & KMOD_RSHIFT) flags |= SHIFT_RIGHT_SHIFT;
+  if (mod & KMOD_CTRL) flags |= SHIFT_CTRL;
+  if (mod & KMOD_ALT) flags |= SHIFT_ALT;
+  return flags;
 }
 
 uint16_t special_key(const SDL_Keysym& key) {
@@ -66,6 +133,9 @@ uint16_t special_key(const SDL_Keysym& key) {
     if (key.mod & KMOD_ALT) return scan;
     if (key.mod & KMOD_CTRL) return static_cast<uint16_t>(scan | (key.sym - SDLK_a + 1));
   }
+  // Alt with a digit: the BIOS codes 7800h (1) .. 8100h (0)
+  if ((key.mod & KMOD_ALT) && key.sym >= SDLK_0 && key.sym <= SDLK_9)
+    return static_cast<uint16_t>((key.sym == SDLK_0 ? 0x81 : 0x78 + (key.sym - SDLK_1)) << 8);
   return 0;   // a plain character: it comes as text input
 }
 
@@ -96,16 +166,19 @@ bool take_event(const SDL_Event& event) {
       w.mouse_seen = true;
       w.mouse_x = event.button.x;
       w.mouse_y = event.button.y;
-      if (event.type == SDL_MOUSEBUTTONDOWN)
+      keyboard_note_modifiers(shift_flags(sdl.SDL_GetModState()));   // Alt+click asks for help
+      if (event.type == SDL_MOUSEBUTTONDOWN) {
         w.buttons = static_cast<uint16_t>(w.buttons | bit);
-      else
+        w.pressed = static_cast<uint16_t>(w.pressed | bit);
+      } else {
         w.buttons = static_cast<uint16_t>(w.buttons & ~bit);
+      }
       return true;
     }
     case SDL_KEYDOWN:
       if (event.key.keysym.sym == SDLK_PRINTSCREEN) w.snapshot_asked = true;
       if (uint16_t key = special_key(event.key.keysym); key != 0) {
-        bios_stuff_key(key);
+        keyboard_deliver(key, shift_flags(event.key.keysym.mod));
         // Some input methods also send the letter of Alt+X as text.
         bool letter = event.key.keysym.sym >= SDLK_a && event.key.keysym.sym <= SDLK_z;
         w.swallow_text = letter ? static_cast<char>(event.key.keysym.sym) : 0;
@@ -118,8 +191,9 @@ bool take_event(const SDL_Event& event) {
       bool echo = w.swallow_text != 0 && text[1] == '\0' && lower == w.swallow_text;
       w.swallow_text = 0;
       if (echo) return false;
+      const uint8_t flags = shift_flags(sdl.SDL_GetModState());
       for (const char* c = text; *c != '\0'; ++c)
-        if (uint16_t key = key_of_char(*c); key != 0) bios_stuff_key(key);
+        if (uint16_t key = key_of_char(*c); key != 0) keyboard_deliver(key, flags);
       return true;
     }
     default:
@@ -131,20 +205,35 @@ bool take_event(const SDL_Event& event) {
 
 bool dravix_window_open(const DravixScreen& screen, uint8_t scale, std::string* error) {
   Window& w = the_window;
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");   // Ctrl-Break belongs to the console
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    *error = SDL_GetError();
+  // Without a display to go to SDL would end up on a driver that shows
+  // nothing (after the others have said why they could not start).
+  const char* forced = std::getenv("SDL_VIDEODRIVER");
+  if ((forced == nullptr || *forced == '\0') && std::getenv("DISPLAY") == nullptr &&
+      std::getenv("WAYLAND_DISPLAY") == nullptr) {
+    *error = "no display to open a window on (DISPLAY is not set)";
+    return false;
+  }
+  if (!load_sdl(error)) return false;
+  sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");   // Ctrl-Break belongs to the console
+  if (sdl.SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    *error = sdl.SDL_GetError();
+    return false;
+  }
+  if (const char* driver = sdl.SDL_GetCurrentVideoDriver(); shows_nothing(driver)) {
+    *error = std::string("no display to open a window on (SDL video driver ") + (driver ? driver : "none") + ")";
+    sdl.SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    sdl.SDL_Quit();
     return false;
   }
   w = Window{};
   w.scale = scale;
-  w.window = SDL_CreateWindow("DRAVIX display", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+  w.window = sdl.SDL_CreateWindow("DRAVIX display", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                               screen.width * scale, screen.height * scale, SDL_WINDOW_SHOWN);
   if (w.window != nullptr)
-    w.frame = SDL_CreateRGBSurfaceWithFormat(0, screen.width, screen.height, 8,
+    w.frame = sdl.SDL_CreateRGBSurfaceWithFormat(0, screen.width, screen.height, 8,
                                              SDL_PIXELFORMAT_INDEX8);
   if (w.window == nullptr || w.frame == nullptr) {
-    *error = SDL_GetError();
+    *error = sdl.SDL_GetError();
     dravix_window_close();
     return false;
   }
@@ -154,42 +243,43 @@ bool dravix_window_open(const DravixScreen& screen, uint8_t scale, std::string* 
 
 void dravix_window_close() {
   Window& w = the_window;
-  if (w.frame != nullptr) SDL_FreeSurface(w.frame);
-  if (w.window != nullptr) SDL_DestroyWindow(w.window);
+  if (sdl.library == nullptr) return;
+  if (w.frame != nullptr) sdl.SDL_FreeSurface(w.frame);
+  if (w.window != nullptr) sdl.SDL_DestroyWindow(w.window);
   w.frame = nullptr;
   w.window = nullptr;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  SDL_Quit();
+  sdl.SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  sdl.SDL_Quit();
 }
 
 bool dravix_window_update(const DravixScreen& screen, bool only_if_due) {
   constexpr uint32_t REFRESH_MS = 40;
   Window& w = the_window;
   if (w.window == nullptr) return false;
-  if (only_if_due && SDL_GetTicks() - w.shown_at < REFRESH_MS) return false;
+  if (only_if_due && sdl.SDL_GetTicks() - w.shown_at < REFRESH_MS) return false;
   SDL_Event event;
   bool input = false;
-  while (SDL_PollEvent(&event)) input = take_event(event) || input;
+  while (sdl.SDL_PollEvent(&event)) input = take_event(event) || input;
   if (!w.must_redraw && w.shown_generation == screen.generation) return input;
   w.must_redraw = false;
   w.shown_generation = screen.generation;
-  w.shown_at = SDL_GetTicks();
+  w.shown_at = sdl.SDL_GetTicks();
 
   SDL_Color colours[256];
   for (int i = 0; i < 256; ++i)
     colours[i] = SDL_Color{screen.palette[i][0], screen.palette[i][1], screen.palette[i][2], 255};
-  SDL_SetPaletteColors(w.frame->format->palette, colours, 0, 256);
-  SDL_LockSurface(w.frame);
+  sdl.SDL_SetPaletteColors(w.frame->format->palette, colours, 0, 256);
+  sdl.SDL_LockSurface(w.frame);
   auto* rows = static_cast<uint8_t*>(w.frame->pixels);
   for (int y = 0; y < screen.height; ++y)
     std::memcpy(rows + static_cast<size_t>(y) * w.frame->pitch,
                 &screen.pixels[static_cast<size_t>(screen.height - 1 - y) * screen.width],
                 screen.width);
-  SDL_UnlockSurface(w.frame);
-  SDL_Surface* target = SDL_GetWindowSurface(w.window);
+  sdl.SDL_UnlockSurface(w.frame);
+  SDL_Surface* target = sdl.SDL_GetWindowSurface(w.window);
   if (target == nullptr) return input;
-  SDL_BlitScaled(w.frame, nullptr, target, nullptr);
-  SDL_UpdateWindowSurface(w.window);
+  sdl.SDL_UpperBlitScaled(w.frame, nullptr, target, nullptr);
+  sdl.SDL_UpdateWindowSurface(w.window);
   return input;
 }
 
@@ -197,9 +287,9 @@ void dravix_window_set_hidden(bool hidden) {
   Window& w = the_window;
   if (w.window == nullptr) return;
   if (hidden) {
-    SDL_HideWindow(w.window);
+    sdl.SDL_HideWindow(w.window);
   } else {
-    SDL_ShowWindow(w.window);
+    sdl.SDL_ShowWindow(w.window);
     w.must_redraw = true;
   }
 }
@@ -210,11 +300,17 @@ bool dravix_window_snapshot_asked() {
   return asked;
 }
 
+uint16_t dravix_window_take_presses() {
+  uint16_t pressed = the_window.pressed;
+  the_window.pressed = 0;
+  return pressed;
+}
+
 bool dravix_window_pointer(const DravixScreen& screen, DravixPointerState* state) {
   const Window& w = the_window;
   if (w.window == nullptr || !w.mouse_seen) return false;
   int window_width = 0, window_height = 0;
-  SDL_GetWindowSize(w.window, &window_width, &window_height);
+  sdl.SDL_GetWindowSize(w.window, &window_width, &window_height);
   if (window_width <= 0 || window_height <= 0) return false;
   // The window may have been resized: map its size onto the screen's.
   state->x = w.mouse_x * screen.width / window_width;

@@ -55,18 +55,34 @@ void set_attribute(TermScreen& screen, const TermAttribute& wanted, std::string&
 
 void put_glyph(TermScreen& screen, const uint8_t* cell, const TermAttribute& attribute, std::string& out) {
   set_attribute(screen, attribute, out);
-  char glyph[4];
-  out.append(glyph, cp437_to_utf8(cell[0], glyph));
+  const TermCharset* charset = screen.charset;
+  if (charset == nullptr || charset->utf8) {
+    char glyph[4];
+    out.append(glyph, cp437_to_utf8(cell[0], glyph));
+  } else {
+    const bool line = charset->line_drawing[cell[0]];
+    if (line != screen.line_drawing) {
+      if (line && !screen.line_drawing_enabled) {
+        out += charset->enacs;
+        screen.line_drawing_enabled = true;
+      }
+      out += line ? charset->smacs : charset->rmacs;
+      screen.line_drawing = line;
+    }
+    out += static_cast<char>(charset->glyph[cell[0]]);
+  }
   // With autowrap off the cursor stays in the last column.
   screen.cursor_column = screen.cursor_column + 1 < VIDEO_COLUMNS ? screen.cursor_column + 1 : -1;
   if (screen.cursor_column < 0) screen.cursor_row = -1;
 }
 
+// The PC's cursor blinks whatever its shape: blinking block, blinking
+// underline. The terminal's own shape comes back with "\x1b[0 q" on leaving.
 const char* cursor_shape_sequence(CursorKind kind) {
   switch (kind) {
-    case CURSOR_BLOCK: return "\x1b[2 q";
-    case CURSOR_HALF: return "\x1b[1 q";   // blinking block: nearest a half cell
-    default: return "\x1b[4 q";            // underline
+    case CURSOR_BLOCK:
+    case CURSOR_HALF: return "\x1b[1 q";   // a half cell: nearest is the block
+    default: return "\x1b[3 q";
   }
 }
 
@@ -110,6 +126,7 @@ void term_screen_reset(TermScreen& screen) {
 }
 
 void term_render_frame(TermScreen& screen, const TermFrame& frame, std::string& out) {
+  screen.charset = frame.charset;
   const bool cursor_on = frame.cursor_kind != CURSOR_HIDDEN && frame.cursor_row >= 0 &&
                          frame.cursor_row < VIDEO_ROWS && frame.cursor_column >= 0 &&
                          frame.cursor_column < VIDEO_COLUMNS;
@@ -179,6 +196,12 @@ void term_render_frame(TermScreen& screen, const TermFrame& frame, std::string& 
       out += "\x1b[K";
     }
     std::memcpy(shown, line, VIDEO_COLUMNS * 2);
+  }
+  // Out of the line-drawing set at the end of each frame: whatever comes
+  // next (a notice, a child program, the shell) starts in the normal set.
+  if (screen.line_drawing) {
+    out += frame.charset->rmacs;
+    screen.line_drawing = false;
   }
   screen.valid = true;
   if (!screen.cursor_state_known || screen.cursor_shape != frame.cursor_kind) {

@@ -10,10 +10,12 @@
 
 namespace {
 
-// Alternate screen, autowrap off, cursor hidden, mouse: buttons, drag and
-// all motion, reported in SGR form.
-constexpr char ENTER_SEQUENCE[] =
-    "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h\x1b[0m\x1b[2J";
+// Alternate screen, autowrap off, cursor hidden.
+constexpr char ENTER_SEQUENCE[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J";
+// Mouse: buttons, drag and all motion, reported in SGR form. Only while a
+// program reads the mouse: otherwise the terminal keeps its own selection.
+constexpr char MOUSE_ON_SEQUENCE[] = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
+constexpr char MOUSE_OFF_SEQUENCE[] = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
 constexpr char LEAVE_SEQUENCE[] =
     "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
 
@@ -28,6 +30,9 @@ struct TtyState {
 };
 
 TtyState the_tty;
+// Kept over a close: a program that reset its mouse before the terminal
+// was opened still gets the reports.
+bool mouse_wanted = false;
 
 bool write_all(int fd, const char* bytes, size_t length) {
   while (length > 0) {
@@ -88,6 +93,7 @@ bool term_tty_enter() {
   if (tcsetattr(the_tty.input_fd, TCSAFLUSH, &raw) != 0) return false;
   the_tty.entered = true;
   term_tty_write(ENTER_SEQUENCE, sizeof ENTER_SEQUENCE - 1);
+  if (mouse_wanted) term_tty_write(MOUSE_ON_SEQUENCE, sizeof MOUSE_ON_SEQUENCE - 1);
   return true;
 }
 
@@ -99,6 +105,16 @@ void term_tty_leave() {
 }
 
 bool term_tty_entered() { return the_tty.entered; }
+
+void term_tty_set_mouse(bool on) {
+  if (mouse_wanted == on) return;
+  mouse_wanted = on;
+  if (!the_tty.entered) return;
+  if (on) term_tty_write(MOUSE_ON_SEQUENCE, sizeof MOUSE_ON_SEQUENCE - 1);
+  else term_tty_write(MOUSE_OFF_SEQUENCE, sizeof MOUSE_OFF_SEQUENCE - 1);
+}
+
+bool term_tty_mouse() { return mouse_wanted; }
 
 void term_tty_emergency_restore() {
   if (!the_tty.entered) return;

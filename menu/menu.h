@@ -174,6 +174,8 @@ void menu_toggle_button(int index);
 void menu_enable_button(int index);
 void menu_disable_button(int index);
 void menu_do_action(int16_t* leave, int16_t* next, int index);
+// The file (a DOS path; empty or null: none) that the file lists never show.
+void menu_set_hidden_file(const char* dos_path);
 int menu_alert(int16_t id, int flags, const char* extra);
 int menu_wait_input(int arg);
 void menu_poll_input(int arg);

@@ -458,7 +458,7 @@ void menu_read_file(const char* name) {
   if (!menu_load_file(name)) {
     console_close();  // the message must outlive the screen
     menu_print_line("Menu file NOT FOUND!\a");
-    dos_exit(0);
+    dos_exit(1);   // a start that failed is not reported as success
   }
 }
 

@@ -168,6 +168,16 @@ void menu_sort_entries(int first, int last) {
             [](const SelectorEntry& a, const SelectorEntry& b) { return std::strcmp(a.name, b.name) < 0; });
 }
 
+// A file the program keeps for itself (a swap file) is never offered.
+namespace {
+std::string hidden_file;
+}
+
+void menu_set_hidden_file(const char* dos_path) {
+  auto full = dos_path && *dos_path ? dos_full_path(dos_path) : std::nullopt;
+  hidden_file = full ? *full : std::string();
+}
+
 void menu_read_directory(const char* dir, const char* mask) {
   selector_count = selector_first = 0;
   char drives_entry[SELECTOR_NAME_MAX + 2];
@@ -191,6 +201,10 @@ void menu_read_directory(const char* dir, const char* mask) {
   for (bool more = dos_find_first(std::string(dir) + mask, 0, found);
        more && selector_count < SELECTOR_MAX_ENTRIES; more = dos_find_next(found)) {
     if (found.name[0] == '.' || (found.attributes & DOS_ATTR_DIRECTORY)) continue;
+    if (!hidden_file.empty()) {
+      auto full = dos_full_path(std::string(dir) + found.name);
+      if (full && *full == hidden_file) continue;
+    }
     add_entry(found.name.c_str(), found.attributes);
   }
   menu_sort_entries(first_file, selector_count - 1);
@@ -266,7 +280,15 @@ void menu_file_selector(int mode, int row, int16_t name_field, int16_t dir_field
       break;
     case SELECTOR_PICK_ROW: {
       int i = selector_first + row - 1;
-      if (i < 0 || i >= selector_count) break;
+      if (i < 0 || i >= selector_count) {
+        // an empty row holds nothing to pick: its click does not select it
+        int index = row >= 1 && row <= ROWS ? menu_find_button(static_cast<int16_t>(ROW_BUTTON_FIRST + row - 1)) : 0;
+        if (index != 0) {
+          MenuButton& b = menu_buttons[index];
+          b.flags = static_cast<uint8_t>((b.flags & ~BTN_SELECTED) | BTN_REDRAW);
+        }
+        break;
+      }
       const SelectorEntry picked = selector_entries[i];
       const char* text = picked.name[0] == '|' ? picked.name + 1 : picked.name;
       bool is_drive = picked.name[0] == '|' && std::strlen(picked.name) == 3 && picked.name[2] == ':';

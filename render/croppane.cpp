@@ -75,6 +75,8 @@ int croppane_run(int argc, char** argv, DosStream* out) {
   dos_fprintf(out, "Panel %d of %d.\n", panel, columns * rows);
 
   std::string scene_name = dos_command_line_name(argv[0]);
+  // Opened for writing as the rewrite will be, so that a scene that may
+  // not be changed is refused before anything happens.
   int handle = dos_open(scene_name, DOS_O_READWRITE);
   if (handle < 0) {
     dos_fprintf(out, "Cannot open %s.\n", argv[0]);
@@ -82,26 +84,24 @@ int croppane_run(int argc, char** argv, DosStream* out) {
   }
   std::string scene;
   bool good = read_whole_file(handle, scene);
+  dos_close(handle);
   if (!good) {
     dos_fprintf(out, "Cannot read %s.\n", argv[0]);
-    dos_close(handle);
     return 1;
   }
   std::string changed = scene;
   if (!croppane_replace_line(changed, croppane_window_text(columns, rows, panel))) {
     dos_fprintf(out, "No CropWindow line in %s.\n", argv[0]);
-    dos_close(handle);
     return 1;
   }
-  // Rewrite from the first byte that differs; a write of nothing then
-  // cuts the file to its new length.
-  size_t same = 0;
-  while (same < scene.size() && same < changed.size() && scene[same] == changed[same]) ++same;
-  size_t tail = changed.size() - same;
-  good = dos_seek(handle, static_cast<long>(same), DOS_SEEK_SET) >= 0 &&
-         dos_write(handle, changed.data() + same, tail) == static_cast<long>(tail) &&
-         dos_write(handle, changed.data(), 0) == 0;
-  if (!dos_close(handle)) good = false;
+  // The new scene is written whole beside the old one and takes its name
+  // only when every byte is down: a full disk leaves the scene as it was.
+  std::string companion;
+  handle = dos_create_companion(scene_name, companion);
+  good = handle >= 0 && dos_write(handle, changed.data(), changed.size()) == static_cast<long>(changed.size());
+  if (handle >= 0 && !dos_close(handle)) good = false;
+  if (good) good = dos_put_in_place(companion, scene_name);
+  else dos_discard_companion(companion);
   if (!good) {
     dos_fprintf(out, "Cannot write %s.\n", argv[0]);
     return 1;

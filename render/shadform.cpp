@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "host/dos_file.h"
 #include "host/dos_stream.h"
 #include "slo.h"
 
@@ -113,7 +114,10 @@ bool make_data_form(const ShaderRun& run, const std::string& typed) {
   std::string form_name = has_name_parameter ? shadform_form_name(typed, description) : typed;
   std::string file_name = form_name + ".DFI";
 
-  DosStream* form = dos_fopen(file_name, "w");
+  // Written beside its name and put there only when whole: a form that
+  // fails leaves an older form of that name as it was, or none.
+  std::string companion;
+  DosStream* form = dos_fopen_companion(file_name, "w", companion);
   dos_fprintf(out, "Shader name:    %s\n", shader_name.c_str());
   if (has_name_parameter) dos_fprintf(out, "Description:    %s\n", description.c_str());
   dos_fprintf(out, "Data Form name: %s\n", file_name.c_str());
@@ -155,6 +159,8 @@ bool make_data_form(const ShaderRun& run, const std::string& typed) {
   }
   bool written = !dos_ferror(form);
   if (dos_fclose(form) != 0) written = false;
+  if (written) written = dos_put_in_place(companion, file_name);
+  else dos_discard_companion(companion);
   if (!written) dos_fprintf(out, "Cannot write %s.\n", file_name.c_str());
   if (skipped_for_limit) {
     dos_fputs("Warning: Some shader parameters had to be skipped;\n", out);
@@ -210,6 +216,7 @@ int shadform_run(int argc, char** argv, DosStream* out) {
     if (!make_data_form(run, typed)) status = 1;
     Slo_ReleaseShader();
   }
-  dos_fputs("Remember to copy *.DFI to your \\ZB\\3D directory.\n", out);
+  // No reminder to copy forms that were not all made.
+  if (status == 0) dos_fputs("Remember to copy *.DFI to your \\ZB\\3D directory.\n", out);
   return status;
 }

@@ -5,7 +5,20 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh" "$root/scripts/packages.txt"
 dir="$root/build"
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$dir" -j "$(nproc)"
+# The programs only (those of the README's table and the demos), not the
+# tests: the ones of this checkout's subsystems.
+programs=(zb_menu zb command menuptch dxfxlat rasteps rdj500 rpjxl rpjet rquad rbenctp rseiko rjdl
+          paldump dpxconv facedesk fntbuild shadform croppane consdemo dravdemo)
+known=$(cmake --build "$dir" --target help | sed -n 's/^\.\.\. \([A-Za-z0-9_]*\).*/\1/p')
+targets=()
+for p in "${programs[@]}"; do
+  grep -qx "$p" <<<"$known" && targets+=("$p")
+done
+if (( ${#targets[@]} > 0 )); then
+  cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}"
+else
+  cmake --build "$dir" -j "$(nproc)"   # a generator that lists no targets: everything
+fi
 if [[ ! -x "$dir/bin/zb_menu" ]]; then
   echo "ZB_MENU is not built yet; the programs built so far are in $dir/bin:"
   ls "$dir/bin" 2>/dev/null || true

@@ -1,6 +1,8 @@
 #!/bin/bash
 # Lays out the sample suite (drive C: holding a \ZB tree, a diskette in A:
-# and the printer's output file) and starts the start loop zb in it.
+# holding an Intellifont typeface diskette's files, the distribution disk in
+# B: and the printer's output file) and
+# starts the start loop zb in it.
 #   scripts/suite.sh BUILD_DIR [zb_menu arguments]
 # The tree goes to BUILD_DIR/suite, or to $ZB_SUITE when set: C/ is drive
 # C:, A/ drive A:, LPT1.PRN what was printed. The menu file
@@ -18,14 +20,22 @@ shift
 bin="$build/bin"
 suite="${ZB_SUITE:-$build/suite}"
 zb="$suite/C/ZB"
-mkdir -p "$suite/A"
-mkdir -p "$zb/2D" "$zb/3D" "$zb/PAINT" "$zb/UTILS" "$zb/WORK"
+mkdir -p "$suite/A" "$suite/B"
+mkdir -p "$zb/2D/TYPE" "$zb/3D" "$zb/PAINT" "$zb/UTILS" "$zb/WORK"
 for f in zb_menu.dat ZB_MENU.HLP; do
   [[ -e "$zb/$f" ]] || cp "$root/shell/sample/$f" "$zb/$f"
 done
 for f in "$root"/shell/sample/files/*; do
   [[ -e "$zb/WORK/$(basename "$f")" ]] || cp "$f" "$zb/WORK/"
 done
+# A screen dump for DPXCONV, made here rather than kept (300 KB of planes).
+[[ -e "$zb/WORK/SCREEN.DPB" ]] || python3 "$root/shell/sample/make_dump.py" "$zb/WORK/SCREEN.DPB"
+# The typeface diskette for FACEDESK's "/L A:", and the library it adds to
+# (which must hold an if.fnt).
+for f in "$root"/shell/sample/diskette/*; do
+  [[ -e "$suite/A/$(basename "$f")" ]] || cp "$f" "$suite/A/"
+done
+[[ -e "$zb/2D/TYPE/if.fnt" ]] || : > "$zb/2D/TYPE/if.fnt"
 
 # Every program of ours in UTILS under its DOS name, with the data files
 # they read beside them.
@@ -41,8 +51,31 @@ for p in "$bin"/*; do
 done
 
 # The program entries of the menu file (string N the program, N + 1 its
-# directory): ours where built, else a stand-in file, so that the program's
-# button is enabled and the hand-over reaches temp.bat.
+# directory): ours where built, else a stand-in, so that the program's
+# button is enabled and the hand-over reaches temp.bat. A stand-in run
+# directly (the hidden-line program and the renderer, started by temp.bat
+# under their own names) says it is not part of this build and waits for a
+# key, as the batch stand-ins below do.
+standin_exe() {
+  local target=$1 program=$2 label
+  case ${program^^} in
+    HIDE.EXE) label="The hidden-line program" ;;
+    DEZIDUVO.EXE) label="The renderer" ;;
+    INSTALL.EXE) label="The installer" ;;
+    *) label=${program%.*} ;;
+  esac
+  {
+    printf '#!/bin/sh
+# Stand-in for %s, a program of the suite that is not part of this build.
+' "$program"
+    printf 'printf "%%s\\r\\n" "%s is not part of this build." "ZB_MENU handed over: %s $*"
+' "$label" "$program"
+    printf 'exec "${ZB_BIN:-%s}/command" /c PAUSE
+' "$bin"
+  } > "$target"
+  chmod +x "$target"
+}
+
 tr -d '\r' < "$zb/zb_menu.dat" | awk '
   $1 == "S" && $2 > 1000 && $2 < 1300 { t = $3; sub(/\^.*/, "", t); s[$2] = t }
   END { for (n in s) if (toupper(s[n]) ~ /\.EXE$/ && substr(s[n + 1], 1, 1) == "\\") print s[n], s[n + 1] }' |
@@ -52,9 +85,9 @@ while read -r program dir; do
   ours="$bin/$(echo "${program%.*}" | tr '[:upper:]' '[:lower:]')"
   if [[ -x "$ours" && -f "$ours" ]]; then
     ln -sfn "$ours" "$target"
-  elif [[ ! -e "$target" || -L "$target" ]]; then
+  elif [[ ! -e "$target" || -L "$target" ]] || grep -q "a program of the suite that is not part of this build" "$target"; then
     rm -f "$target"
-    printf 'Stand-in for %s, a program of the suite that is not part of this build.\r\n' "$program" > "$target"
+    standin_exe "$target" "$program"
   fi
 done
 
@@ -99,4 +132,7 @@ export ZB_WRITE_PROTECT=B
 export ZB_CWD_C='\ZB'
 export ZB_BIN="$bin"
 export ZB_LPT1="${ZB_LPT1:-$suite/LPT1.PRN}"
+# The terminal's mouse as the display driver's pointer, unless the user
+# chose a driver setting (ZB_DRAVIX=window, or ZB_DRAVIX= for none).
+export ZB_DRAVIX="${ZB_DRAVIX-pointer}"
 exec "$bin/zb" "$@"

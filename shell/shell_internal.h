@@ -24,4 +24,7 @@ struct SelectedFiles {
   int count;
 };
 void build_selected_files(SelectedFiles& files);
-void write_temp_bat(const char* program, const char* arguments);
+// temp.bat in the start directory, put in place only when every write and
+// the close succeeded; false (and no temp.bat) otherwise.
+bool write_temp_bat(const char* program, const char* arguments);
+std::string temp_bat_name();

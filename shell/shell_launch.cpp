@@ -45,9 +45,16 @@ void show_busy(int16_t text) {
   show_busy_menu();
 }
 
-[[noreturn]] void hand_over(const char* program, const char* arguments, int code, bool save) {
+// Ends ZB_MENU for the start batch file; returns only when temp.bat could
+// not be written whole (told with message 19 and the file's name): with
+// nothing to run, the menu goes on.
+void hand_over(const char* program, const char* arguments, int code, bool save) {
   dos_chdir(start_directory);
-  write_temp_bat(program, arguments);
+  if (!write_temp_bat(program, arguments)) {
+    menu_alert(STR_COMMAND_FAILED, 1, temp_bat_name().c_str());
+    redraw_current_menu();
+    return;
+  }
   if (save) save_menus_on_exit(shell_menu_file);
   exit_with_code(code);
 }
@@ -94,24 +101,40 @@ void build_selected_files(SelectedFiles& files) {
   }
 }
 
-void write_temp_bat(const char* program, const char* arguments) {
-  std::string name = shell_join_path(start_directory, "\\temp.bat");
+std::string temp_bat_name() { return shell_join_path(start_directory, "\\temp.bat"); }
+
+bool write_temp_bat(const char* program, const char* arguments) {
+  std::string name = temp_bat_name();
   if (dos_exists(name)) dos_delete(name);
-  DosStream* out = dos_fopen(name, "wt");
-  if (!out) return;  // the exit code still names the program
+  // Written beside its name and put in place only when whole: the start
+  // batch file never runs a cut one.
+  std::string companion;
+  DosStream* out = dos_fopen_companion(name, "wt", companion);
+  if (!out) return false;
+  bool ok = true;
+  auto put = [&ok, out](const char* text) { ok = dos_fputs(text, out) >= 0 && ok; };
+  auto line = [&ok, out](const std::string& a, const std::string& b) {
+    ok = dos_fprintf(out, "%s %s\n", a.c_str(), b.c_str()) >= 0 && ok;
+  };
   DosVersion v = dos_version();
-  dos_fputs(v.major > 3 || (v.major == 3 && v.minor >= 2) ? "@ECHO OFF\n" : "ECHO OFF\n", out);
-  dos_fputs("CLS\n", out);
+  put(v.major > 3 || (v.major == 3 && v.minor >= 2) ? "@ECHO OFF\n" : "ECHO OFF\n");
+  put("CLS\n");
   if (!equal_without_case(program, "HIDE")) {
-    dos_fprintf(out, "%s %s\n", program, arguments);
+    line(program, arguments);
   } else {
-    dos_fprintf(out, "cd %s\n", shell_join_path(start_directory, menu_string(STR_HIDE_DIRECTORY)).c_str());
-    dos_fprintf(out, "%s %s\n", menu_string(STR_HIDE_PROGRAM), arguments);
-    if (arguments[0] == '\0' || arguments[1] != 'J') dos_fputs("pause\n", out);
-    dos_fputs("cd ..\n", out);
-    dos_fputs("ZB\n", out);
+    line("cd", shell_join_path(start_directory, menu_string(STR_HIDE_DIRECTORY)));
+    line(menu_string(STR_HIDE_PROGRAM), arguments);
+    if (arguments[0] == '\0' || arguments[1] != 'J') put("pause\n");
+    put("cd ..\n");
+    put("ZB\n");
   }
-  dos_fclose(out);
+  ok = !dos_ferror(out) && ok;
+  ok = dos_fclose(out) == 0 && ok;
+  if (!ok) {
+    dos_discard_companion(companion);
+    return false;
+  }
+  return dos_put_in_place(companion, name);
 }
 
 void launch_program(const char* program_text, const char* directory, char* arguments) {
@@ -125,32 +148,32 @@ void launch_program(const char* program_text, const char* directory, char* argum
   if (!dos_chdir(shell_join_path(start_directory, dir.c_str()))) return;
   if (!program_found(program)) return;
   switch (n) {
-    case CMD_INSTALL: hand_over("INST", arguments, 8, true);
-    case CMD_DRAFT: hand_over("2DMAKO", arguments, 4, true);
-    case CMD_MODELLER: hand_over("3DKUBO", arguments, 2, true);
-    case CMD_PAINT: hand_over("PAINT", arguments, 6, true);
-    case CMD_DXF: hand_over("DXF", arguments, 14, true);
+    case CMD_INSTALL: return hand_over("INST", arguments, 8, true);
+    case CMD_DRAFT: return hand_over("2DMAKO", arguments, 4, true);
+    case CMD_MODELLER: return hand_over("3DKUBO", arguments, 2, true);
+    case CMD_PAINT: return hand_over("PAINT", arguments, 6, true);
+    case CMD_DXF: return hand_over("DXF", arguments, 14, true);
     case CMD_DISPLAY:
       add_files(arguments, files, "", STR_FILE_PREFIX);
-      hand_over("DISP", arguments, 12, true);
+      return hand_over("DISP", arguments, 12, true);
     case CMD_MOVIE:
       add_files(arguments, files, " -C ", STR_MOVIE_PREFIX);
-      hand_over("MOVIE", arguments, 10, true);
+      return hand_over("MOVIE", arguments, 10, true);
     case CMD_MOVIE_LOOP:
       add_files(arguments, files, is_button_selected(LOOP_OPTION_BUTTON) ? " -L10 " : "",
                 STR_MOVIE_PREFIX);
-      hand_over("MOVIE", arguments, 10, true);
+      return hand_over("MOVIE", arguments, 10, true);
     case CMD_HIDE:
       show_busy(STR_BUSY_HIDE);
       add_files(arguments, files, "", STR_HIDE_PREFIX);
       shell_skip_save = 0;
-      hand_over("HIDE", arguments, 8, true);
-    case CMD_HIDE_JUMP: hand_over("HIDE", arguments, 8, false);
+      return hand_over("HIDE", arguments, 8, true);
+    case CMD_HIDE_JUMP: return hand_over("HIDE", arguments, 8, false);
     case CMD_RENDER:
       show_busy(STR_BUSY_RENDER);
       add_files(arguments, files, "", STR_HIDE_PREFIX);
       shell_skip_save = 0;
-      hand_over("UTILS\\DEZIDUVO", arguments, 8, true);
+      return hand_over("UTILS\\DEZIDUVO", arguments, 8, true);
     case 1050:
     case 1055:
     case 1063:
@@ -168,7 +191,7 @@ void launch_program(const char* program_text, const char* directory, char* argum
       return;
     default: {
       std::string full = shell_join_path(start_directory, dir.c_str()) + "\\" + program_name;
-      hand_over(full.c_str(), arguments, 8, false);
+      return hand_over(full.c_str(), arguments, 8, false);
     }
   }
 }

@@ -126,7 +126,7 @@ void shell_main(int argc, char** argv) {
   dos_set_critical_hook(critical_error_handler);
   for (int16_t dir : {1021, 1031, 1041, 1141}) read_jump_request(menu_string(dir));
   show_opening_screen("ZEMBRIK MENU", "The utility set of the ZEMBRIK MAKO suite",
-                      "Arrows and Enter choose, hot keys act, Esc goes back");
+                      "A key in brackets chooses its button; Esc goes back");
   check_program_buttons();
   shell_loop();
   exit_with_code(0);

@@ -139,24 +139,24 @@ int read_chars_txt(StrokeFontTable& table, DosStream* out, DosStream* in) {
 }
 
 int write_font_files(const StrokeFontTable& table, DosStream* out) {
-  int data = dos_create(DATA_FILE);
-  if (data < 0) {
-    report_file_error(out, "create", DATA_FILE);
+  // Both files are written beside their names and put in place together
+  // once both are whole: a failure leaves the older pair as it was.
+  std::string data_companion, index_companion;
+  auto fail = [&](const char* what, const char* name) {
+    dos_discard_companion(data_companion);
+    dos_discard_companion(index_companion);
+    report_file_error(out, what, name);
     return 1;
-  }
+  };
+  int data = dos_create_companion(DATA_FILE, data_companion);
+  if (data < 0) return fail("create", DATA_FILE);
   bool ok = true;
   for (int code = 0; code < STROKE_CODES && ok; ++code)
     if (table.rows[code][0] > 0) ok = write_words(data, table.rows[code] + 1, table.rows[code][0]);
   ok = dos_close(data) && ok;
-  if (!ok) {
-    report_file_error(out, "write", DATA_FILE);
-    return 1;
-  }
-  int index = dos_create(INDEX_FILE);
-  if (index < 0) {
-    report_file_error(out, "create", INDEX_FILE);
-    return 1;
-  }
+  if (!ok) return fail("write", DATA_FILE);
+  int index = dos_create_companion(INDEX_FILE, index_companion);
+  if (index < 0) return fail("create", INDEX_FILE);
   uint16_t totals[STROKE_CODES];
   uint16_t total = 0;
   for (int code = 0; code < STROKE_CODES; ++code) {
@@ -167,9 +167,15 @@ int write_font_files(const StrokeFontTable& table, DosStream* out) {
   for (int code = 0; code < STROKE_CODES; ++code) tf_put16(bytes + 2 * code, totals[code]);
   ok = dos_write(index, bytes, sizeof bytes) == static_cast<long>(sizeof bytes);
   ok = dos_close(index) && ok;
-  if (!ok) {
-    report_file_error(out, "write", INDEX_FILE);
-    return 1;
+  if (!ok) return fail("write", INDEX_FILE);
+  if (!dos_put_in_place(data_companion, DATA_FILE)) {
+    data_companion.clear();
+    return fail("write", DATA_FILE);
+  }
+  data_companion.clear();
+  if (!dos_put_in_place(index_companion, INDEX_FILE)) {
+    index_companion.clear();
+    return fail("write", INDEX_FILE);
   }
   return 0;
 }

@@ -215,7 +215,7 @@ TEST_F(DxfReader, MalformedFilesFailWithTheirMessages) {
 
 TEST_F(DxfReader, InputUnitsConvertLengthsOnly) {
   translator_settings.input_unit = UNIT_MM;
-  ASSERT_EQ(load(blocks_file(groups({{0, "BLOCK"}, {2, "B"}, {10, "0"}, {20, "0"}, {0, "ENDBLK"}}),
+  ASSERT_EQ(load(blocks_file(groups({{0, "BLOCK"}, {2, "B"}, {10, "0"}, {20, "0"}, {0, "POINT"}, {10, "0"}, {20, "0"}, {0, "ENDBLK"}}),
                              groups({{0, "LINE"}, {10, "0"}, {20, "0"}, {11, "25.4"}, {21, "0"},
                                      {0, "INSERT"}, {2, "B"}, {10, "254"}, {20, "0"}, {41, "2"}, {70, "2"}, {44, "25.4"},
                                      {0, "CIRCLE"}, {10, "0"}, {20, "0"}, {40, "50.8"}}))), 1);
@@ -275,7 +275,8 @@ TEST_F(DxfReader, EntityRules) {
 
 TEST_F(DxfReader, EntityFieldsAndDefaults) {
   ASSERT_EQ(load(blocks_file(
-                groups({{0, "BLOCK"}, {2, "*U12"}, {10, "1"}, {20, "2"}, {0, "DIMENSION"}, {70, "1"}, {0, "ENDBLK"}}),
+                groups({{0, "BLOCK"}, {2, "*U12"}, {10, "1"}, {20, "2"}, {0, "DIMENSION"}, {70, "1"},
+                        {0, "POINT"}, {10, "1"}, {20, "2"}, {0, "ENDBLK"}}),
                 groups({{0, "INSERT"}, {2, "*U12"}, {10, "5"}, {20, "5"}, {30, "0"}, {38, "7"}, {70, "3"}, {71, "2"},
                         {0, "DIMENSION"}, {70, "129"}, {10, "1"}, {20, "2"}, {13, "3"}, {23, "4"}, {1, "%%c<>"}, {50, "30"},
                         {0, "POLYLINE"}, {70, "17"}, {75, "8"}, {71, "4"}, {72, "5"}, {73, "8"}, {74, "9"},
@@ -283,7 +284,7 @@ TEST_F(DxfReader, EntityFieldsAndDefaults) {
                         {0, "SEQEND"},
                         {0, "LINE"}, {6, "HIDDEN"}, {8, "PARTS"}, {62, "5"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}}))), 1);
   auto b = blocks();
-  ASSERT_EQ(types_in(b), (std::vector<int>{DB_BLOCK, DB_END_BLOCK}));
+  ASSERT_EQ(types_in(b), (std::vector<int>{DB_BLOCK, DB_POINT, DB_END_BLOCK}));
   EXPECT_EQ(b[0].text, "U12");
   EXPECT_EQ(b[0].numbers[1], 2);
   auto e = entities();
@@ -447,6 +448,213 @@ TEST_F(DxfReader, RealsMustBeFiniteNumbers) {
                    binary_real(10, bad) + binary_string(0, "ENDSEC") + binary_string(0, "EOF")), 0) << bad;
     EXPECT_EQ(failure_status.message_id, MSG_BAD_INPUT);
   }
+}
+
+// One LINE on layer WALLS (colour 3) in the layouts of three releases: an
+// R12 file with $HANDLING and handles on its tables, and the groups that
+// R2000 and R2013 files hold in tables, entries and entities (handles,
+// 100 subclass markers, 330 owners, 102 application groups). An
+// application's group holds codes of its own that must not reach the line.
+TEST_F(DxfReader, TablesAndEntitiesOfLaterLayoutsRead) {
+  const std::string r12_header = groups({{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1009"},
+                                         {9, "$HANDLING"}, {70, "1"}, {9, "$HANDSEED"}, {5, "FF"}, {0, "ENDSEC"}});
+  const std::string later_header = groups({{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1015"},
+                                           {9, "$HANDSEED"}, {5, "FF"}, {0, "ENDSEC"}});
+  const std::string line_tail = groups({{10, "1"}, {20, "2"}, {30, "0"}, {11, "4"}, {21, "6"}, {31, "0"}});
+  struct Case {
+    const char* release;
+    std::string file;
+  } cases[] = {
+      {"R12", r12_header +
+                  groups({{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LTYPE"}, {5, "5"}, {70, "1"},
+                          {0, "LTYPE"}, {5, "14"}, {2, "CONTINUOUS"}, {70, "0"}, {0, "ENDTAB"},
+                          {0, "TABLE"}, {2, "LAYER"}, {5, "2"}, {70, "1"},
+                          {0, "LAYER"}, {5, "10"}, {2, "WALLS"}, {70, "0"}, {62, "3"}, {6, "CONTINUOUS"},
+                          {0, "ENDTAB"}, {0, "ENDSEC"},
+                          {0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {5, "20"}, {8, "WALLS"}}) +
+                  line_tail + groups({{0, "ENDSEC"}, {0, "EOF"}})},
+      {"R2000", later_header +
+                    groups({{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}, {5, "2"}, {330, "0"},
+                            {100, "AcDbSymbolTable"}, {70, "1"},
+                            {0, "LAYER"}, {5, "10"}, {330, "2"}, {100, "AcDbSymbolTableRecord"},
+                            {100, "AcDbLayerTableRecord"}, {2, "WALLS"}, {70, "0"}, {62, "3"}, {6, "CONTINUOUS"},
+                            {370, "-3"}, {390, "F"}, {0, "ENDTAB"}, {0, "ENDSEC"},
+                            {0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {5, "20"}, {330, "1F"},
+                            {100, "AcDbEntity"}, {8, "WALLS"}, {100, "AcDbLine"}}) +
+                    line_tail + groups({{0, "ENDSEC"}, {0, "EOF"}})},
+      {"R2013", later_header +
+                    groups({{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}, {5, "2"},
+                            {102, "{ACAD_XDICTIONARY"}, {360, "A"}, {102, "}"}, {330, "0"},
+                            {100, "AcDbSymbolTable"}, {70, "1"},
+                            {0, "LAYER"}, {5, "10"}, {102, "{ACAD_XDICTIONARY"}, {360, "B"}, {102, "}"},
+                            {330, "2"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbLayerTableRecord"},
+                            {2, "WALLS"}, {70, "0"}, {62, "3"}, {6, "CONTINUOUS"}, {290, "1"}, {370, "-3"},
+                            {390, "F"}, {347, "C"}, {0, "ENDTAB"}, {0, "ENDSEC"},
+                            {0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {5, "20"},
+                            {102, "{ACAD_REACTORS"}, {330, "1E"}, {102, "}"},
+                            {102, "{OTHERAPP"}, {8, "NOT_THIS"}, {62, "1"}, {10, "99"}, {102, "}"},
+                            {330, "1F"}, {100, "AcDbEntity"}, {8, "WALLS"}, {100, "AcDbLine"}}) +
+                    line_tail + groups({{0, "ENDSEC"}, {0, "EOF"}})},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(load(c.file), 1) << c.release;
+    auto e = entities();
+    ASSERT_EQ(types_in(e), (std::vector<int>{DB_LINE})) << c.release;
+    EXPECT_EQ(e[0].numbers[0], 1) << c.release;
+    EXPECT_EQ(e[0].numbers[4], 6) << c.release;
+    EXPECT_EQ(e[0].numbers[6], 256) << c.release;  // by layer: the other program's 62 stays out
+    auto layers = dump_list(drawing_db.layer_list);
+    ASSERT_EQ(layers.size(), 1u) << c.release;
+    EXPECT_EQ(layers[0].text, "WALLS") << c.release;
+    EXPECT_EQ(layers[0].numbers[1], 3) << c.release;
+    EXPECT_EQ(e[0].numbers[8], 1) << c.release;  // on WALLS
+  }
+}
+
+// The R12 drawing as ezdxf writes it for R2000 and R2013, in ASCII and
+// binary (two-byte group codes) form: the same entities and block.
+TEST_F(DxfReader, LaterReleasesGiveTheDrawingOfR12) {
+  ASSERT_EQ(load_dxf_file(fixture("drawing.dxf").c_str()), 1);
+  auto r12 = entities();
+  auto bolt = [](const std::vector<DumpRecord>& b) {
+    for (size_t i = 0; i < b.size(); ++i)
+      if (b[i].type == DB_BLOCK && b[i].text == "BOLT") {
+        std::vector<DumpRecord> out;
+        for (size_t k = i; k < b.size() && (out.empty() || out.back().type != DB_END_BLOCK); ++k) out.push_back(b[k]);
+        return out;
+      }
+    return std::vector<DumpRecord>{};
+  };
+  auto r12_bolt = bolt(blocks());
+  ASSERT_FALSE(r12_bolt.empty());
+  for (const char* name : {"r2000d.dxf", "r2000db.dxf", "r2013d.dxf", "r2013db.dxf"}) {
+    ASSERT_EQ(load_dxf_file(fixture(name).c_str()), 1) << name;
+    EXPECT_EQ(compare_dumps(r12, entities(), 1e-9), "") << name;
+    EXPECT_EQ(compare_dumps(r12_bolt, bolt(blocks()), 1e-9), "") << name;
+  }
+}
+
+// A real whose text is not wholly a number fails the file: a decimal comma
+// is not a point.
+TEST_F(DxfReader, DecimalCommaFailsTheFile) {
+  struct Case {
+    const char* value;
+    int16_t loads;
+  } cases[] = {{"0,1", 0}, {"2,5", 0}, {"1.5x", 0}, {"-3,25e2", 0}, {"1.5", 1}, {"1.5 ", 1}, {" 2", 1}, {"1e2", 1}};
+  for (const auto& c : cases) {
+    failure_status.message_id = 0;
+    EXPECT_EQ(load(entities_file(groups({{0, "POINT"}, {10, c.value}, {20, "1"}}))), c.loads) << c.value;
+    if (!c.loads) {
+      EXPECT_EQ(failure_status.message_id, MSG_BAD_INPUT) << c.value;
+    }
+  }
+  // the same far into a file, where the reader takes its quick path
+  std::string many;
+  for (int i = 0; i < 200; ++i) many += groups({{0, "POINT"}, {10, "1.25"}, {20, "2.5"}});
+  EXPECT_EQ(load(entities_file(many + groups({{0, "POINT"}, {10, "0,1"}, {20, "1"}}) + many)), 0);
+}
+
+// A UTF-8 byte order mark before the first group is no part of it.
+TEST_F(DxfReader, AByteOrderMarkIsPassedOver) {
+  EXPECT_EQ(load("\xEF\xBB\xBF" + entities_file(groups({{0, "POINT"}, {10, "1"}, {20, "1"}}))), 1);
+  EXPECT_EQ(types_in(entities()), (std::vector<int>{DB_POINT}));
+}
+
+// What gives no record is counted by kind; a drawing with nothing placed
+// fails, and says which kind it met first.
+TEST_F(DxfReader, PassedOverKindsAreCountedAndEmptyDrawingsFail) {
+  const std::string line = groups({{0, "LINE"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}});
+  struct Case {
+    const char* what;
+    std::string file;
+    int16_t loads;
+    const char* note;         // text of the passed-over note, "" for none
+    int16_t extra;            // cause on failure
+    const char* first_kind;
+  } cases[] = {
+      {"kinds beside a line",
+       entities_file(groups({{0, "LWPOLYLINE"}, {90, "2"}, {0, "MTEXT"}, {1, "x"}, {0, "LWPOLYLINE"}}) + line), 1,
+       "2 LWPOLYLINE, 1 MTEXT", 0, ""},
+      {"block library", blocks_file(groups({{0, "BLOCK"}, {2, "B"}, {10, "0"}, {20, "0"}}) + line +
+                                        groups({{0, "ENDBLK"}}), ""),
+       0, "", 0, ""},
+      {"insert of an empty block beside a line",
+       blocks_file(groups({{0, "BLOCK"}, {2, "T"}, {0, "ATTDEF"}, {1, "x"}, {0, "ENDBLK"}}),
+                   groups({{0, "INSERT"}, {2, "T"}, {10, "0"}, {20, "0"}}) + line),
+       1, "1 ATTDEF, 1 INSERT (empty block)", 0, ""},
+      {"insert of an empty block alone",
+       blocks_file(groups({{0, "BLOCK"}, {2, "T"}, {0, "ATTDEF"}, {1, "x"}, {0, "ENDBLK"}}),
+                   groups({{0, "INSERT"}, {2, "T"}, {10, "0"}, {20, "0"}})),
+       0, "1 ATTDEF, 1 INSERT (empty block)", CAUSE_NOT_TAKEN, "ATTDEF"},
+      {"only later kinds", entities_file(groups({{0, "ELLIPSE"}, {0, "SPLINE"}})), 0, "1 ELLIPSE, 1 SPLINE",
+       CAUSE_NOT_TAKEN, "ELLIPSE"},
+      {"polyface", entities_file(groups({{0, "POLYLINE"}, {70, "64"}, {0, "VERTEX"}, {0, "SEQEND"}}) + line), 1,
+       "1 POLYLINE (polyface)", 0, ""},
+      {"prose", "This is a letter,\nnot a drawing.\n", 0, "", CAUSE_NOT_DXF, ""},
+  };
+  for (const auto& c : cases) {
+    failure_status = FailureStatus{0, 0};
+    EXPECT_EQ(load(c.file), c.loads) << c.what;
+    EXPECT_EQ(file_notes[0].label_id, c.note[0] ? STR_NOTE_PASSED_OVER : 0) << c.what;
+    EXPECT_STREQ(file_notes[0].text, c.note) << c.what;
+    if (!c.loads) {
+      EXPECT_EQ(failure_status.message_id, MSG_BAD_INPUT) << c.what;
+      EXPECT_EQ(failure_status.extra_message_id, c.extra) << c.what;
+      EXPECT_STREQ(failure_detail, c.first_kind) << c.what;
+    }
+  }
+}
+
+// An insert whose normal is -z is mirrored: the block's points land where
+// the object coordinates put them. Block B: a line (0,0)-(1,0) and a point
+// (0,1); insert at (2,3) of its object system, rotation 30, scale 2. In
+// the object system (1,0) goes to (2 + 2 cos 30, 3 + 2 sin 30) and (0,1)
+// to (2 - 2 sin 30, 3 + 2 cos 30); the system maps x to -x.
+TEST_F(DxfReader, MirroredInsertPlacesTheBlockMirrored) {
+  ASSERT_EQ(load(blocks_file(groups({{0, "BLOCK"}, {2, "B"}, {10, "0"}, {20, "0"},
+                                     {0, "LINE"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"},
+                                     {0, "POINT"}, {10, "0"}, {20, "1"}, {0, "ENDBLK"}}),
+                             groups({{0, "INSERT"}, {2, "B"}, {10, "2"}, {20, "3"}, {41, "2"}, {42, "2"},
+                                     {43, "2"}, {50, "30"}, {210, "0"}, {220, "0"}, {230, "-1"}}))), 1);
+  auto e = entities();
+  ASSERT_EQ(types_in(e), (std::vector<int>{DB_INSERT}));
+  Matrix4 m;
+  HeapHandle insert = db_next(drawing_db.entity_list);
+  ASSERT_EQ(build_insert_transform(insert, m), 1);
+  const double c30 = std::cos(M_PI / 6), s30 = std::sin(M_PI / 6);
+  struct Case {
+    Point3 block_point, world;
+  } cases[] = {{{0, 0, 0}, {-2, 3, 0}}, {{1, 0, 0}, {-(2 + 2 * c30), 3 + 2 * s30, 0}},
+               {{0, 1, 0}, {-(2 - 2 * s30), 3 + 2 * c30, 0}}, {{0, 0, 1}, {-2, 3, -2}}};
+  for (const auto& c : cases) {
+    Point3 p;
+    mat_apply(p, c.block_point, m);
+    EXPECT_NEAR(p.x, c.world.x, 1e-9);  // the geometry library's pi
+    EXPECT_NEAR(p.y, c.world.y, 1e-9);
+    EXPECT_NEAR(p.z, c.world.z, 1e-9);
+  }
+  Point3 lo, hi;
+  ASSERT_EQ(db_extents(lo, hi), 1);
+  EXPECT_NEAR(lo.x, -(2 + 2 * c30), 1e-9);
+  EXPECT_NEAR(hi.x, -1, 1e-9);
+  EXPECT_NEAR(lo.y, 3, 1e-9);
+  EXPECT_NEAR(hi.y, 3 + 2 * c30, 1e-9);
+}
+
+// A drawing beyond the heap fails as a record that cannot be stored, with
+// the cause that says so (here a heap of sixteen 1 KB pages).
+class DxfReaderSmallHeap : public DxfReader {
+ protected:
+  bool start_heap() override { return start_test_heap(1, 16, 0); }
+};
+
+TEST_F(DxfReaderSmallHeap, ADrawingBeyondTheHeapSaysSo) {
+  std::string lines;
+  for (int i = 0; i < 2000; ++i)
+    lines += groups({{0, "LINE"}, {10, "0"}, {20, std::to_string(i)}, {11, "1"}, {21, std::to_string(i)}});
+  EXPECT_EQ(load(entities_file(lines)), 0);
+  EXPECT_EQ(failure_status.message_id, MSG_CONVERSION_FAILED);
+  EXPECT_EQ(failure_status.extra_message_id, CAUSE_NO_MEMORY);
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <iterator>
+#include <fstream>
+#include <filesystem>
+#include <csignal>
+#include <sys/wait.h>
 
 #include <clocale>
 #include <cstring>
@@ -356,12 +361,26 @@ TEST_F(DxfWriter, FailuresLeaveNoFile) {
   EXPECT_EQ(export_dxf(SOURCE), 0);
   EXPECT_EQ(failure_status.message_id, MSG_CONVERSION_FAILED);
   std::strcpy(translator_settings.dxf_dir, "C:\\OUT\\");
-  // A disk that fills up part way.
+  // A disk that fills up part way: nothing is left beside the output, and
+  // an older output stays as it was.
+  std::ofstream(host("out/SAMPLE.DXF"), std::ios::binary) << "older";
+  dos_set_full_after(2, 300);
+  EXPECT_EQ(export_dxf(SOURCE), 0);
+  dos_set_full_after(2, -1);
+  EXPECT_EQ(failure_status.extra_message_id, CAUSE_CANNOT_WRITE);
+  EXPECT_EQ(read_host("out/SAMPLE.DXF"), "older");
+  int beside = 0;
+  for (const auto& e : std::filesystem::directory_iterator(host("out")))
+    if (e.path().filename() != "SAMPLE.DXF") ++beside;
+  EXPECT_EQ(beside, 0);
+  std::filesystem::remove(host("out/SAMPLE.DXF"));
+  // A name that is a link is replaced, never written through.
   if (std::filesystem::exists("/dev/full")) {
     std::filesystem::create_symlink("/dev/full", host("out/SAMPLE.DXF"));
-    EXPECT_EQ(export_dxf(SOURCE), 0);
-    std::error_code ec;
-    std::filesystem::remove(host("out/SAMPLE.DXF"), ec);
+    EXPECT_EQ(export_dxf(SOURCE), 1);
+    EXPECT_FALSE(std::filesystem::is_symlink(host("out/SAMPLE.DXF")));
+    EXPECT_EQ(read_host("out/SAMPLE.DXF").rfind("999\r\n", 0), 0u);
+    std::filesystem::remove(host("out/SAMPLE.DXF"));
   }
   // A record that cannot be read: a broken link in the entity list.
   HeapHandle last = db_prev(drawing_db.entity_list);
@@ -465,6 +484,51 @@ TEST_F(DxfWriter, FourPageBuffersGiveTheSameResults) {
   }
   EXPECT_EQ(compare_dumps(dumps[0], dumps[1], 0), "");
   EXPECT_EQ(outputs[0], outputs[1]);
+}
+
+// A signal in the middle of writing a DXF (SIGTERM, SIGHUP, SIGINT) leaves
+// no cut file under the final name and no companion beside it: the child
+// writes the drawing again and again, removing the output before each
+// pass, and whenever the signal comes the output is absent or whole.
+TEST(DxfWriterSignals, ASignalLeavesNoCutFileAndNoCompanion) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    char pattern[] = "/tmp/dxf_signal_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    std::string dir = pattern;
+    std::filesystem::create_directories(dir + "/OUT");
+    std::filesystem::create_directories(dir + "/IN");
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::execl(EXPORT_CHILD_PATH, EXPORT_CHILD_PATH, dir.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // the first pass is complete, and the next one is under way
+    bool first = false;
+    for (int waited = 0; waited < 60000 && !first; waited += 5) {
+      first = std::filesystem::exists(dir + "/first");
+      if (!first) ::usleep(5000);
+    }
+    EXPECT_TRUE(first) << sig;
+    for (int waited = 0; waited < 20000 && std::filesystem::exists(dir + "/OUT/LINES.DXF"); waited += 1)
+      ::usleep(1000);
+    ::kill(pid, sig);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir + "/OUT")) left.push_back(e.path().filename());
+    EXPECT_LE(left.size(), 1u) << sig;
+    for (const std::string& name : left) {
+      EXPECT_EQ(name, "LINES.DXF") << sig;
+      std::ifstream in(dir + "/OUT/" + name, std::ios::binary);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(text.size() >= 5 ? text.substr(text.size() - 5) : text, "EOF\r\n") << sig;
+    }
+    for (const auto& e : std::filesystem::directory_iterator(dir))  // the swap file went too
+      EXPECT_NE(e.path().filename().string().rfind("ZB", 0), 0u) << sig;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
-"""Writes the DXF fixtures of the reader tests with ezdxf, as R12 in ASCII
-and binary form, into the directory given on the command line."""
+"""Writes the DXF fixtures of the reader tests with ezdxf, as R12 (and the
+same drawing as R2000 and R2013) in ASCII and binary form, into the directory given on the command line."""
 import sys
 
 import ezdxf
 
 
-def drawing():
-    doc = ezdxf.new("R12")
+def drawing(release="R12"):
+    doc = ezdxf.new(release)
     doc.layers.add("WALLS", color=3, linetype="DASHED")
     frozen = doc.layers.add("HIDDEN", color=5)
     frozen.freeze()
@@ -49,6 +49,12 @@ def main():
     later = ezdxf.new("R2000")
     later.modelspace().add_lwpolyline([(0, 0), (1, 1)])
     later.saveas(out + "/r2000.dxf")
+    # The same drawing in the layouts of later releases: handles, subclass
+    # markers, owners and application groups everywhere.
+    for release, name in (("R2000", "r2000d"), ("R2013", "r2013d")):
+        doc = drawing(release)
+        doc.saveas(out + "/" + name + ".dxf")
+        doc.saveas(out + "/" + name + "b.dxf", fmt="bin")
 
 
 main()

@@ -29,7 +29,8 @@ def walk(entities, depth=0):
         if kind == "LINE":
             print("LINE", layer, *map(fmt, entity.dxf.start), *map(fmt, entity.dxf.end))
         elif kind == "CIRCLE":
-            print("CIRCLE", layer, *map(fmt, entity.dxf.center), fmt(entity.dxf.radius))
+            # the centre in world coordinates (it is stored in the circle's own)
+            print("CIRCLE", layer, *map(fmt, entity.ocs().to_wcs(entity.dxf.center)), fmt(entity.dxf.radius))
         elif kind == "ARC":
             print("ARC", layer, *map(fmt, entity.dxf.center), fmt(entity.dxf.radius),
                   fmt(entity.dxf.start_angle), fmt(entity.dxf.end_angle))

@@ -123,4 +123,35 @@ TEST_F(SwapFile, DeletedOnEveryWayOut) {
   }
 }
 
+// A work directory on a drive that takes no file (write-protected, not
+// ready) ends the search for a swap name at the first answer: the disk
+// error is raised once, not once a name, and the start fails.
+int critical_calls;
+DosCriticalAnswer count_and_fail(const DosCriticalError&) {
+  ++critical_calls;
+  return DOSCRIT_FAIL;
+}
+
+TEST_F(SwapFile, ADriveThatTakesNoFileEndsTheNameSearchAtOnce) {
+  fs::create_directories(root + "/floppy");
+  dos_map_drive(0, root + "/floppy");
+  std::strcpy(translator_settings.work_dir, "A:\\");
+  DosCriticalHook previous = dos_set_critical_hook(count_and_fail);
+  struct Case {
+    const char* what;
+    bool read_only;
+    bool mapped;
+  } cases[] = {{"write-protected", true, true}, {"not ready", false, false}};
+  for (const auto& c : cases) {
+    critical_calls = 0;
+    dos_set_drive_read_only(0, c.read_only);
+    if (!c.mapped) dos_unmap_drive(0);
+    EXPECT_EQ(vh_init(), 0) << c.what;
+    EXPECT_LE(critical_calls, 1) << c.what;
+    EXPECT_TRUE(fs::is_empty(root + "/floppy")) << c.what;
+  }
+  dos_set_critical_hook(previous);
+  std::strcpy(translator_settings.work_dir, "C:\\WORK\\");
+}
+
 }  // namespace

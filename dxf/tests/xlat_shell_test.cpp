@@ -483,7 +483,8 @@ TEST_F(Xlat, LogHoldsHeaderEntriesAndFooter) {
                          "\tBAD.DXF\n"
                          "\t\tThe file cannot be opened or read.\tBAD.DXF was not converted.\n\n"
                          "\tNOWRITE.DXF\n"
-                         "\t\tNo free detail file is left in the drawing sets.\tNOWRITE.DXF was not converted.\n\n"
+                         "\t\tNo free detail file is left in the drawing sets.\tNOWRITE.DXF was not converted.\n"
+                         "\t\tRaise the files per set, or split the drawing.\n\n"  // the second line too
                          "\tD.DXF\n"
                          "\t\tConverted.\n\n"
                          "\n\n\tSun Sep  9 01:46:40 2001\n"
@@ -629,7 +630,11 @@ TEST_F(Xlat, CriticalErrorRetriesOnlyAsAskedAndAFewTimes) {
       console_pump(1);
     }
   }
-  EXPECT_EQ(left, 4);  // three retries, then the fourth answer gives up
+  // three retries; then no box is shown, since no Retry could be taken
+  EXPECT_EQ(left, 5);
+  test_keys("R");
+  EXPECT_LT(dos_create("A:\\X.DAT"), 0);
+  EXPECT_TRUE(console_script_pending() || bios_peek_key(&key));  // the key was not asked for
 }
 
 TEST_F(Xlat, ConversionWithoutItsEntriesSaysSo) {

@@ -90,7 +90,36 @@ struct DxfxlatInTmux : ::testing::Test, tmux_driver::TmuxSession {
   }
 
   int exit_code(int timeout_ms = 8000) const { return exit_code_in(root + "/rc", timeout_ms); }
+
+  // A file once it holds `text` (a log is complete when its footer is in).
+  std::string wait_for_text_in(const std::string& path, const std::string& text, int timeout_ms = 8000) const {
+    std::string content;
+    for (int waited = 0; waited < timeout_ms; waited += 50) {
+      content = read_file(path);
+      if (content.find(text) != std::string::npos) break;
+      pause_ms(50);
+    }
+    return content;
+  }
+
+  // Names the translation log RUN and starts the batch.
+  void name_the_log() {
+    ASSERT_TRUE(wait_for("Name of the translation log")) << screen();
+    for (const char* key : {"R", "U", "N", "Enter", "O"}) send(key);
+  }
 };
+
+// A drawing as another program writes it for R2000: a line, and kinds the
+// translator has no place for.
+const char* const LATER_SCRIPT =
+    "import sys, ezdxf\n"
+    "doc = ezdxf.new('R2000')\n"
+    "msp = doc.modelspace()\n"
+    "msp.add_line((0, 0), (8, 3))\n"
+    "msp.add_lwpolyline([(0, 0), (1, 1), (2, 0)])\n"
+    "msp.add_lwpolyline([(0, 2), (1, 3)])\n"
+    "msp.add_mtext('two lines', dxfattribs={'insert': (1, 1)})\n"
+    "doc.saveas(sys.argv[1])\n";
 
 }  // namespace
 
@@ -189,4 +218,103 @@ TEST_F(DxfxlatInTmux, RunsOnTheEmulatedDisplay) {
   }
   // the title and the main menu; the last picture is the screen cleared on the way out
   EXPECT_GE(drawn, 2) << pictures;
+}
+
+// A batch of an R12 file, an R2000 file and a file that is no DXF, with
+// the log on: one entry per file with its name, "Converted." or the cause,
+// and what was passed over. The menu file, selected too, fails by its
+// extension; the program's own swap file is never among the rows.
+TEST_F(DxfxlatInTmux, ABatchOfOtherProgramsFilesIsLoggedFileByFile) {
+  std::ofstream(root + "/later.py") << LATER_SCRIPT;
+  ASSERT_EQ(std::system((python3() + " " + root + "/later.py " + work + "/R2000.DXF").c_str()), 0);
+  std::ofstream(work + "/NOTE.DXF") << "Dear reader,\nthis is a letter, not a drawing.\n";
+  start();
+  ASSERT_TRUE(wait_for("R2000.DXF")) << screen();
+  EXPECT_EQ(screen().find("ZBA"), std::string::npos) << screen();  // no swap file in the list
+  send("L");
+  ASSERT_TRUE(wait_for("█ On")) << screen();
+  send("I");  // every file of the list
+  send("1");
+  name_the_log();
+  std::string log = wait_for_text_in(work + "/RUN.LOG", "Translator Log\r\n---");
+  ASSERT_NE(log.find("Translator Log\r\n---"), std::string::npos) << log << screen();
+  struct Entry {
+    const char* name;
+    const char* lines;
+  } entries[] = {
+      {"PLAN.DXF", "\tPLAN.DXF\r\n\t\tConverted.\r\n\r\n"},
+      {"R2000.DXF", "\tR2000.DXF\r\n\t\tConverted.\r\n\t\tPassed over: 2 LWPOLYLINE, 1 MTEXT\r\n\r\n"},
+      {"NOTE.DXF", "\tNOTE.DXF\r\n\t\tThe input is damaged or not prepared for it.\tNOTE.DXF was not converted.\r\n"
+                   "\t\tNot a DXF file.\r\n\r\n"},
+      {"dxfmain.dat", "\tdxfmain.dat\r\n\t\tThe file's extension does not fit this conversion.\t"
+                      "dxfmain.dat was not converted.\r\n\r\n"},
+  };
+  for (const auto& e : entries) EXPECT_NE(log.find(e.lines), std::string::npos) << e.name << "\n" << log;
+  EXPECT_EQ(log.find("ZB"), std::string::npos) << log;
+  EXPECT_TRUE(fs::exists(work + "/R20000.DRW"));
+
+  // the R2000 file's drawing set back to DXF: the independent reader's audit
+  // finds no error, and the line is there
+  send("L");
+  ASSERT_TRUE(wait_for("█ Off")) << screen();
+  ASSERT_TRUE(click_text("*.*")) << screen();
+  send("DC", 3);
+  for (const char* key : {"'*'", ".", "D", "R", "W", "Enter"}) send(key);
+  ASSERT_TRUE(wait_for("R20000.DRW")) << screen();
+  ASSERT_TRUE(click_text("R20000.DRW")) << screen();
+  send("3");
+  ASSERT_TRUE(wait_for_file(work + "/R20000.DXF")) << screen();
+  pause_ms(300);
+  send("Q");
+  EXPECT_EQ(exit_code(), 0) << screen();
+  std::string report = output_of(python3() + " " + root + "/geometry.py " + work + "/R20000.DXF 2>&1");
+  EXPECT_EQ(report, "errors 0\nLINE 0.000 0.000 8.000 3.000\n");
+  EXPECT_FALSE(fs::exists(work + "/R20000.DX$"));
+}
+
+// Without the log a failure is a notice: the message, the cause under it
+// and the file's name.
+TEST_F(DxfxlatInTmux, TheNoticeNamesTheFileAndTheCause) {
+  std::ofstream(work + "/NOTE.DXF") << "Dear reader,\nthis is a letter, not a drawing.\n";
+  start();
+  ASSERT_TRUE(wait_for("NOTE.DXF")) << screen();
+  ASSERT_TRUE(click_text("NOTE.DXF")) << screen();
+  send("1");
+  ASSERT_TRUE(wait_for("Not a DXF file.")) << screen();
+  std::string shown = screen();
+  EXPECT_NE(shown.find("The input is damaged or not prepared for it."), std::string::npos) << shown;
+  auto message = cell_of("The input is damaged"), cause = cell_of("Not a DXF file.");
+  EXPECT_GT(message.second, cause.second) << shown;  // the cause under the message
+  // the name in the box, under the cause (the file row is higher up)
+  std::istringstream rows(shown);
+  std::string row;
+  int named_below = 0;
+  for (int y = 24; std::getline(rows, row); --y)
+    if (y < cause.second && row.find("NOTE.DXF") != std::string::npos) ++named_below;
+  EXPECT_EQ(named_below, 1) << shown;
+  send("O");
+  pause_ms(300);
+  send("Q");
+  EXPECT_EQ(exit_code(), 0) << screen();
+}
+
+// A work directory on a write-protected drive: the disk error is asked
+// once, then the start failure, and the program ends.
+TEST_F(DxfxlatInTmux, AWriteProtectedWorkDriveGivesOneQuestionThenTheStartFailure) {
+  std::string floppy = root + "/A";
+  fs::create_directories(floppy);
+  fs::copy_file(fs::path(SAMPLE_DIR) / "dxfmain.dat", floppy + "/dxfmain.dat");
+  ASSERT_EQ(new_session(noting_command("cd " + floppy + " && ZB_DRIVES=C=" + root + "/C\\;A=" + floppy +
+                                           " ZB_DRIVE=A ZB_WRITE_PROTECT=A",
+                                       root, DXFXLAT_BIN)),
+            0);
+  ASSERT_TRUE(wait_for("Disk is write-protected. Retry?", 12000)) << screen();
+  send("C");  // Cancel
+  ASSERT_TRUE(wait_for("The drawing database cannot start.")) << screen();
+  EXPECT_EQ(screen().find("write-protected"), std::string::npos) << screen();
+  send("O");
+  EXPECT_EQ(exit_code(), 1) << screen();
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(floppy)) left.push_back(e.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"dxfmain.dat"});
 }

@@ -220,12 +220,28 @@ TEST(TermDisplay, AnUnchangedFrameSendsNothing) {
   std::vector<uint8_t> cells(VIDEO_SCREEN_BYTES, 0x41);
   presenter.render(cells.data(), true, 5, 5, CURSOR_BLOCK);
   EXPECT_EQ(presenter.render(cells.data(), true, 5, 5, CURSOR_BLOCK), 0u);
-  EXPECT_EQ(presenter.model.cursor_style, 2);
+  EXPECT_EQ(presenter.model.cursor_style, 1);
   presenter.render(cells.data(), true, 5, 5, CURSOR_HIDDEN);
   EXPECT_FALSE(presenter.model.cursor_visible);
   presenter.render(cells.data(), true, 5, 5, CURSOR_NORMAL);
   EXPECT_TRUE(presenter.model.cursor_visible);
-  EXPECT_EQ(presenter.model.cursor_style, 4);
+  EXPECT_EQ(presenter.model.cursor_style, 3);
+}
+
+// The PC's cursor blinks in every shape: DECSCUSR 1 (blinking block) or 3
+// (blinking underline), never a steady one nor the terminal's own (0).
+TEST(TermDisplay, CursorShapesAreTheBlinkingOnes) {
+  struct Case {
+    CursorKind kind;
+    int style;
+  };
+  for (const Case& c : {Case{CURSOR_BLOCK, 1}, Case{CURSOR_HALF, 1}, Case{CURSOR_NORMAL, 3}}) {
+    Presenter presenter;
+    std::vector<uint8_t> cells(VIDEO_SCREEN_BYTES, 0x41);
+    presenter.render(cells.data(), true, 3, 7, c.kind);
+    EXPECT_EQ(presenter.model.cursor_style, c.style) << int(c.kind);
+    EXPECT_TRUE(presenter.model.cursor_visible) << int(c.kind);
+  }
 }
 
 // A dialog of the kind dialog(1) or whiptail show: blue back, grey box,

@@ -23,6 +23,8 @@ class ConsoleTest : public ::testing::Test {
     console_pump(0);
     uint16_t buttons = 0;
     mouse_reset(&buttons);
+    term_tty_set_mouse(false);   // each test's terminal starts with the mouse its own
+    mouse_take_presses();
     speaker_reset_record();
   }
   void TearDown() override {

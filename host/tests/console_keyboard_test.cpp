@@ -1,4 +1,6 @@
 // The BIOS keyboard, the pump and scripted input, headless on the fake clock.
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "console_fixture.h"
@@ -132,6 +134,36 @@ TEST_F(KeyboardTest, AnEmptyScriptEndsAnEndlessWaitWithEsc) {
   const int before = console_script_exhausted_count();
   EXPECT_EQ(bios_read_key(), KEY_ESC);
   EXPECT_EQ(console_script_exhausted_count(), before + 1);
+}
+
+// How a headless program that reads keys for ever, never leaving on Esc,
+// ends: its exit code, or minus the signal. `fed_at` > 0 scripts a key
+// after that many reads, once.
+int endless_reader(int reads_wanted, int fed_at) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    console_script_clear();
+    console_close();
+    console_open(CONSOLE_HEADLESS);
+    for (int n = 1; n <= reads_wanted; ++n) {
+      bios_read_key();
+      if (n == fed_at) console_script_key('a');
+    }
+    ::_exit(9);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+TEST(HeadlessWithoutScript, AProgramThatStaysDespiteEscIsEnded) {
+  struct { int reads, fed_at, code; } cases[] = {
+    {64, 0, 9},                         // as many Esc keys as it may take
+    {1000000, 0, CONSOLE_EXIT_UNATTENDED},
+    {120, 60, 9},                       // something scripted starts the count again
+    {1000000, 60, CONSOLE_EXIT_UNATTENDED},
+  };
+  for (auto& c : cases) EXPECT_EQ(endless_reader(c.reads, c.fed_at), c.code) << c.reads << " " << c.fed_at;
 }
 
 }  // namespace

@@ -5,10 +5,16 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 #include "console_fixture.h"
+#include "dos.h"
 
 namespace {
 
@@ -68,8 +74,15 @@ TEST_F(PtyTest, OpensRawAndPutsEverythingBack) {
   EXPECT_FALSE(console_is_headless());
   EXPECT_FALSE(slave_canonical());
   const std::string opening = drain();
-  for (const char* sequence : {"\x1b[?1049h", "\x1b[?7l", "\x1b[?1006h", "\x1b[?1003h"})
+  for (const char* sequence : {"\x1b[?1049h", "\x1b[?7l"})
     EXPECT_NE(opening.find(sequence), std::string::npos) << sequence + 1;
+  // The mouse is the terminal's until the program resets its own.
+  EXPECT_EQ(opening.find("\x1b[?1000h"), std::string::npos);
+  uint16_t buttons = 0;
+  mouse_reset(&buttons);
+  const std::string reset = drain();
+  for (const char* sequence : {"\x1b[?1000h", "\x1b[?1006h", "\x1b[?1003h"})
+    EXPECT_NE(reset.find(sequence), std::string::npos) << sequence + 1;
   // Typed bytes come in as key words.
   ASSERT_EQ(write(master_, "a\x1b[B", 4), 4);
   EXPECT_EQ(bios_read_key(), 0x1E61);
@@ -80,7 +93,7 @@ TEST_F(PtyTest, OpensRawAndPutsEverythingBack) {
   EXPECT_NE(drain().find("HELLO"), std::string::npos);
   console_close();
   const std::string closing = drain();
-  for (const char* sequence : {"\x1b[?1049l", "\x1b[?7h", "\x1b[?1006l", "\x1b[?25h"})
+  for (const char* sequence : {"\x1b[?1049l", "\x1b[?7h", "\x1b[?1006l", "\x1b[?1000l", "\x1b[?25h"})
     EXPECT_NE(closing.find(sequence), std::string::npos) << sequence + 1;
   EXPECT_TRUE(slave_canonical());
 }
@@ -92,6 +105,36 @@ TEST_F(PtyTest, ATerminalThatGoesAwayEndsTheWaitWithEsc) {
   master_ = -1;
   EXPECT_EQ(bios_read_key(), KEY_ESC);   // instead of waiting for ever
   EXPECT_TRUE(console_is_headless());
+}
+
+TEST_F(PtyTest, AnEndingSignalOnTheTerminalTakesTheCompanionsAlong) {
+  char dir_template[] = "/tmp/console_signal_XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string dir = dir_template;
+  for (int sig : {SIGTERM, SIGHUP}) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      char name[] = "child";
+      char* argv[] = {name, nullptr};
+      dos_startup(1, argv);
+      dos_map_drive(2, dir);
+      dos_set_drive(2);
+      if (console_open_fds(slave_, slave_) != CONSOLE_OK) _exit(3);
+      std::string companion;
+      const int h = dos_create_companion("C:\\OUT.DAT", companion);
+      if (h < 0 || dos_write(h, "cut", 3) != 3) _exit(4);
+      raise(sig);
+      _exit(5);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_TRUE(std::filesystem::is_empty(dir)) << sig;
+    // The terminal was put back on the way out.
+    EXPECT_NE(drain().find("\x1b[?1049l"), std::string::npos);
+    EXPECT_TRUE(slave_canonical());
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(PtyTest, ATooSmallTerminalIsRefusedUntouched) {

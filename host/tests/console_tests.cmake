@@ -7,6 +7,7 @@ zb_add_test(NAME console_tests
           ${CMAKE_CURRENT_LIST_DIR}/console_mouse_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/console_clock_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/console_display_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/term_charset_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/console_demo_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/console_pty_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/console_hooks_test.cpp

@@ -34,7 +34,7 @@ class TmuxPane {
     const std::string script = std::string(CONSDEMO_PATH) + " " + program_arguments +
                                "; echo EXIT=$?; stty -a | tr ' ;' '\\n\\n' | "
                                "grep -E '^-?(icanon|echo|isig|icrnl)$' | tr '\\n' ' '; echo; sleep 600";
-    tmux("-f /dev/null new-session -d -s t -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+    tmux("-f /dev/null new-session -e LC_ALL=C.UTF-8 -d -s t -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
          " " + shell_quote("sh -c " + shell_quote(script)));
   }
   ~TmuxPane() {

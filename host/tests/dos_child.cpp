@@ -31,6 +31,22 @@ int main(int argc, char** argv) {
       int h = dos_create_companion(argv[++i], companion);
       dos_fprintf(out, "companion=%s\n", companion.c_str());
       if (h >= 0) dos_write(h, "cut", 3);
+    } else if (std::strcmp(argv[i], "-l") == 0 && i + 1 < argc) {
+      // A long run into a companion stream, until a signal ends it.
+      std::string companion;
+      DosStream* s = dos_fopen_companion(argv[++i], "w", companion);
+      for (long n = 0; s && n < 50000000; ++n) {
+        dos_fputs("a line of a long output file\n", s);
+        if (n % 2000 == 1999) dos_fseek(s, 0, DOS_SEEK_SET);
+      }
+    } else if (std::strcmp(argv[i], "-r") == 0 && i + 1 < argc) {
+      // A companion, then a wait for input that never comes.
+      std::string companion, line;
+      DosStream* s = dos_fopen_companion(argv[++i], "w", companion);
+      dos_fputs("waiting\n", s);
+      dos_fflush(s);
+      while (dos_getline(dos_stdin(), line)) {
+      }
     } else if (std::strcmp(argv[i], "-w") == 0 && i + 2 < argc) {
       // Writes the text to the file, reporting the count and the close.
       int h = dos_create(argv[i + 1]);

@@ -174,6 +174,49 @@ TEST_F(DosCommands, CopyFilesDirectoriesAndPrinter) {
   EXPECT_NE(dos_command("COPY C:\\SRC\\NONE.DAT C:\\DST > NUL"), 0);
 }
 
+TEST_F(DosCommands, CopyReplacesLinksAndKeepsTheOldTargetOnFailure) {
+  write_host("c/SRC/A.DAT", "new program");
+  write_host("scratch/RASTEPS.EXE", "built program");
+  fs::create_symlink(host("scratch/RASTEPS.EXE"), host("c/UTILS/RASTEPS.EXE"));
+  std::string out;
+  EXPECT_EQ(run_caught("COPY C:\\SRC\\A.DAT C:\\UTILS\\RASTEPS.EXE", out), 0) << out;
+  EXPECT_EQ(read_host("scratch/RASTEPS.EXE"), "built program");
+  EXPECT_FALSE(fs::is_symlink(host("c/UTILS/RASTEPS.EXE")));
+  EXPECT_EQ(read_host("c/UTILS/RASTEPS.EXE"), "new program");
+
+  // A disk that fills up part way, for one file and for files joined.
+  write_host("c/DST/OLD.DAT", "old contents");
+  write_host("c/SRC/B.DAT", "bb");
+  for (const char* line : {"COPY C:\\SRC\\A.DAT C:\\DST\\OLD.DAT", "COPY C:\\SRC\\*.DAT C:\\DST\\OLD.DAT"}) {
+    dos_set_full_after(2, 4);
+    EXPECT_NE(run_caught(line, out), 0) << line;
+    dos_set_full_after(2, -1);
+    EXPECT_NE(out.find("Insufficient disk space\n"), std::string::npos) << out;
+    EXPECT_EQ(read_host("c/DST/OLD.DAT"), "old contents") << line;
+    std::vector<std::string> left;
+    for (auto& e : fs::directory_iterator(host("c/DST"))) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"OLD.DAT"}) << line;
+  }
+}
+
+TEST_F(DosCommands, CopyToAPrinterProgramThatFails) {
+  write_host("c/SRC/A.DAT", "page");
+  struct { std::string sink; int code; } cases[] = {
+    {"|sh -c \"cat > " + host("taken.out") + "\"", 0},
+    {"|sh -c \"cat > /dev/null; exit 3\"", 1},
+    {"|sh -c \"cat > /dev/null; kill -9 $$\"", 1},
+    {"|" + host("no-such-printer"), 1},
+  };
+  for (auto& c : cases) {
+    printer_set_target(c.sink);
+    std::string out;
+    EXPECT_EQ(run_caught("COPY C:\\SRC\\A.DAT PRN", out), c.code) << c.sink;
+    EXPECT_EQ(out.find("Error writing to the printer\n") != std::string::npos, c.code != 0) << c.sink << out;
+  }
+  EXPECT_EQ(read_host("taken.out"), "page");
+  printer_set_target(host("printer.out"));
+}
+
 TEST_F(DosCommands, CopyOntoItselfIsRefused) {
   write_host("c/SRC/A.DAT", "keep me");
   std::string out;

@@ -1,5 +1,8 @@
 // Companion files put in place only when complete, and the full-disk switch.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,6 +13,7 @@
 
 #include "dos.h"
 #include "dos_fixture.h"
+#include "dos_internal.h"
 
 namespace fs = std::filesystem;
 
@@ -52,6 +56,9 @@ TEST_F(DosCompanions, FullDiskSwitchTakesOnlyWhatFits) {
     {4, {"abc", "def", "g"}, {3, 1, 0}, "abcd"},
     {6, {"abc", "def", "g"}, {3, 3, 0}, "abcdef"},
     {10, {"abcdefghij", ""}, {10, 0}, "abcdefghij"},
+    // "@" seeks back to the start: rewriting the file's own bytes is free.
+    {4, {"abc", "@", "xyz", "de", "f"}, {3, 0, 3, 1, 0}, "xyzd"},
+    {2, {"abc", "@", "wxyz"}, {2, 0, 2}, "wx"},
   };
   for (const Case& c : cases) {
     dos_set_full_after(2, c.budget);
@@ -59,6 +66,10 @@ TEST_F(DosCompanions, FullDiskSwitchTakesOnlyWhatFits) {
     ASSERT_GE(h, 0);
     for (size_t i = 0; i < c.writes.size(); ++i) {
       dos_clear_error();
+      if (c.writes[i] == "@") {
+        EXPECT_EQ(dos_seek(h, 0, DOS_SEEK_SET), 0);
+        continue;
+      }
       long n = dos_write(h, c.writes[i].data(), c.writes[i].size());
       EXPECT_EQ(n, c.counts[i]) << c.budget << " write " << i;
       if (n < static_cast<long>(c.writes[i].size())) {
@@ -236,3 +247,127 @@ TEST_F(DosCompanions, EveryWayOutOfAChildRemovesItsCompanions) {
 }
 
 }  // namespace
+
+namespace {
+
+// A child started directly, so that the test can signal it mid-run.
+struct RunningChild {
+  pid_t pid = -1;
+  int input = -1;  // write end of its stdin, kept open
+};
+
+RunningChild start_child(const std::vector<std::string>& args) {
+  RunningChild c;
+  int fds[2];
+  if (::pipe(fds) != 0) return c;
+  std::vector<std::string> env = dos_child_environment();
+  std::vector<char*> envp, argv;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string self = DOS_CHILD_PATH;
+  argv.push_back(self.data());
+  std::vector<std::string> copy = args;
+  for (auto& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  c.pid = ::fork();
+  if (c.pid == 0) {
+    ::dup2(fds[0], 0);
+    int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::close(fds[1]);
+    ::execve(self.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(fds[0]);
+  c.input = fds[1];
+  return c;
+}
+
+}  // namespace
+
+TEST_F(DosCompanions, SignalsMidRunLeaveNoCompanionAndNoFinalName) {
+  write_host("c/KEEP.DAT", "kept");
+  struct Case { const char* mode; int sig; } cases[] = {
+    {"-l", SIGTERM}, {"-l", SIGHUP}, {"-l", SIGINT}, {"-l", SIGQUIT},
+    {"-r", SIGTERM}, {"-r", SIGHUP}, {"-r", SIGINT},
+  };
+  for (const Case& c : cases) {
+    for (const char* final_name : {"C:\\NEW.DAT", "C:\\KEEP.DAT"}) {
+      RunningChild child = start_child({c.mode, final_name});
+      ASSERT_GT(child.pid, 0);
+      // Wait until the companion holds something: the run is under way.
+      bool started = false;
+      for (int tries = 0; tries < 200000 && !started; ++tries) {
+        for (auto& e : fs::directory_iterator(host("c")))
+          if (e.path().filename().string().rfind("~Z", 0) == 0 && fs::file_size(e.path()) > 0) started = true;
+        if (!started) ::usleep(500);
+      }
+      EXPECT_TRUE(started) << c.mode << " " << c.sig;
+      ::kill(child.pid, c.sig);
+      int status = 0;
+      ASSERT_EQ(::waitpid(child.pid, &status, 0), child.pid);
+      ::close(child.input);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << c.mode << " " << c.sig << " " << status;
+      EXPECT_EQ(listing("c"), std::vector<std::string>{"KEEP.DAT"}) << c.mode << " " << c.sig;
+      EXPECT_EQ(read_host("c/KEEP.DAT"), "kept");
+    }
+  }
+}
+
+TEST_F(DosCompanions, NoWriteThroughALinkChangesAFileOutsideTheDrive) {
+  const std::string outside = scratch();
+  write_host("c/REAL.TXT", "inside");
+  fs::create_symlink(outside, host("c/OUT.LNK"));
+  fs::create_symlink(host("scratch/created.txt"), host("c/DANGLE.LNK"));
+  fs::create_symlink(host("c/REAL.TXT"), host("c/IN.LNK"));
+  struct Case {
+    const char* what;
+    bool (*op)(const char* name);
+    const char* name;
+    bool allowed;
+  } cases[] = {
+    {"create", [](const char* n) { int h = dos_create(n); return h >= 0 && dos_close(h); }, "C:\\OUT.LNK", false},
+    {"create", [](const char* n) { int h = dos_create(n); return h >= 0 && dos_close(h); }, "C:\\DANGLE.LNK", false},
+    {"open w", [](const char* n) { int h = dos_open(n, DOS_O_WRITE); return h >= 0 && dos_close(h); }, "C:\\OUT.LNK", false},
+    {"open rw", [](const char* n) { int h = dos_open(n, DOS_O_READWRITE); return h >= 0 && dos_close(h); }, "C:\\OUT.LNK", false},
+    {"attrib", [](const char* n) { return dos_set_attributes(n, DOS_ATTR_READONLY); }, "C:\\OUT.LNK", false},
+    {"stream", [](const char* n) { DosStream* s = dos_fopen(n, "a"); return s && dos_fclose(s) == 0; }, "C:\\OUT.LNK", false},
+    // Reading through a link, and links that stay inside the drive, are fine.
+    {"open r", [](const char* n) { int h = dos_open(n, DOS_O_READ); return h >= 0 && dos_close(h); }, "C:\\OUT.LNK", true},
+    {"open w", [](const char* n) { int h = dos_open(n, DOS_O_WRITE); return h >= 0 && dos_close(h); }, "C:\\IN.LNK", true},
+  };
+  for (const Case& c : cases) {
+    dos_clear_error();
+    EXPECT_EQ(c.op(c.name), c.allowed) << c.what << " " << c.name;
+    if (!c.allowed) {
+      EXPECT_EQ(dos_last_error_code(), DOSERR_ACCESS_DENIED) << c.what << " " << c.name;
+    }
+    EXPECT_EQ(read_host("scratch/outside.txt"), "outside") << c.what;
+    EXPECT_TRUE(fs::is_symlink(host("c/OUT.LNK")));
+    EXPECT_FALSE(fs::exists(host("scratch/created.txt"))) << c.what;
+    struct stat st;
+    ASSERT_EQ(::stat(outside.c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & S_IWUSR, 0u) << c.what;
+  }
+  // A printer sink file on a drive keeps the drive's rule; outside the
+  // drives the sink is the host's own setting and may be a link.
+  struct { std::string sink; bool prints; } sinks[] = {
+    {host("c/OUT.LNK"), false},
+    {host("c/IN.LNK"), true},
+    {host("sink.lnk"), true},
+  };
+  fs::create_symlink(host("scratch/outside.txt"), host("sink.lnk"));
+  for (auto& k : sinks) {
+    printer_set_target(k.sink);
+    EXPECT_EQ(printer_write("P", 1) && printer_close(), k.prints) << k.sink;
+    if (!k.prints) {
+      EXPECT_EQ(read_host("scratch/outside.txt"), "outside");
+    }
+  }
+  EXPECT_EQ(read_host("c/REAL.TXT"), "insideP");
+  EXPECT_EQ(read_host("scratch/outside.txt"), "outsideP");
+  printer_set_target(host("printer.out"));
+  // Deleting the name removes the link, not what it points at.
+  EXPECT_TRUE(dos_delete("C:\\OUT.LNK"));
+  EXPECT_EQ(read_host("scratch/outside.txt"), "outsideP");
+}

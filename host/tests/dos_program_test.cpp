@@ -3,7 +3,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -15,13 +17,19 @@ namespace {
 
 extern "C" char** environ;
 
-// Runs argv in `dir` with the ZB_ settings removed; stdout and exit code.
-int run(const std::vector<std::string>& args, const std::string& dir, std::string& out) {
-  int fds[2];
-  if (::pipe(fds) != 0) return -1;
+// Runs argv in `dir` with the ZB_ settings removed and `input` on its
+// standard input; stdout and exit code.
+int run(const std::vector<std::string>& args, const std::string& dir, std::string& out,
+        const std::string& input = "") {
+  int fds[2], in[2];
+  if (::pipe(fds) != 0 || ::pipe(in) != 0) return -1;
+  // Small inputs fit the pipe: written before the child runs.
+  if (::write(in[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) return -1;
+  ::close(in[1]);
   pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(fds[1], 1);
+    ::dup2(in[0], 0);
     ::close(fds[0]);
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
     std::vector<std::string> env_s;
@@ -37,6 +45,7 @@ int run(const std::vector<std::string>& args, const std::string& dir, std::strin
     ::_exit(127);
   }
   ::close(fds[1]);
+  ::close(in[0]);
   out.clear();
   char buf[4096];
   for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
@@ -59,6 +68,34 @@ TEST_F(DosCommandProgram, RunsBatchFilesFromTheLinuxShell) {
   EXPECT_EQ(out, "Bad command or file name\n");
   EXPECT_EQ(run({DOS_COMMAND_PATH, "/c", "CD"}, host("c"), out), 0);
   EXPECT_EQ(out, "C:\\\n");
+}
+
+TEST_F(DosCommandProgram, TheLineAsOneArgumentAndDeviceNamesAsTargets) {
+  std::string out;
+  EXPECT_EQ(run({DOS_COMMAND_PATH, "/c", "ECHO hi > OUT.TXT"}, host("c"), out), 0) << out;
+  EXPECT_EQ(read_host("c/OUT.TXT"), "hi\r\n");
+  EXPECT_EQ(run({DOS_COMMAND_PATH, "/C", "copy OUT.TXT TWO.TXT > nul"}, host("c"), out), 0) << out;
+  EXPECT_EQ(read_host("c/TWO.TXT"), "hi\r\n");
+  write_host("c/X.TXT", "x");
+  for (const char* line : {"REN X.TXT AUX.DAT", "REN X.TXT NUL.TXT", "REN X.TXT CON", "REN X.TXT lpt1",
+                           "REN X.TXT PRN.X", "MD CON", "MD LPT1", "MD nul.dir", "MKDIR AUX"}) {
+    EXPECT_EQ(run({DOS_COMMAND_PATH, "/c", line}, host("c"), out), 1) << line;
+    EXPECT_EQ(out, "Access denied\n") << line;
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(host("c"))) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"OUT.TXT", "TWO.TXT", "X.TXT"})) << line;
+  }
+  EXPECT_EQ(run({DOS_COMMAND_PATH, "/c", "REN X.TXT Y.TXT"}, host("c"), out), 0) << out;
+  EXPECT_TRUE(host_exists("c/Y.TXT"));
+}
+
+TEST_F(DosCommandProgram, EachPromptOnItsOwnLine) {
+  std::string out;
+  EXPECT_EQ(run({DOS_COMMAND_PATH}, host("c"), out, "ECHO a\r\n\nCD\nEXIT\nECHO never\n"), 0);
+  EXPECT_EQ(out, "C:\\>ECHO a\na\n\nC:\\>\nC:\\>CD\nC:\\\n\nC:\\>EXIT\n");
+  EXPECT_EQ(run({DOS_COMMAND_PATH}, host("c"), out, "ECHO b\n"), 0);
+  EXPECT_EQ(out, "C:\\>ECHO b\nb\n\nC:\\>\n");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The calling form: emulated memory, vectors, empty slots, the pointer,
 // and the call log a binding test reads.
 #include <gtest/gtest.h>
+
+#include <vector>
 #include <unistd.h>
 
 #include <algorithm>
@@ -346,3 +348,39 @@ TEST_F(DravixTest, LoadFailsCleanlyWhenABackEndCannotStart) {
 }
 
 }  // namespace
+
+// A press is kept until a read has seen it, as a mouse driver counts
+// presses: what arrives between two reads is one read's worth of input.
+TEST_F(DravixTest, APressBetweenTwoReadsIsSeenOnce) {
+  struct Case {
+    const char* name;
+    std::vector<uint16_t> reports_before_read[3];   // terminal reports (buttons) before each read
+    uint16_t read[3];                               // q3 of each read
+  };
+  const Case cases[] = {
+      {"tap: press and release", {{1, 0}, {}, {}}, {1, 0, 0}},
+      {"held", {{1}, {}, {0}}, {1, 1, 0}},
+      {"right tap", {{2, 0}, {}, {}}, {2, 0, 0}},
+      {"two taps, one read", {{1, 0, 1, 0}, {}, {}}, {1, 0, 0}},
+      {"tap, then another", {{1, 0}, {1, 0}, {}}, {1, 1, 0}},
+      {"released while held", {{1}, {0}, {}}, {1, 0, 0}},
+      {"nothing", {{}, {}, {}}, {0, 0, 0}},
+  };
+  clock_use_fake(10 * 3600 * 1000);
+  for (const Case& c : cases) {
+    DravixEmuSettings s;
+    s.display = false;   // the terminal's mouse as the pointer
+    load(s);
+    dravix_emu_end_pointer_script();
+    console_script_pointer(3, 3, 0);
+    ASSERT_TRUE(caller.attach_pointer());
+    caller.call_pointer(2);   // whatever came before is gone
+    for (int r = 0; r < 3; ++r) {
+      for (uint16_t buttons : c.reports_before_read[r]) console_script_pointer(10, 5, buttons);
+      caller.call_pointer(2);
+      EXPECT_EQ(caller.q[3], c.read[r]) << c.name << ", read " << r;
+    }
+    dravix_emu_unload();
+  }
+  clock_use_real();
+}

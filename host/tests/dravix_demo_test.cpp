@@ -82,7 +82,7 @@ TEST_F(DravixDemoTest, TerminalMouseReportsDriveThePointerInATmuxPane) {
     return false;
   };
   std::string script = "env ZB_DRAVIX=pointer,log:" + quote(log) + " " DRAVDEMO_PATH "; echo EXIT=$?; sleep 600";
-  tmux("-f /dev/null new-session -d -s t -x 80 -y 25 " + quote("sh -c " + quote(script)));
+  tmux("-f /dev/null new-session -e LC_ALL=C.UTF-8 -d -s t -x 80 -y 25 " + quote("sh -c " + quote(script)));
   ASSERT_TRUE(wait_for("display absent, pointer present")) << tmux("capture-pane -p -t t");
   // A left press at column 11, row 6 (1-based SGR report): cell 10 of row 19
   // counted from the bottom, in the middle of that cell of the 640 x 480 grid.

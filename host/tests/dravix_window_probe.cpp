@@ -100,6 +100,12 @@ int main(int argc, char** argv) {
   event.type = SDL_TEXTINPUT;
   std::snprintf(event.text.text, sizeof event.text.text, "x");
   SDL_PushEvent(&event);
+  event = SDL_Event{};   // Alt with a digit
+  event.type = SDL_KEYDOWN;
+  event.key.keysym.sym = SDLK_1;
+  event.key.keysym.mod = KMOD_LALT;
+  SDL_PushEvent(&event);
+  event = SDL_Event{};
   event.type = SDL_TEXTINPUT;
   std::snprintf(event.text.text, sizeof event.text.text, "b");
   SDL_PushEvent(&event);
@@ -112,7 +118,28 @@ int main(int argc, char** argv) {
   if (out == nullptr) return 6;
   std::fprintf(out, "%u %u %u\n", slots[0], slots[1], slots[3]);
   uint16_t key = 0;
-  while (bios_peek_key(&key)) std::fprintf(out, "%04X\n", bios_read_key());
+  // each key with the Alt of the shift flags it came with
+  while (bios_peek_key(&key)) {
+    const bool alt = bios_shift_flags() & SHIFT_ALT;
+    std::fprintf(out, "%04X%s\n", bios_read_key(), alt ? "+alt" : "");
+  }
+  // An Alt+click whose press and release both come before the next read:
+  // the read sees the press once, the shift flags the Alt.
+  SDL_SetModState(KMOD_LALT);
+  for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    event = SDL_Event{};
+    event.type = type;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.x = 100;
+    event.button.y = 50;
+    SDL_PushEvent(&event);
+  }
+  dravix_emu_wait_hook();
+  SDL_SetModState(KMOD_NONE);
+  far_call(pointer, 2, 0, 0);
+  const unsigned first = slots[3];
+  far_call(pointer, 2, 0, 0);
+  std::fprintf(out, "click %u %u %s\n", first, slots[3], (bios_shift_flags() & SHIFT_ALT) ? "alt" : "no-alt");
   std::fclose(out);
 
   // A command that writes to the screen is a child that has it.

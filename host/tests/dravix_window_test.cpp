@@ -107,7 +107,9 @@ TEST(DravixWindow, XvfbScreenshotShowsTheFramebufferAndTheMouseIsThePointer) {
   EXPECT_EQ(buttons, 0u);
   std::vector<std::string> keys;
   for (std::string key; in >> key;) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"1E41", "3B00", "2D00", "3062"}));
+  // Alt+X and Alt+1 come with Alt in the shift flags, as the terminal's do;
+  // a quick Alt+click is read once as pressed, then released.
+  EXPECT_EQ(keys, (std::vector<std::string>{"1E41", "3B00", "2D00+alt", "7800+alt", "3062", "click", "1", "0", "alt"}));
   EXPECT_TRUE(std::filesystem::exists(dir + "/screen-0001.png"));   // Print Screen
   // Hidden while a child has the screen, back after it; a child whose
   // output is redirected leaves it as it is.

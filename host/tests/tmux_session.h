@@ -83,7 +83,9 @@ struct TmuxSession {
       tmux("kill-server >/dev/null 2>&1");
       socket = socket_base + "-" + std::to_string(servers);
     }
-    return tmux("new-session -d -s t -x 80 -y 25 '" + command + "'");
+    // a UTF-8 locale, whatever the caller's: the programs send CP437 glyphs
+    // as UTF-8 only then (a command may set another in front of itself)
+    return tmux("new-session -e LC_ALL=C.UTF-8 -d -s t -x 80 -y 25 '" + command + "'");
   }
 
   // The command `before` then a shell that notes its pid in directory/pid

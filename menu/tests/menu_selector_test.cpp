@@ -178,6 +178,28 @@ TEST_F(Selector, DrivesAndFilesArePicked) {
   dos_unmap_drive(0);
 }
 
+// A click (or Enter) on a row selects it only when the row shows a file:
+// an empty row holds nothing that a command could act on.
+TEST_F(Selector, OnlyRowsWithAFileAreSelected) {
+  make_files("W", 3);   // [drives], "..", F000.DAT .. F002.DAT: rows 1..5
+  select("C:\\W\\", SELECTOR_REFRESH);
+  ASSERT_EQ(row(4), "F002.DAT");
+  ASSERT_EQ(row(5), "|");
+  struct Case {
+    int row;
+    bool selected;
+  };
+  for (const Case& c : {Case{3, true}, Case{6, false}, Case{20, false}, Case{5, true}, Case{12, false}}) {
+    int index = menu_find_button(static_cast<int16_t>(59 + c.row - 1));
+    ASSERT_NE(index, 0);
+    menu_buttons[index].flags &= static_cast<uint8_t>(~BTN_SELECTED);
+    int16_t leave = 0, next = 0;
+    menu_do_action(&leave, &next, index);
+    EXPECT_EQ((menu_buttons[index].flags & BTN_SELECTED) != 0, c.selected) << "row " << c.row;
+    EXPECT_EQ(row(c.row - 1), c.selected ? "F00" + std::to_string(c.row - 3) + ".DAT" : "|") << c.row;
+  }
+}
+
 TEST_F(Selector, NothingPassesTheSlotOfItsString) {
   load("SEL.DAT", selector_menu(10, 5, 12) + "S 999 after\n");
   make_files("LONGDIR", 1);

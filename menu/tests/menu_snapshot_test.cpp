@@ -15,6 +15,7 @@
 #include "host/dravix.h"
 #include "menu/menu.h"
 #include "menu/menu_dravix.h"
+#include "menu/menu_graphics.h"
 #include "menu/menu_selector.h"
 #include "menu_reference.h"
 #include "menu_world.h"
@@ -137,6 +138,24 @@ TEST_F(Snapshots, EveryButtonStyle) {
   menu_buttons[menu_find_button(13)].select_end = 7;
   draw_menu(MENU_MAIN);
   expect_reference("gallery");
+}
+
+// Glyphs that are easily confused, drawn large on the base line (the
+// dotted line under them) so their strokes can be seen one by one.
+TEST_F(Snapshots, GlyphsThatMustDiffer) {
+  load("GALLERY.DAT", GALLERY);   // its palette
+  dravix_clear_screen(0);
+  dravix_set_colour(15);
+  const int advance = 48, height = 90;
+  const char* const rows[] = {"ij.,:;", "OD0Q", "li!|1"};
+  for (int k = 0; k < 3; ++k) {
+    const int y = 340 - k * 150;   // the base line is one y-unit above the box's bottom
+    dravix_set_line_pattern(0x5555);
+    dravix_draw_line(0, y + height / 9, 639, y + height / 9);
+    dravix_set_line_pattern(0xFFFF);
+    menu_draw_stroke_text(rows[k], 16, y, 639, y + height, advance, height, 0x10);
+  }
+  expect_reference("glyphs");
 }
 
 }  // namespace

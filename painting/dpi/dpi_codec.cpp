@@ -59,14 +59,15 @@ uint16_t unpack_counted_runs(uint8_t* destination, size_t capacity, const uint8_
     if (code > 0) {
       if (position + 1 >= coded_count) break;  // repeat without its byte
       const size_t take = std::min(static_cast<size_t>(code), capacity - produced);
-      std::memset(destination + produced, source[position + 1], take);
+      // An empty record may have no buffer at all: no call with nothing to do.
+      if (take > 0) std::memset(destination + produced, source[position + 1], take);
       produced += take;
       position += 2;
     } else {
       ++position;
       const size_t available = std::min(static_cast<size_t>(-code), coded_count - position);
       const size_t take = std::min(available, capacity - produced);
-      std::memcpy(destination + produced, source + position, take);
+      if (take > 0) std::memcpy(destination + produced, source + position, take);
       produced += take;
       position += static_cast<size_t>(-code);
     }

@@ -30,6 +30,7 @@ struct Conversion {
   int input = -1;
   DosStream* output = nullptr;
   std::string output_name;
+  std::string companion;  // the painting as it is written, put in place when whole
 };
 
 void close_input(Conversion& run) {
@@ -38,13 +39,17 @@ void close_input(Conversion& run) {
 }
 
 // DPXCONV's exit. Class 0 closes nothing, 1 the input, 2 to 6 the output
-// and the input; a painting left half written is removed.
+// and the input; a painting left half written is removed, and an older
+// painting of its name stays as it was.
 int fatal(Conversion& run, int failure_class, const char* message) {
   if (failure_class < 0 || failure_class > 6) return 0;
   if (failure_class >= 2 && run.output != nullptr) {
     dos_fclose(run.output);
     run.output = nullptr;
-    dos_delete(run.output_name);
+  }
+  if (failure_class >= 2 || run.output == nullptr) {
+    dos_discard_companion(run.companion);
+    run.companion.clear();
   }
   if (failure_class >= 1) close_input(run);
   if (message == nullptr) return 0;
@@ -226,7 +231,7 @@ int dpxconv_main(int argc, char** argv) {
   dos_fflush(run.console);
   const std::string output_name = root + ".DPI";
   run.output_name = dos_command_line_name(output_name);
-  run.output = dos_fopen(run.output_name, "wb");
+  run.output = dos_fopen_companion(run.output_name, "wb", run.companion);
   if (run.output == nullptr) return fatal(run, 2, "creating output file");
 
   // A packed display's rows hold its own bits a pixel, and the readers take
@@ -258,9 +263,12 @@ int dpxconv_main(int argc, char** argv) {
   run.output = nullptr;
   close_input(run);
   dravix_close();
+  const std::string companion = run.companion;
+  run.companion.clear();
   if (closed != 0) {
-    dos_delete(run.output_name);
+    dos_discard_companion(companion);
     return fatal(run, 0, "Error writing output file");
   }
+  if (!dos_put_in_place(companion, run.output_name)) return fatal(run, 0, "Error writing output file");
   return 0;
 }

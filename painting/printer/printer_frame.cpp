@@ -158,13 +158,21 @@ int printer_driver_main(const PrinterDriver& driver, int argc, char** argv) {
     driver.print_usage(run.console);
   } else {
     if (driver.start != nullptr) driver.start(run);
+    bool named = false;
     for (int i = 1; i < argc && exit_code == 0; ++i) {
-      if (argv[i][0] == '-')
+      if (argv[i][0] == '-') {
         driver.take_switch(run, argv[i]);
-      else
+      } else {
+        named = true;
         exit_code = print_painting(run, argv[i]);
+      }
     }
-    printer_port_flush();
+    // Switches alone print nothing: not even the printer's initialisation
+    // reaches the sink (which may be a print job of its own).
+    if (named) printer_port_flush();
+    else port_used = 0;
+    // Closing hands the job over; a printer program that fails it is heard.
+    if (!printer_close()) port_failed = true;
     // The run goes on past a printer that refuses output, but never ends
     // as if it had printed.
     if (port_failed && exit_code == 0) {

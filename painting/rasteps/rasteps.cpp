@@ -87,8 +87,10 @@ struct RastepsRun {
   std::vector<char> output_buffer;
   size_t output_used = 0;
   std::string output_dos_name;
+  // The EPS is written beside its name and put there only when whole; a
+  // device (-o LPT1) has no companion and takes the text as it comes.
+  std::string companion;
   std::vector<std::string> painting_names;  // every painting of the run, as opened
-  bool remove_output_on_failure = false;
   bool write_failed = false;
 };
 
@@ -104,14 +106,19 @@ void print_usage(RastepsRun& run) {
   for (const char* line : USAGE_LINES) dos_fputs(line, run.console);
 }
 
-// Closes what is open; an EPS that cannot be finished is not left behind.
+// Closes what is open; an EPS that cannot be finished is not left behind,
+// and an older one of its name stays as it was.
 void abandon_files(RastepsRun& run) {
   painting_file_close(run.input);
-  if (run.output >= 0) {
-    dos_close(run.output);
-    run.output = -1;
-    if (run.remove_output_on_failure) dos_delete(run.output_dos_name);
-  }
+  if (run.output >= 0) dos_close(run.output);
+  run.output = -1;
+  dos_discard_companion(run.companion);
+  run.companion.clear();
+}
+
+// What a failed write is called: a device here is the printer.
+const char* write_failure(const RastepsRun& run) {
+  return run.companion.empty() ? "Error writing to the printer" : "disk full";
 }
 
 int usage_exit(RastepsRun& run, int failure_class, const char* message) {
@@ -338,7 +345,10 @@ long write_eps_image(RastepsRun& run, const BitmapHeader& header, double along_w
   const PageState& page = run.page;
   PaintingRows rows;
   painting_rows_start(rows, header);
-  const size_t w = rows.row_bytes * static_cast<size_t>(dpi_pixels_per_byte(header));
+  // The painting's own width: the padding bits of a row's last byte are
+  // no pixels.
+  const size_t w = header.width;
+  const size_t decoded_pixels = rows.row_bytes * static_cast<size_t>(dpi_pixels_per_byte(header));
   const int h = header.height;
 
   uint8_t grey[256];
@@ -363,13 +373,14 @@ long write_eps_image(RastepsRun& run, const BitmapHeader& header, double along_w
       eps_printf(run, "{currentfile %s readhexstring pop}\r\n", name);
     eps_printf(run, "true 4 colorimage\r\n");
   } else {
-    const size_t string_bytes = page.grey ? rows.row_bytes : (w + 7) / 8;
+    // One row a string, so that the image never reads past its own rows.
+    const size_t string_bytes = page.grey ? w : (w + 7) / 8;
     eps_printf(run, "/kstr %zu string def\r\n", string_bytes);
     eps_printf(run, "%zu %d %d [%zu 0 0 -%d 0 %d]\r\n", w, h, page.bits, w, h, h);
     eps_printf(run, "{currentfile kstr readhexstring pop} image\r\n");
   }
 
-  std::vector<uint8_t> indices(w);
+  std::vector<uint8_t> indices(std::max(decoded_pixels, w));
   std::vector<char> line(2 * w + 2);
   HexTable hex[4];
   if (page.colour)
@@ -417,7 +428,7 @@ long write_eps_image(RastepsRun& run, const BitmapHeader& header, double along_w
       if (!run.quiet) dos_fputc('.', run.console);
     }
     if (run.write_failed) {
-      exit_code = usage_exit(run, 0, "disk full");
+      exit_code = usage_exit(run, 0, write_failure(run));
       return -1;
     }
   }
@@ -431,6 +442,8 @@ int convert_painting(RastepsRun& run, const char* argument) {
   BitmapHeader header;
   if (read_painting_header(run.input, header, run.colours, error) != 0)
     return usage_exit(run, error.failure_class, error.message);
+  // A painting without pixels has no page to be placed on.
+  if (header.width == 0 || header.height == 0) return usage_exit(run, DPI_FAIL_HEADER, "empty painting");
 
   const PageState& page = run.page;
   const std::string output_name = page.has_port ? page.port : eps_name_for(argument);
@@ -441,13 +454,16 @@ int convert_painting(RastepsRun& run, const char* argument) {
     for (const std::string& painting : run.painting_names)
       if (dos_same_file(run.output_dos_name, painting))
         return usage_exit(run, DPI_FAIL_OPEN, "Error opening output file");
-  run.output = dos_create(run.output_dos_name);
+  run.output = dos_create_companion(run.output_dos_name, run.companion);
   if (run.output < 0) return usage_exit(run, DPI_FAIL_OPEN, "Error opening output file");
+  // A printer that cannot take output is found before the conversion.
+  if (run.companion.empty() && dos_write(run.output, "", 0) != 0)
+    return usage_exit(run, DPI_FAIL_OPEN, "Error writing to the printer");
   run.output_buffer.resize(EPS_BUFFER_BYTES);
   run.output_used = 0;
-  run.remove_output_on_failure = !page.has_port;
+  run.write_failed = false;
 
-  const size_t w = dpi_row_bytes(header) * static_cast<size_t>(dpi_pixels_per_byte(header));
+  const size_t w = header.width;
   const double page_width = 72 * page.width_inches;
   const double page_height = 72 * page.height_inches;
   // Several paper rows store extents wider than their margins leave; the
@@ -499,13 +515,19 @@ int convert_painting(RastepsRun& run, const char* argument) {
   eps_printf(run, "%%%%EOF\r\n");
   eps_write(run, "\x04", 1);
   eps_flush(run);
-  if (run.write_failed) return usage_exit(run, 0, "disk full");
+  // The printer takes its text now, not at the end of the run.
+  if (run.companion.empty() && !dos_commit(run.output)) run.write_failed = true;
+  if (run.write_failed) return usage_exit(run, 0, write_failure(run));
   const int output = run.output;
   run.output = -1;
-  if (!dos_close(output)) {
-    if (run.remove_output_on_failure) dos_delete(run.output_dos_name);
+  // Closing the printer hands the job over, and a printer that fails it is
+  // heard then.
+  if (!dos_close(output))
+    return usage_exit(run, 0, run.companion.empty() ? write_failure(run) : "error closing EPS file (disk full?).");
+  const std::string companion = run.companion;
+  run.companion.clear();
+  if (!dos_put_in_place(companion, run.output_dos_name))
     return usage_exit(run, 0, "error closing EPS file (disk full?).");
-  }
   return 0;
 }
 

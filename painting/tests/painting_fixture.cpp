@@ -1,6 +1,9 @@
 #include "painting_fixture.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -127,8 +130,13 @@ std::vector<uint8_t> fixture_dpi_bytes(const FixturePainting& p) {
     const int records = p.packed ? 1 : p.planes;
     for (int r = 0; r < records; ++r) {
       std::vector<uint8_t> raw(row_bytes, 0);
-      for (int x = 0; x < p.width; ++x) {
-        const unsigned index = p.pixels[static_cast<size_t>(y) * p.width + x];
+      const int padded = static_cast<int>(row_bytes) * ppb;
+      if (p.pad_with_ones && p.packed && ppb * p.planes < 8)
+        for (uint8_t& byte : raw) byte = static_cast<uint8_t>(0xFF << (ppb * p.planes));
+      for (int x = 0; x < padded; ++x) {
+        if (x >= p.width && !p.pad_with_ones) break;
+        const unsigned index = x < p.width ? p.pixels[static_cast<size_t>(y) * p.width + x]
+                                           : (1u << p.planes) - 1;
         if (p.packed)
           raw[x / ppb] |= static_cast<uint8_t>(index << ((x % ppb) * p.planes));
         else if (index >> r & 1)
@@ -304,4 +312,84 @@ std::string PrinterSession::sent() const { return std::filesystem::exists(sink()
 
 void PrinterSession::painting(const std::string& name, const FixturePainting& p) const {
   fixture_write(dir + "/" + name, fixture_dpi_bytes(p));
+}
+
+SignalledRun signal_on_first_create(const std::string& program, const std::vector<std::string>& args,
+                                    const std::string& directory, const std::string& final_name, int signal,
+                                    const std::vector<std::string>& environment) {
+  SignalledRun result;
+  const int watch = inotify_init1(IN_CLOEXEC);
+  if (watch < 0 || inotify_add_watch(watch, directory.c_str(), IN_CREATE) < 0) {
+    ADD_FAILURE() << "inotify";
+    return result;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    unsetenv("ENTER");
+    for (const auto& setting : environment) putenv(const_cast<char*>(setting.c_str()));
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  // The child's end is seen as a hang-up of nothing: poll its status
+  // between reads of the watch, which wakes at every creation.
+  bool done = false;
+  while (!done && !result.caught) {
+    pollfd ready{watch, POLLIN, 0};
+    if (poll(&ready, 1, 20) > 0) {
+      alignas(inotify_event) char buffer[4096];
+      const ssize_t n = read(watch, buffer, sizeof buffer);
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        const std::string name = event->len > 0 ? event->name : "";
+        if (!result.caught && name != final_name && name.rfind(".nfs", 0) != 0) {
+          kill(pid, SIGSTOP);
+          int status = 0;
+          waitpid(pid, &status, WUNTRACED);
+          if (!WIFSTOPPED(status)) {  // it ended first
+            result.status = status;
+            close(watch);
+            return result;
+          }
+          // Stopped with its new file still there: in the middle of the run.
+          if (std::filesystem::exists(directory + "/" + name)) {
+            result.caught = true;
+          } else {
+            kill(pid, SIGCONT);
+            waitpid(pid, &result.status, 0);
+            close(watch);
+            return result;
+          }
+        }
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    int status = 0;
+    if (!result.caught && waitpid(pid, &status, WNOHANG) == pid) {
+      result.status = status;
+      done = true;
+    }
+  }
+  close(watch);
+  if (!result.caught) return result;
+  result.final_existed_when_caught = std::filesystem::exists(directory + "/" + final_name);
+  kill(pid, signal);
+  kill(pid, SIGCONT);
+  waitpid(pid, &result.status, 0);
+  return result;
+}
+
+std::vector<std::string> directory_names(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }

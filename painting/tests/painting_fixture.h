@@ -13,6 +13,7 @@ struct FixturePainting {
   int compression = 0;
   std::vector<uint8_t> pixels;  // colour index of each pixel, row-major
   std::vector<uint8_t> cmap;    // R, G, B bytes as stored
+  bool pad_with_ones = false;   // row bits past the width set, not cleared
 };
 
 // Pixels from a function of (x, y), masked to the depth.
@@ -64,3 +65,18 @@ struct PrinterSession {
   std::string sent() const;  // what the drivers sent, "" when nothing
   void painting(const std::string& name, const FixturePainting& p) const;
 };
+
+// Starts a program and, the moment it creates a file in `directory` other
+// than `final_name`, stops it, sends `signal` and lets it go on. `caught`
+// is false when the program ended, or had its new file gone, before it was
+// stopped: it then ran to its end, and the caller sets up and tries again.
+struct SignalledRun {
+  bool caught = false;
+  bool final_existed_when_caught = false;
+  int status = 0;  // as waitpid gives it
+};
+SignalledRun signal_on_first_create(const std::string& program, const std::vector<std::string>& args,
+                                    const std::string& directory, const std::string& final_name, int signal,
+                                    const std::vector<std::string>& environment = {});
+// The names in a directory, sorted.
+std::vector<std::string> directory_names(const std::string& directory);

@@ -101,6 +101,8 @@ TEST(CountedRuns, DecodingStaysInsideBothBuffers) {
       {"repeat without its byte", {1, 9, 5}, 8, {9}},
       {"literal longer than the codes", {0xF6, 1, 2}, 16, {1, 2}},
       {"nothing coded", {}, 4, {}},
+      // An empty painting's record has no buffer behind it at all.
+      {"codes for no room", {3, 5, 0xFE, 1, 2, 0x00}, 0, {}},
   };
   for (const auto& c : cases) {
     Bytes source = c.coded;  // exact size

@@ -2,6 +2,8 @@
 // and Ghostscript; a fake driver in-process for displays the emulation
 // does not offer.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -338,13 +340,66 @@ TEST(Dpxconv, FailuresEndWithTheirMessageAndNoPainting) {
   r = s.run("dpxconv", {"d"});
   EXPECT_EQ(r.exit_code, 255);
   EXPECT_NE(r.output.find("ERROR: creating output file\n"), std::string::npos) << r.output;
-  if (std::filesystem::exists("/dev/full")) {
-    std::filesystem::create_symlink("/dev/full", s.file("f.DPI"));
-    fixture_write(s.file("F.DPB"), dump_bytes(2048, 8, dpb_pixel));
-    r = s.run("dpxconv", {"f"});
-    EXPECT_EQ(r.exit_code, 255);
-    EXPECT_NE(r.output.find("ERROR: Error writing output file\n"), std::string::npos) << r.output;
-  }
+  // A disk that fills up part way.
+  fixture_write(s.file("F.DPB"), dump_bytes(2048, 8, dpb_pixel));
+  r = s.run("dpxconv", {"f"}, {"ZB_DRAVIX=headless", "ZB_FULL_C=100"});
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_NE(r.output.find("ERROR: Error writing output file\n"), std::string::npos) << r.output;
+}
+
+// A disk that fills anywhere in the painting: "Error writing output file",
+// the older painting of that name byte for byte (or none), nothing else
+// left; with room for all of it the new painting replaces the old.
+TEST(Dpxconv, AFullDiskLeavesTheOldPaintingOrNone) {
+  Session s;
+  fixture_write(s.file("F.DPB"), dump_bytes(2048, 8, dpb_pixel));
+  ASSERT_EQ(s.run("dpxconv", {"F"}).exit_code, 0);
+  const std::string whole = read_file(s.file("F.DPI"));
+  const std::string old_painting = "an older painting";
+  for (bool with_old : {false, true})
+    for (size_t budget : {size_t{0}, size_t{1}, size_t{60}, whole.size() / 2, whole.size() - 1}) {
+      SCOPED_TRACE(testing::Message() << "old " << with_old << " budget " << budget);
+      if (with_old) fixture_write(s.file("F.DPI"), {old_painting.begin(), old_painting.end()});
+      else std::filesystem::remove(s.file("F.DPI"));
+      const auto before = directory_names(s.dir);
+      const ProgramResult r = s.run("dpxconv", {"F"}, {"ZB_DRAVIX=headless", "ZB_FULL_C=" + std::to_string(budget)});
+      EXPECT_EQ(r.exit_code, 255);
+      EXPECT_NE(r.output.find("ERROR: Error writing output file\n"), std::string::npos) << r.output;
+      if (with_old) EXPECT_TRUE(read_file(s.file("F.DPI")) == old_painting);
+      else EXPECT_FALSE(std::filesystem::exists(s.file("F.DPI")));
+      EXPECT_EQ(directory_names(s.dir), before);
+    }
+  const ProgramResult r =
+      s.run("dpxconv", {"F"}, {"ZB_DRAVIX=headless", "ZB_FULL_C=" + std::to_string(2 * whole.size())});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_TRUE(read_file(s.file("F.DPI")) == whole);
+}
+
+// SIGTERM, SIGHUP and SIGINT while the painting is written: no painting
+// under its name (or the older one as it was) and no companion.
+TEST(Dpxconv, ASignalMidRunLeavesNoCutPainting) {
+  Session s;
+  fixture_write(s.file("G.DPB"), dump_bytes(2048, 8, dpb_pixel));
+  const std::string old_painting = "an older painting";
+  for (int sig : {SIGTERM, SIGHUP, SIGINT})
+    for (bool with_old : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "signal " << sig << " old " << with_old);
+      std::vector<std::string> before;
+      SignalledRun run;
+      // The painting is written in a moment: tried until the signal meets it.
+      for (int attempt = 0; attempt < 50 && !run.caught; ++attempt) {
+        if (with_old) fixture_write(s.file("G.DPI"), {old_painting.begin(), old_painting.end()});
+        else std::filesystem::remove(s.file("G.DPI"));
+        before = directory_names(s.dir);
+        run = signal_on_first_create(BIN + "/dpxconv", {"G"}, s.dir, "G.DPI", sig, {"ZB_DRAVIX=headless"});
+      }
+      ASSERT_TRUE(run.caught);
+      EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == sig) << run.status;
+      EXPECT_EQ(run.final_existed_when_caught, with_old);
+      if (with_old) EXPECT_TRUE(read_file(s.file("G.DPI")) == old_painting);
+      else EXPECT_FALSE(std::filesystem::exists(s.file("G.DPI")));
+      EXPECT_EQ(directory_names(s.dir), before);
+    }
 }
 
 TEST(Dpxconv, PaletteEntriesOfTheDumps) {

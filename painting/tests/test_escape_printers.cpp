@@ -402,7 +402,7 @@ TEST(SerialPrinters, UsageFailuresAndExitCodes) {
                       "  -S: swap the colors MAKO uses for white and black\n* -N: use normal color mapping\n\n");
   r = s.run("rseiko", {"-2", "-S"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(s.sent(), std::string("\x1b@", 2));
+  EXPECT_EQ(s.sent(), "");   // no painting named: not even the reset is sent
   // A painting that ends inside its rows fails; what went before stays sent.
   std::vector<uint8_t> bytes = fixture_dpi_bytes(uniform(20, 48, 0, 0, 0));
   bytes.resize(bytes.size() - 10);
@@ -421,6 +421,17 @@ TEST(SerialPrinters, UsageFailuresAndExitCodes) {
     EXPECT_EQ(r.exit_code, 255) << driver;
     EXPECT_NE(r.output.find("ERROR: Error writing to the printer\n"), std::string::npos) << driver << r.output;
   }
+  // A printer program that takes everything, then fails or dies, did not print.
+  for (const char* sink : {"|sh -c \"cat > /dev/null; exit 3\"", "|sh -c \"cat > /dev/null; kill -9 $$\""}) {
+    for (const char* driver : {"rseiko", "rdj500"}) {
+      r = run_program(BIN + "/" + driver, {"p"}, s.dir, {std::string("ZB_LPT1=") + sink});
+      EXPECT_EQ(r.exit_code, 255) << driver << " " << sink;
+      EXPECT_NE(r.output.find("ERROR: Error writing to the printer\n"), std::string::npos) << driver << r.output;
+    }
+  }
+  r = run_program(BIN + "/rseiko", {"p"}, s.dir, {"ZB_LPT1=|sh -c \"cat > " + s.dir + "/piped.prn\""});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_FALSE(read_file(s.dir + "/piped.prn").empty());
 }
 
 // --- RBENCTP -----------------------------------------------------------

@@ -376,7 +376,25 @@ TEST(PrinterFrame, SwitchesActOnThePaintingsAfterThem) {
   r = s.run("rpjet", {"-S", "-3"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.output, "ZEMBRIK BITMAP PRINTER (HP PaintJet version 5.0/881214)\n");
-  EXPECT_EQ(command_texts(s.sent()), (std::vector<std::string>{"E", "*r3U", "*t180R"}));
+  EXPECT_EQ(s.sent(), "");   // switches alone: not even the printer's reset
+}
+
+// A command line of switches and no painting prints nothing: the sink gets
+// no byte (with ZB_LPT1="|lp -o raw" that would be a print job of its own).
+TEST(PrinterFrame, SwitchesWithoutAPaintingSendNothing) {
+  Session s;
+  const std::pair<const char*, std::vector<std::string>> lines[] = {
+      {"rdj500", {"--help"}}, {"rjdl", {"-Z"}},       {"rpjet", {"-T", "-A"}}, {"rpjxl", {"-A4", "-L"}},
+      {"rseiko", {"-3"}},     {"rbenctp", {"-S"}},    {"rquad", {"-N", "-2"}},
+  };
+  for (const auto& [driver, args] : lines) {
+    const ProgramResult r = s.run(driver, args);
+    EXPECT_EQ(r.exit_code, 0) << driver << r.output;
+    EXPECT_EQ(s.sent().size(), 0u) << driver;
+  }
+  s.painting("p.dpi", uniform(8, 2, 10, 20, 30));
+  ASSERT_EQ(s.run("rjdl", {"-Z", "p"}).exit_code, 0);
+  EXPECT_NE(s.sent().size(), 0u);   // with a painting the reset goes out as before
 }
 
 TEST(PrinterFrame, TheSwitchSetsOfTheMenuShell) {
@@ -524,6 +542,28 @@ TEST(PrinterFaults, EmptyPaintingsPrintEmptyPages) {
         }
       }
     }
+}
+
+// A printer sink file on the drive that is a link out of it: nothing is
+// written through the link, and the run ends with the printer's error.
+TEST(PrinterFaults, ASinkThatIsALinkOutOfTheDriveIsNotWrittenThrough) {
+  Session s;
+  s.painting("p.dpi", uniform(4, 3, 0, 0, 0));
+  const std::string scratch = fresh_directory("printer_scratch_outside_the_drive");
+  const std::string outside = scratch + "/outside.txt";
+  fixture_write(outside, {'k', 'e', 'e', 'p'});
+  std::filesystem::create_symlink(outside, s.dir + "/LPT1.PRN");
+  std::filesystem::create_symlink(outside, s.dir + "/named.prn");
+  for (const char* driver : {"rdj500", "rpjxl", "rpjet", "rquad", "rbenctp", "rseiko", "rjdl"})
+    for (const std::string& sink : {std::string(), "ZB_LPT1=" + s.dir + "/named.prn"}) {
+      SCOPED_TRACE(testing::Message() << driver << " " << sink);
+      const ProgramResult r = run_program(s.bin + "/" + driver, {"p"}, s.dir,
+                                          sink.empty() ? std::vector<std::string>{} : std::vector<std::string>{sink});
+      EXPECT_EQ(r.exit_code, 255);
+      EXPECT_NE(r.output.find("ERROR: Error writing to the printer\n"), std::string::npos) << r.output;
+      EXPECT_EQ(read_file(outside), "keep");
+    }
+  std::filesystem::remove_all(scratch);
 }
 
 TEST(PrinterFaults, WidePaintingsFitTheirBuffers) {

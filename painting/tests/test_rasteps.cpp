@@ -2,6 +2,9 @@
 // read back pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -196,6 +199,35 @@ std::vector<std::string> mode_switches(Mode mode) {
   return {};
 }
 
+// The hexadecimal rows of the image, exactly: the painting's own width,
+// whatever its last byte holds past it.
+void check_hex_rows(const std::string& text, const FixturePainting& p, const FixtureDecoded& decoded, Mode mode) {
+  size_t at = text.find("image\r\n") + 7;
+  const int passes = mode == Mode::Colour ? 4 : 1;
+  const size_t w = static_cast<size_t>(p.width);
+  for (int y = 0; y < p.height; ++y)
+    for (int pass = 0; pass < passes; ++pass) {
+      const size_t end = text.find("\r\n", at);
+      const std::string row = text.substr(at, end - at);
+      at = end + 2;
+      ASSERT_EQ(row.size(), mode == Mode::Mono ? 2 * ((w + 7) / 8) : 2 * w) << y;
+      for (size_t x = 0; x < w; ++x) {
+        const Expected e = expected_pixel(p, decoded, static_cast<int>(x), y, mode);
+        if (mode == Mode::Mono) {
+          const int byte = std::stoi(row.substr(2 * (x / 8), 2), nullptr, 16);
+          ASSERT_EQ((byte >> (7 - x % 8)) & 1, e.samples[0] == 255 ? 1 : 0) << x << "," << y;
+        } else {
+          ASSERT_EQ(std::stoi(row.substr(2 * x, 2), nullptr, 16), e.samples[pass]) << x << "," << y;
+        }
+      }
+      if (mode == Mode::Mono && w % 8 != 0) {  // the last byte's spare bits are 0
+        const int byte = std::stoi(row.substr(row.size() - 2), nullptr, 16);
+        ASSERT_EQ(byte & ((1 << (8 - w % 8)) - 1), 0) << y;
+      }
+    }
+  EXPECT_EQ(text.substr(at, 13), "\r\n%%Trailer\r\n");
+}
+
 // Converts, renders and compares every painting pixel at its centre.
 void check_rendered(const TempDir& dir, const FixturePainting& p, Mode mode, const Paper& paper, bool portrait,
                     double resolution, const std::vector<std::string>& margins = {}) {
@@ -210,34 +242,14 @@ void check_rendered(const TempDir& dir, const FixturePainting& p, Mode mode, con
   const std::string eps = dir.file("pic.eps");
   const Raster raster = render(eps, paper, mode, resolution);
   const FixtureDecoded decoded = fixture_decode(bytes);
-  const Placement place = placement_for(paper, portrait, decoded.padded_width, p.height);
-  // The hexadecimal samples themselves, exactly.
-  const std::string text = read_file(eps);
-  size_t at = text.find("image\r\n") + 7;
-  const int passes = mode == Mode::Colour ? 4 : 1;
-  for (int y = 0; y < p.height; ++y)
-    for (int pass = 0; pass < passes; ++pass) {
-      const size_t end = text.find("\r\n", at);
-      const std::string row = text.substr(at, end - at);
-      at = end + 2;
-      const size_t w = static_cast<size_t>(decoded.padded_width);
-      ASSERT_EQ(row.size(), mode == Mode::Mono ? 2 * ((w + 7) / 8) : 2 * w) << y;
-      for (size_t x = 0; x < w; ++x) {
-        const Expected e = expected_pixel(p, decoded, static_cast<int>(x), y, mode);
-        if (mode == Mode::Mono) {
-          const int byte = std::stoi(row.substr(2 * (x / 8), 2), nullptr, 16);
-          ASSERT_EQ((byte >> (7 - x % 8)) & 1, e.samples[0] == 255 ? 1 : 0) << x << "," << y;
-        } else {
-          ASSERT_EQ(std::stoi(row.substr(2 * x, 2), nullptr, 16), e.samples[pass]) << x << "," << y;
-        }
-      }
-    }
+  const Placement place = placement_for(paper, portrait, p.width, p.height);
+  check_hex_rows(read_file(eps), p, decoded, mode);
 
   int wrong = 0;
   for (int y = 0; y < p.height; ++y)
-    for (int x = 0; x < decoded.padded_width; ++x) {
+    for (int x = 0; x < p.width; ++x) {
       double px, py;
-      place.centre(decoded.padded_width, p.height, x, y, px, py);
+      place.centre(p.width, p.height, x, y, px, py);
       const int dx = static_cast<int>(px * resolution / 72);
       const int dy = static_cast<int>((paper.height - py) * resolution / 72);
       ASSERT_TRUE(dx >= 0 && dy >= 0 && dx < raster.width && dy < raster.height) << x << "," << y;
@@ -324,6 +336,117 @@ TEST(RastepsRendering, SquareAndUprightPaintingsFitTheirPage) {
       SCOPED_TRACE(testing::Message() << w << "x" << h << (portrait ? " portrait" : " landscape"));
       check_rendered(dir, fixture_painting(w, h, 8, true, 0, 5), Mode::Grey, PAPERS[0], portrait, 18);
     }
+}
+
+// Widths that leave a row's last byte part empty, in every layout and mode:
+// the hexadecimal rows hold the painting's own width, and Ghostscript's
+// render of the image's rectangle shows each painting pixel where it
+// belongs, with no column of padding bits beside it. The padding bits are
+// set, so a column of them would show.
+TEST(RastepsRendering, TheImageIsThePaintingsOwnWidth) {
+  TempDir dir;
+  const Paper& paper = PAPERS[0];
+  const int height = 3;
+  for (int width : {1, 7, 9, 37, 641, 3001}) {
+    std::vector<FixturePainting> paintings;
+    std::vector<std::string> names;
+    for (bool packed : {false, true})
+      for (int planes = 1; planes <= 8; ++planes) {
+        FixturePainting p = fixture_painting(width, height, planes, packed, (planes + packed) % 3, 40 + planes);
+        p.pad_with_ones = true;
+        p.cmap[0] = p.cmap[1] = p.cmap[2] = 255;  // some pure white for the one-bit image
+        if (p.cmap.size() > 9) p.cmap[6] = p.cmap[7] = p.cmap[8] = 255;
+        const std::string name = std::string(packed ? "k" : "p") + std::to_string(planes);
+        fixture_write(dir.file(name + ".dpi"), fixture_dpi_bytes(p));
+        paintings.push_back(p);
+        names.push_back(name);
+      }
+    const Placement place = placement_for(paper, false, width, height);
+    double rect[4];
+    place.rectangle(rect);
+    // Four device pixels at least along each painting pixel.
+    const double pixel_points = std::min(place.along_width / width, place.along_height / height);
+    const double resolution = 4 * 72 / pixel_points;
+    const int gw = static_cast<int>(std::ceil((rect[2] - rect[0]) * resolution / 72));
+    const int gh = static_cast<int>(std::ceil((rect[3] - rect[1]) * resolution / 72));
+    for (Mode mode : {Mode::Grey, Mode::Colour, Mode::Mono}) {
+      SCOPED_TRACE(testing::Message() << "width " << width << " mode " << int(mode));
+      std::vector<std::string> args = mode_switches(mode);
+      args.insert(args.end(), names.begin(), names.end());
+      const ProgramResult run = run_program(RASTEPS, args, dir.path, {"ENTER=YES"});
+      ASSERT_EQ(run.exit_code, 0) << run.output;
+      // The image's rectangle only, one page an EPS.
+      std::vector<std::string> gs_args = {
+          "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE",
+          mode == Mode::Colour ? "-sDEVICE=pamcmyk32" : "-sDEVICE=pgmraw",
+          "-r" + std::to_string(resolution), "-g" + std::to_string(gw) + "x" + std::to_string(gh),
+          "-sOutputFile=" + dir.file("page%02d.pnm")};
+      char origin[96];
+      std::snprintf(origin, sizeof origin, "initgraphics %f %f translate", -rect[0], -rect[1]);
+      for (const std::string& name : names) gs_args.insert(gs_args.end(), {"-c", origin, "-f", name + ".eps"});
+      const ProgramResult gs = run_program(GHOSTSCRIPT, gs_args, dir.path);
+      ASSERT_EQ(gs.exit_code, 0) << gs.output;
+      for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        const FixturePainting& p = paintings[i];
+        const FixtureDecoded decoded = fixture_decode(fixture_dpi_bytes(p));
+        check_hex_rows(read_file(dir.file(names[i] + ".eps")), p, decoded, mode);
+        char page[32];
+        std::snprintf(page, sizeof page, "page%02zu.pnm", i + 1);
+        const Raster raster = read_netpbm(dir.file(page));
+        ASSERT_EQ(raster.width, gw);
+        ASSERT_EQ(raster.height, gh);
+        int wrong = 0;
+        for (int y = 0; y < height; ++y)
+          for (int x = 0; x < width; ++x) {
+            double px, py;
+            place.centre(width, height, x, y, px, py);
+            const int dx = static_cast<int>((px - rect[0]) * resolution / 72);
+            const int dy = static_cast<int>((rect[1] + gh * 72 / resolution - py) * resolution / 72);
+            ASSERT_TRUE(dx >= 0 && dy >= 0 && dx < gw && dy < gh) << x << "," << y;
+            const Expected e = expected_pixel(p, decoded, x, y, mode);
+            ASSERT_EQ(raster.depth, e.depth);
+            const uint8_t* got = raster.at(dx, dy);
+            for (int c = 0; c < e.depth; ++c)
+              if (std::abs(got[c] - e.samples[c]) > 1 && ++wrong < 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << " sample " << c << ": " << int(got[c]) << " not "
+                              << int(e.samples[c]);
+          }
+        EXPECT_EQ(wrong, 0);
+      }
+    }
+  }
+}
+
+const Paper& paper_a() { return PAPERS[0]; }
+
+// An all-white painting 9 wide is all white on the page, and a 1 x 1
+// painting is one square.
+TEST(RastepsRendering, PaddingBitsNeverReachThePage) {
+  TempDir dir;
+  FixturePainting white = fixture_uniform(9, 4, 255, 255, 255);
+  white.planes = 1;
+  white.cmap.resize(6);
+  white.cmap[3] = white.cmap[4] = white.cmap[5] = 255;
+  white.cmap[0] = white.cmap[1] = white.cmap[2] = 0;  // index 0, the padding: black
+  for (uint8_t& pixel : white.pixels) pixel = 1;
+  fixture_write(dir.file("w.dpi"), fixture_dpi_bytes(white));
+  FixturePainting dot = fixture_uniform(1, 1, 0, 0, 0);
+  dot.planes = 1;
+  dot.packed = false;
+  dot.cmap.assign(6, 0);  // the pixel and its padding bits: black
+  fixture_write(dir.file("d.dpi"), fixture_dpi_bytes(dot));
+  ASSERT_EQ(run_program(RASTEPS, {"-1", "w", "d"}, dir.path, {"ENTER=YES"}).exit_code, 0);
+  const std::string w = read_file(dir.file("w.eps"));
+  EXPECT_NE(w.find("9 4 1 [9 0 0 -4 0 4]\r\n"), std::string::npos);
+  EXPECT_NE(w.find("image\r\nFF80\r\nFF80\r\nFF80\r\nFF80\r\n\r\n%%Trailer"), std::string::npos);
+  const Raster page = render(dir.file("w.eps"), paper_a(), Mode::Mono, 18);
+  EXPECT_EQ(*std::min_element(page.samples.begin(), page.samples.end()), 255);  // nothing black
+  double measured[4], declared[4];
+  const std::string d = read_file(dir.file("d.eps"));
+  EXPECT_NE(d.find("/kstr 1 string def\r\n1 1 1 [1 0 0 -1 0 1]\r\n"), std::string::npos);
+  bounding_boxes(dir.file("d.eps"), measured, declared);
+  EXPECT_NEAR(measured[2] - measured[0], measured[3] - measured[1], 1.0);
 }
 
 // Runs RASTEPS in a directory holding pic.dpi.
@@ -451,7 +574,9 @@ TEST(RastepsCommandLine, RoundedWidthsAndBitRows) {
   fixture_write(s.dir.file("w641.dpi"), fixture_dpi_bytes(fixture_painting(641, 2, 4, false, 1)));
   fixture_write(s.dir.file("p10.dpi"), fixture_dpi_bytes(fixture_painting(10, 2, 4, true, 0)));
   ASSERT_EQ(s.run({"w641", "p10.dpi"}, true).exit_code, 0);
-  EXPECT_NE(s.eps("w641.eps").find("\r\n648 2 8 [648 0 0 -2 0 2]\r\n"), std::string::npos);
+  // The painting's own width, never the bytes' rounded one.
+  EXPECT_NE(s.eps("w641.eps").find("\r\n/kstr 641 string def\r\n641 2 8 [641 0 0 -2 0 2]\r\n"),
+            std::string::npos);
   ASSERT_EQ(s.run({"-1", "p10"}, true).exit_code, 0);
   const std::string eps = s.eps("p10.eps");
   const size_t row = eps.find("image\r\n") + 7;
@@ -510,18 +635,105 @@ TEST(RastepsFaults, ALongPathIsTitledWholeNotTakenForAFullDisk) {
   EXPECT_NE(eps.find("%%EOF\r\n\x04"), std::string::npos);
 }
 
-TEST(RastepsFaults, AFullDiskEndsTheRun) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+// On a disk that fills at any point of the EPS, the run ends with "disk
+// full", the EPS of an earlier run stays byte for byte (or none is left),
+// and nothing else is left behind.
+TEST(RastepsFaults, AFullDiskLeavesTheOldEpsOrNone) {
   Session s;
   fixture_write(s.dir.file("big.dpi"), fixture_dpi_bytes(fixture_painting(640, 480, 8, true, 2)));
-  // A small EPS fails at its last write, a large one in the middle.
   for (const char* name : {"pic", "big"}) {
-    std::filesystem::create_symlink("/dev/full", s.dir.file(std::string(name) + ".eps"));
-    const ProgramResult r = s.run({"-c", name}, true);
-    EXPECT_EQ(r.exit_code, 255) << name;
-    EXPECT_EQ(r.output, "ERROR: disk full\n") << name;
-    std::filesystem::remove(s.dir.file(std::string(name) + ".eps"));
+    const std::string eps = std::string(name) + ".eps";
+    ASSERT_EQ(s.run({"-c", name}, true).exit_code, 0);
+    const std::string whole = s.eps(eps);
+    const std::string old_eps = "an older EPS\r\n";
+    for (bool with_old : {false, true})
+      for (size_t budget : {size_t{0}, size_t{1}, whole.size() / 2, whole.size() - 1}) {
+        SCOPED_TRACE(testing::Message() << name << " old " << with_old << " budget " << budget);
+        if (with_old) fixture_write(s.dir.file(eps), {old_eps.begin(), old_eps.end()});
+        else std::filesystem::remove(s.dir.file(eps));
+        const auto before = directory_names(s.dir.path);
+        const ProgramResult r =
+            run_program(RASTEPS, {"-c", name}, s.dir.path, {"ENTER=YES", "ZB_FULL_C=" + std::to_string(budget)});
+        EXPECT_EQ(r.exit_code, 255);
+        EXPECT_EQ(r.output, "ERROR: disk full\n");
+        if (with_old) EXPECT_EQ(s.eps(eps), old_eps);
+        else EXPECT_FALSE(s.exists(eps));
+        EXPECT_EQ(directory_names(s.dir.path), before);
+      }
+    // Room for all of it: the new EPS replaces the old one.
+    const ProgramResult r =
+        run_program(RASTEPS, {"-c", name}, s.dir.path, {"ENTER=YES", "ZB_FULL_C=" + std::to_string(whole.size())});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(s.eps(eps), whole);
   }
+}
+
+// An EPS name that is a link out of the drive: the link is replaced by the
+// EPS, and the file it pointed to is not touched.
+TEST(RastepsFaults, AnEpsNameThatIsALinkIsReplacedNotWrittenThrough) {
+  Session s;
+  const std::string scratch = fresh_directory("scratch_outside_the_drive");
+  const std::string outside = scratch + "/outside.txt";
+  fixture_write(outside, {'k', 'e', 'e', 'p'});
+  std::filesystem::create_symlink(outside, s.dir.file("pic.eps"));
+  std::filesystem::create_symlink(outside, s.dir.file("out.ps"));
+  ASSERT_EQ(s.run({"pic"}, true).exit_code, 0);
+  ASSERT_EQ(s.run({"-o", "out.ps", "pic"}, true).exit_code, 0);
+  EXPECT_EQ(read_file(outside), "keep");
+  for (const char* name : {"pic.eps", "out.ps"}) {
+    EXPECT_FALSE(std::filesystem::is_symlink(s.dir.file(name))) << name;
+    EXPECT_EQ(s.eps(name).substr(0, 10), "%!PS-Adobe") << name;
+  }
+  std::filesystem::remove_all(scratch);
+}
+
+// SIGTERM, SIGHUP and SIGINT in the middle of a long EPS: nothing under the
+// EPS's name (or the older EPS as it was) and no companion.
+TEST(RastepsFaults, ASignalMidRunLeavesNoCutEps) {
+  Session s;
+  fixture_write(s.dir.file("big.dpi"), fixture_dpi_bytes(fixture_painting(3000, 2000, 8, true, 2)));
+  const std::string old_eps = "an older EPS\r\n";
+  for (int sig : {SIGTERM, SIGHUP, SIGINT})
+    for (bool with_old : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "signal " << sig << " old " << with_old);
+      std::vector<std::string> before;
+      SignalledRun run;
+      for (int attempt = 0; attempt < 20 && !run.caught; ++attempt) {
+        if (with_old) fixture_write(s.dir.file("big.eps"), {old_eps.begin(), old_eps.end()});
+        else std::filesystem::remove(s.dir.file("big.eps"));
+        before = directory_names(s.dir.path);
+        run = signal_on_first_create(RASTEPS, {"-c", "big"}, s.dir.path, "big.eps", sig, {"ENTER=YES"});
+      }
+      ASSERT_TRUE(run.caught);
+      EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == sig) << run.status;
+      EXPECT_EQ(run.final_existed_when_caught, with_old);
+      if (with_old) EXPECT_EQ(s.eps("big.eps"), old_eps);
+      else EXPECT_FALSE(s.exists("big.eps"));
+      EXPECT_EQ(directory_names(s.dir.path), before);
+    }
+}
+
+// -o LPT1 with a printer sink that cannot be opened stops before the
+// conversion, as the printer drivers report it.
+TEST(RastepsFaults, APrinterThatCannotBeOpenedIsFoundFirst) {
+  Session s;
+  const std::string sink = "ZB_LPT1=" + s.dir.file("no such dir/lpt1.prn");
+  ProgramResult r = run_program(RASTEPS, {"-o", "LPT1", "pic"}, s.dir.path, {sink});
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.output, std::string(BANNER) + "outputPort is 'LPT1'\nOpening LPT1 for PostScript output\n" +
+                          "ERROR: Error writing to the printer\n");
+  // A sink that opens takes the whole EPS.
+  r = run_program(RASTEPS, {"-o", "LPT1", "pic"}, s.dir.path, {"ENTER=YES", "ZB_LPT1=" + s.dir.file("lpt1.prn")});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  const std::string sent = read_file(s.dir.file("lpt1.prn"));
+  EXPECT_EQ(sent.substr(0, 10), "%!PS-Adobe");
+  EXPECT_EQ(sent.back(), '\x04');
+  EXPECT_FALSE(s.exists("LPT1"));
+  // A printer program that takes everything and then fails the job.
+  r = run_program(RASTEPS, {"-o", "LPT1", "pic"}, s.dir.path,
+                  {"ENTER=YES", "ZB_LPT1=|sh -c \"cat > /dev/null; exit 3\""});
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.output, "outputPort is 'LPT1'\nERROR: Error writing to the printer\n");
 }
 
 TEST(RastepsFaults, TheInputIsNeverTheOutput) {
@@ -587,20 +799,17 @@ TEST(RastepsFaults, ABadPaintingLeavesNoEps) {
 
 namespace {
 
-TEST(RastepsFaults, EmptyPaintingsGiveAWellFormedResult) {
+TEST(RastepsFaults, EmptyPaintingsAreRefused) {
   Session s;
   for (int compression = 0; compression <= 2; ++compression)
-    for (auto [w, h] : {std::pair{0, 3}, std::pair{3, 0}}) {
+    for (auto [w, h] : {std::pair{0, 3}, std::pair{3, 0}, std::pair{0, 0}}) {
       SCOPED_TRACE(testing::Message() << w << "x" << h << " compression " << compression);
       fixture_write(s.dir.file("e.dpi"), fixture_dpi_bytes(fixture_painting(w, h, 8, true, compression)));
-      const ProgramResult r = s.run({"e"}, true);
-      EXPECT_EQ(r.exit_code, 0) << r.output;
-      EXPECT_EQ(r.output.find("runtime error"), std::string::npos) << r.output;
-      if (s.exists("e.eps")) {
-        const std::string eps = read_file(s.dir.file("e.eps"));
-        EXPECT_EQ(eps.find("inf"), std::string::npos);
-        EXPECT_EQ(eps.find("nan"), std::string::npos);
-      }
+      const ProgramResult r = s.run({"pic", "e"}, true);
+      EXPECT_EQ(r.exit_code, 255) << r.output;
+      EXPECT_EQ(r.output, "ERROR: empty painting\n");
+      EXPECT_FALSE(s.exists("e.eps"));
+      EXPECT_TRUE(s.exists("pic.eps"));  // the painting before it stays converted
     }
 }
 

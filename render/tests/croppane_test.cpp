@@ -11,6 +11,10 @@ class CroppaneWorld : public RenderWorld {
   int status = 0;
 
   std::string run(std::vector<std::string> args) { return run_program(croppane_run, std::move(args), &status); }
+
+  std::string run_full(std::vector<std::string> args, int budget) {
+    return run_on_full_disk(croppane_run, std::move(args), &status, budget);
+  }
 };
 
 }  // namespace
@@ -90,4 +94,21 @@ TEST_F(CroppaneWorld, BadCommandLinesAreRefused) {
   std::string report = run({"missing.rib", "2", "2", "1"});
   EXPECT_NE(status, 0);
   EXPECT_EQ(report, "Panel 1 of 4.\nCannot open missing.rib.\n");
+}
+
+// A disk that fills at any byte of the rewrite: "Cannot write", and the
+// scene byte for byte as it was (its tail not lost), with nothing beside it.
+TEST_F(CroppaneWorld, AFullDiskLeavesTheSceneAsItWas) {
+  const std::string scene = "Display \"x\"\r\nCropWindow 0 1 0 1\r\nWorldBegin\r\nSphere 1 -1 1 360\r\nWorldEnd\r\n";
+  const std::string after = "Display \"x\"\r\nCropWindow 0.500 1.000 0.500 1.000\r\nWorldBegin\r\nSphere 1 -1 1 360\r\nWorldEnd\r\n";
+  for (int budget : {0, 1, 20, static_cast<int>(after.size()) - 1}) {
+    write_file("scene.rib", scene);
+    EXPECT_EQ(run_full({"scene.rib", "2", "2", "1"}, budget), "Panel 1 of 4.\nCannot write scene.rib.\n") << budget;
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(read_file("scene.rib"), scene) << budget;
+    EXPECT_EQ(root_names(), (std::vector<std::string>{"REPORT.TXT", "scene.rib"})) << budget;
+  }
+  EXPECT_EQ(run_full({"scene.rib", "2", "2", "1"}, static_cast<int>(after.size())), "Panel 1 of 4.\n");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(read_file("scene.rib"), after);
 }

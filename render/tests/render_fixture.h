@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -83,6 +84,38 @@ class RenderWorld : public ::testing::Test {
     *status = entry(static_cast<int>(argv.size()), argv.data(), out);
     dos_fclose(out);
     return read_file("REPORT.TXT");
+  }
+
+  // The same on a drive C: that takes only `budget` more bytes of writes
+  // while the entry runs (the report is written after it).
+  std::string run_on_full_disk(int (*entry)(int, char**, DosStream*), std::vector<std::string> args, int* status,
+                               long long budget) {
+    full_entry() = entry;
+    full_budget() = budget;
+    return run_program(
+        [](int argc, char** argv, DosStream* out) {
+          dos_set_full_after(2, full_budget());
+          const int result = full_entry()(argc, argv, out);
+          dos_set_full_after(2, -1);
+          return result;
+        },
+        std::move(args), status);
+  }
+  static int (*&full_entry())(int, char**, DosStream*) {
+    static int (*entry)(int, char**, DosStream*) = nullptr;
+    return entry;
+  }
+  static long long& full_budget() {
+    static long long budget = -1;
+    return budget;
+  }
+
+  // The names in the drive's root, sorted.
+  std::vector<std::string> root_names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(root)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
   std::string read_file(const std::string& relative) {

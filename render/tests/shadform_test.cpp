@@ -246,3 +246,31 @@ TEST_F(ShadformWorld, UnwritableFormFails) {
   EXPECT_NE(report.find("Cannot create averylongname.DFI.\n"), std::string::npos);
   EXPECT_EQ(status, 1);
 }
+
+// A disk that fills anywhere in a form: "Cannot write", no reminder, exit
+// status 1, and under the form's name the older form as it was or nothing.
+TEST_F(ShadformWorld, AFullDiskLeavesNoCutForm) {
+  write_file("plastic.slo", plastic_shader());
+  run({"plastic"});
+  const std::string whole = read_file("PLPLASTI.DFI");
+  ASSERT_FALSE(whole.empty());
+  const std::string report_head = "Shader name:    plastic\nDescription:    Plastic surface\n"
+                                  "Data Form name: PLPLASTI.DFI\nShader type:    surface\n";
+  for (bool with_old : {false, true})
+    for (long long budget : {0LL, 1LL, static_cast<long long>(whole.size() / 2), static_cast<long long>(whole.size()) - 1}) {
+      SCOPED_TRACE(testing::Message() << "old " << with_old << " budget " << budget);
+      if (with_old) write_file("PLPLASTI.DFI", "an older form\r\n");
+      else std::filesystem::remove(root / "PLPLASTI.DFI");
+      const auto before = root_names();
+      const std::string report = run_on_full_disk(shadform_run, {"plastic"}, &status, budget);
+      EXPECT_EQ(report, report_head + "Cannot write PLPLASTI.DFI.\n\n");
+      EXPECT_EQ(status, 1);
+      if (with_old) EXPECT_EQ(read_file("PLPLASTI.DFI"), "an older form\r\n");
+      else EXPECT_FALSE(std::filesystem::exists(root / "PLPLASTI.DFI"));
+      EXPECT_EQ(root_names(), before);
+    }
+  EXPECT_EQ(run_on_full_disk(shadform_run, {"plastic"}, &status, static_cast<long long>(whole.size())),
+            report_head + "\n" + REMINDER);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(read_file("PLPLASTI.DFI"), whole);
+}

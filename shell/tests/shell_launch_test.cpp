@@ -58,6 +58,27 @@ TEST_F(Launch, MainProgramsGoThroughTempBatAndTheirExitCode) {
   EXPECT_EQ(temp_bat().substr(0, 11), "@ECHO OFF\r\n");
 }
 
+TEST_F(Launch, ATempBatThatCannotBeWrittenWholeKeepsTheMenu) {
+  // A full disk at every point of the file: no hand-over, no temp.bat (not
+  // the one of an earlier hand-over either), no companion, and message 19
+  // with the file's name.
+  for (long long room : {0LL, 5LL, 14LL, 20LL}) {
+    SCOPED_TRACE(room);
+    std::ofstream(zb + "/temp.bat") << "@ECHO OFF\r\nOLD\r\n";
+    dos_set_full_after(2, room);
+    test_keys("O");                                     // the notice
+    launch(1020);                                       // returns: no exit
+    dos_set_full_after(2, -1);
+    EXPECT_FALSE(fs::exists(zb + "/temp.bat"));
+    EXPECT_STREQ(menu_string(50), "The command failed:");
+    EXPECT_STREQ(menu_string(51), "C:\\ZB\\temp.bat");
+    for (auto& e : fs::directory_iterator(zb))
+      EXPECT_EQ(e.path().filename().string().find('$'), std::string::npos) << e.path();
+  }
+  EXPECT_EXIT(launch(1020), testing::ExitedWithCode(4), "");
+  EXPECT_EQ(temp_bat(), test_crlf("@ECHO OFF\nCLS\n2DMAKO  -I[7A]\n"));
+}
+
 TEST_F(Launch, MissingProgramOrDirectoryLaunchesNothing) {
   launch(1040);                                        // PAINT.EXE is not there
   launch(1090);                                        // nor DXFXLAT.EXE

@@ -259,6 +259,15 @@ TEST_F(Launcher, SelectedFileListHoldsTwentyNamesOf39Characters) {
   for (int k = 0; k < 20; ++k) EXPECT_FALSE(is_button_selected(static_cast<int16_t>(59 + k)));
 }
 
+TEST_F(Launcher, HeadlessWithNothingScriptedTheMenuEndsInsteadOfSpinning) {
+  // Esc at the main menu does not leave it; the console ends the program
+  // after its bound of unanswered waits.
+  console_script_clear();
+  char name[] = "ZB_MENU";
+  char* argv[] = {name, nullptr};
+  EXPECT_EXIT(shell_main(1, argv), testing::ExitedWithCode(CONSOLE_EXIT_UNATTENDED), "");
+}
+
 TEST_F(Launcher, CopyOntoItselfAndFailedCommandsShowMessage19) {
   fs::create_directories(zb + "/SRC");
   std::ofstream(zb + "/SRC/A.TXT") << "alpha\r\n";

@@ -216,10 +216,35 @@ TEST_F(ZbMenuInTmux, DrawsOnTheGraphicsScreenWithTheDriverLoaded) {
   EXPECT_EQ(screen().find("Main menu"), std::string::npos);   // nothing went to the text screen
 }
 
+// A window asked for with no display to show it on: one line says so on
+// standard error, and the menu comes up in text mode.
+TEST_F(ZbMenuInTmux, AWindowWithoutADisplayIsTextModeAfterOneLine) {
+  fs::remove(root + "/rc");
+  std::string command = "cd " + suite + "/ZB && env -u DISPLAY -u WAYLAND_DISPLAY ZB_DRAVIX=window ZB_DRIVES=C=" +
+                        suite + " " + ZB_MENU_BIN + " 2> " + root + "/err; echo $? > " + root + "/rc; sleep 60";
+  ASSERT_EQ(new_session(command), 0);
+  ASSERT_TRUE(wait_for("Main menu", 5000)) << screen();
+  send("q");
+  EXPECT_EQ(exit_code(), 0);
+  std::string err = read_file(root + "/err");
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("no display"), std::string::npos) << err;
+}
+
+// Text-mode programs do not carry the window library: SDL2 is opened only
+// when a window is asked for.
+TEST(ZbMenuLibraries, TextModeProgramsDoNotLinkSdl) {
+  for (const std::string& program : {std::string(ZB_MENU_BIN), std::string(DXFXLAT_BIN)}) {
+    std::string libraries = output_of("ldd " + program + " 2>&1");
+    EXPECT_NE(libraries.find("libc.so"), std::string::npos) << libraries;
+    EXPECT_EQ(libraries.find("libSDL2"), std::string::npos) << program << "\n" << libraries;
+  }
+}
+
 TEST_F(ZbMenuInTmux, MissingMenuFileEndsAtOnce) {
   fs::remove(suite + "/ZB/zb_menu.dat");
   start();
-  EXPECT_EQ(exit_code(), 0);
+  EXPECT_EQ(exit_code(), 1);   // a failed start, not a success
   EXPECT_TRUE(wait_for("Menu file NOT FOUND!")) << screen();
 }
 
@@ -235,8 +260,9 @@ struct SuiteInTmux : ZbMenuInTmux {
     printed = suite + "/LPT1.PRN";
   }
   void start_suite() {
-    std::string command = "ZB_SUITE=" + suite + " " + SUITE_SH + " " + BUILD_DIR + "; echo $? > " + root +
-                          "/rc; sleep 60";
+    // no pointer: the arrows move the cursor cell and Enter clicks
+    std::string command = "ZB_DRAVIX= ZB_SUITE=" + suite + " " + SUITE_SH + " " + BUILD_DIR + "; echo $? > " +
+                          root + "/rc; sleep 60";
     ASSERT_EQ(new_session(command), 0);
   }
   // The cell row (counted from the bottom) of the first screen line that

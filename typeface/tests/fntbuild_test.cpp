@@ -2,10 +2,12 @@
 // built here from the point formula.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "diskette_fixture.h"
 #include "fntbuild.h"
+#include "host/dos_file.h"
 #include "host/dos_stream.h"
 #include "typeface_world.h"
 
@@ -112,6 +114,85 @@ TEST_F(FntbuildTest, FileErrorsGiveAMessageAndANonzeroStatus) {
   fs::create_directories(lib / "CFNTDATA.DBN");
   EXPECT_EQ(build("A 1,1\n"), 1);
   EXPECT_NE(screen.find("CFNTDATA.DBN"), std::string::npos);
+}
+
+// The names in the library directory, sorted.
+std::vector<std::string> lib_names(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A disk that fills anywhere in either file: a file error, and the older
+// pair byte for byte (or no file at all), never one new file beside an old
+// one; with room for both the new pair replaces the old.
+TEST_F(FntbuildTest, AFullDiskLeavesTheOldPairOrNone) {
+  std::string chars;
+  for (int c = 'A'; c <= 'Z'; ++c) chars += std::string(1, static_cast<char>(c)) + " 0,0 M10,20 5,7 3,3 4,4\n";
+  ASSERT_EQ(build(chars), 0);
+  const Bytes data = read_host_file(lib / "CFNTDATA.DBN");
+  const Bytes index = read_host_file(lib / "CFNTINDX.DBN");
+  const Bytes old_data = {1, 2, 3, 4}, old_index(512, 7);
+  static StrokeFontTable table;
+  clear_font_table(table);
+  DosStream* screen_out = dos_fopen("C:\\SCREEN.TXT", "w");
+  DosStream* keys = dos_fopen("C:\\KEYS.TXT", "r");
+  ASSERT_EQ(read_chars_txt(table, screen_out, keys), 0);
+  const long long sizes[] = {0, 1, static_cast<long long>(data.size() / 2), static_cast<long long>(data.size()),
+                             static_cast<long long>(data.size() + 256),
+                             static_cast<long long>(data.size() + index.size() - 1)};
+  for (bool with_old : {false, true})
+    for (long long budget : sizes) {
+      SCOPED_TRACE(testing::Message() << "old " << with_old << " budget " << budget);
+      if (with_old) {
+        write_host_file(lib / "CFNTDATA.DBN", old_data);
+        write_host_file(lib / "CFNTINDX.DBN", old_index);
+      } else {
+        fs::remove(lib / "CFNTDATA.DBN");
+        fs::remove(lib / "CFNTINDX.DBN");
+      }
+      const auto before = lib_names(lib);
+      dos_set_full_after(2, budget);
+      const int status = write_font_files(table, screen_out);
+      dos_set_full_after(2, -1);
+      EXPECT_EQ(status, 1);
+      if (with_old) {
+        EXPECT_EQ(read_host_file(lib / "CFNTDATA.DBN"), old_data);
+        EXPECT_EQ(read_host_file(lib / "CFNTINDX.DBN"), old_index);
+      } else {
+        EXPECT_FALSE(fs::exists(lib / "CFNTDATA.DBN"));
+        EXPECT_FALSE(fs::exists(lib / "CFNTINDX.DBN"));
+      }
+      EXPECT_EQ(lib_names(lib), before);
+    }
+  dos_set_full_after(2, static_cast<long long>(data.size() + index.size()));
+  EXPECT_EQ(write_font_files(table, screen_out), 0);
+  dos_set_full_after(2, -1);
+  EXPECT_EQ(read_host_file(lib / "CFNTDATA.DBN"), data);
+  EXPECT_EQ(read_host_file(lib / "CFNTINDX.DBN"), index);
+  dos_fclose(screen_out);
+  dos_fclose(keys);
+  const Bytes raw = read_host_file(lib / "SCREEN.TXT");
+  EXPECT_NE(std::string(raw.begin(), raw.end()).find("run-time error: cannot write CFNTDATA.DBN"), std::string::npos);
+}
+
+// Names that are links out of the drive: the links are replaced by the new
+// files, and the files they pointed to keep their bytes.
+TEST_F(FntbuildTest, LinksOutOfTheDriveAreReplacedNotWrittenThrough) {
+  const fs::path scratch = root / "scratch";
+  fs::create_directories(scratch);
+  const Bytes keep = {'k', 'e', 'e', 'p'};
+  write_host_file(scratch / "data", keep);
+  write_host_file(scratch / "index", keep);
+  fs::create_symlink(scratch / "data", lib / "CFNTDATA.DBN");
+  fs::create_symlink(scratch / "index", lib / "CFNTINDX.DBN");
+  ASSERT_EQ(build("A 0,0 M10,20 5,7\n"), 0);
+  EXPECT_EQ(read_host_file(scratch / "data"), keep);
+  EXPECT_EQ(read_host_file(scratch / "index"), keep);
+  EXPECT_FALSE(fs::is_symlink(lib / "CFNTDATA.DBN"));
+  EXPECT_FALSE(fs::is_symlink(lib / "CFNTINDX.DBN"));
+  expect_files({{65, {0x8008, 0x029C, 0x814F}}});
 }
 
 }  // namespace
