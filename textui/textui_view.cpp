@@ -1,9 +1,10 @@
 // The event receiver and the view base.
 #include "textui_view.h"
 
+#include <initializer_list>
 #include <new>
 
-#include "host/console.h"
+#include "host/console_video.h"
 #include "textui_clock.h"
 #include "textui_events.h"
 #include "textui_screen.h"
@@ -57,10 +58,9 @@ uint32_t EventReceiver::idleWait() {
       return Clock::ticksNow();
     }
     const uint32_t now = Clock::ticksNow();
-    const uint32_t passed = now - start;
-    if (passed >= IDLE_TICKS) return now;
-    // One tick is about 55 ms; the pump wakes early for input.
-    console_pump(static_cast<int>((IDLE_TICKS - passed) * 55));
+    if (now - start >= IDLE_TICKS) return now;
+    // Until the count next changes; input that comes meanwhile is queued.
+    Timeout::waitSeconds(0.01f);
   }
 }
 

@@ -18,7 +18,7 @@ class MenuTmux : public DemoSession {
     auto [column, from_bottom] = tmux.cell_of(text);
     ASSERT_GE(column, 0) << text << "\n" << tmux.screen();
     const int c = column + 2, r = 24 - from_bottom;
-    char report[96];
+    char report[192];
     std::snprintf(report, sizeof report, "\x1b[<0;%d;%dM\x1b[<0;%d;%dm\x1b[<0;%d;%dM\x1b[<0;%d;%dm", c, r + 1, c,
                   r + 1, c, r + 1, c, r + 1);
     send_report(report);

@@ -158,12 +158,12 @@ class DemoSession : public ::testing::Test {
   }
   // A left click (press and release) on a cell counted from the top.
   void click(int column, int row) const {
-    char report[64];
+    char report[128];
     std::snprintf(report, sizeof report, "\x1b[<0;%d;%dM\x1b[<0;%d;%dm", column + 1, row + 1, column + 1, row + 1);
     send_report(report);
   }
   void move_pointer(int column, int row) const {
-    char report[32];
+    char report[64];
     std::snprintf(report, sizeof report, "\x1b[<35;%d;%dM", column + 1, row + 1);
     send_report(report);
   }
