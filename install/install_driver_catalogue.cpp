@@ -145,7 +145,8 @@ int DriverCatalogue::load(const char* const* masks, const std::string& dir) {
   shown_.push_back(nullptr);
   count = static_cast<uint16_t>(names_.size());
   loaded_ = 1;
-  list_window.setItems(shown_.data(), lastColumn() - 10);
+  // the list's frame and scroll bar take four columns of the window
+  list_window.setItems(shown_.data(), lastColumn() - 12);
   list_window.resize(lastColumn() - 8, lastRow() - 9);
   list_window.moveTo(column + 2, row + 2);
   return 1;

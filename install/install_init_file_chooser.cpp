@@ -119,7 +119,7 @@ bool InitFileChooser::listFiles() {
   for (const std::string& n : names_) shown_.push_back(n.c_str());
   shown_.push_back(nullptr);
   count = static_cast<uint16_t>(names_.size());
-  list_window.setItems(shown_.data(), list_window.width - 2);
+  list_window.setItems(shown_.data(), width - 4);  // inside the frame and scroll bar
   list_window.resize(width, LIST_ROWS);
   list_window.moveTo(column, row);
   return true;
