@@ -118,6 +118,15 @@ for f in INST.DAT ENGLISH/INSTALL.DAT ENGLISH/CONFIG.DAT; do
 done
 [[ -e "$suite/C/AUTOEXEC.BAT" ]] || printf '@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\DOS;C:\\ZB\r\n' > "$suite/C/AUTOEXEC.BAT"
 [[ -e "$suite/C/CONFIG.SYS" ]] || printf 'FILES=30\r\nBUFFERS=20\r\nDEVICE=C:\\DOS\\HIMEM.SYS\r\n' > "$suite/C/CONFIG.SYS"
+# What an installation leaves for Configure: the driver catalogues in
+# DRIVERS and the start batch templates in UTILS, each only when missing.
+mkdir -p "$zb/DRIVERS"
+for f in "$root"/install/dist/DRVDAT/* "$root"/install/dist/DRVINIT/*; do
+  [[ -e "$zb/DRIVERS/$(basename "$f")" ]] || cp "$f" "$zb/DRIVERS/"
+done
+for f in "$root"/install/dist/UTILS/*.DEF; do
+  [[ -e "$zb/UTILS/$(basename "$f")" ]] || cp "$f" "$zb/UTILS/"
+done
 [[ -d "$suite/B" ]] && chmod -R u+w "$suite/B"
 # With the archive writer built, B: carries the part archives too.
 archiver="$build/install/make_archives"
