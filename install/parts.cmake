@@ -10,7 +10,15 @@ list(APPEND install_parts_dist_files
   ${PROJECT_SOURCE_DIR}/dxf/sample/DXFXLAT.HLP ${PROJECT_SOURCE_DIR}/shell/sample/zb_menu.dat
   ${PROJECT_SOURCE_DIR}/shell/sample/ZB_MENU.HLP)
 if(TARGET GTest::gtest)
-  # The archive tests extract with the built stand-in.
-  cmake_language(DEFER CALL add_dependencies install_tests lha make_archives)
-  cmake_language(DEFER CALL target_compile_definitions install_tests PRIVATE LHA_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  # The part tests: the archive writer, the disk's archives, the part
+  # selection dialog and the part copier, extracting with the built stand-in.
+  file(GLOB install_parts_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/parts/*_test.cpp)
+  zb_add_test(NAME install_parts_tests SOURCES ${install_parts_test_sources} LIBS install_lib)
+  target_include_directories(install_parts_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
+                                                         ${CMAKE_CURRENT_SOURCE_DIR}/tests/parts)
+  target_compile_definitions(install_parts_tests PRIVATE
+    INSTALL_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+    BUILD_DIR="${CMAKE_BINARY_DIR}"
+    LHA_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  add_dependencies(install_parts_tests lha command install_dist)
 endif()
