@@ -24,14 +24,8 @@ void edit_system_file(const char* path) {
 // The commands that later parts of the installer bring.
 void install_parts_action() { show_not_built_notice(); }
 void add_on_action() { show_not_built_notice(); }
-void add_typefaces_action() { show_not_built_notice(); }
-void delete_typefaces_action() { show_not_built_notice(); }
 void configure_action() { show_not_built_notice(); }
 void configure_other_action() { show_not_built_notice(); }
-void system_info_action() { show_not_built_notice(); }
-void memory_report_action() { show_not_built_notice(); }
-void lock_file_action() { show_not_built_notice(); }
-void support_file_action() { show_not_built_notice(); }
 
 void edit_autoexec_action() { edit_system_file("C:\\AUTOEXEC.BAT"); }
 void edit_config_sys_action() { edit_system_file("C:\\CONFIG.SYS"); }
