@@ -9,6 +9,8 @@
 #include "textui_catalogue.h"
 #include "textui_dos.h"
 #include "install_notice_box.h"
+#include "install_part_copier.h"
+#include "install_part_table.h"
 #include "install_texts.h"
 
 const char* const DRIVER_RESPONSE_FILE = "ZBDRIVER.@@@";
@@ -37,9 +39,20 @@ void add_entry(std::string& list, const std::string& name, const char* mask, boo
   list += entry;
 }
 
+// The DRIVERS part, extracting only what the response file names.
+bool extract_drivers_part(const std::string& mask) {
+  const PartRow& row = part_table[PART_DRIVERS];
+  PartCopier copier(main_text(row.name_msg), row.subdir, main_text(row.desc_msg), row.plain_files, row.archives);
+  copier.selected = 1;
+  copier.mask = mask;
+  copier.handleEvent();
+  // skipped leaves the drivers missing as surely as aborted does
+  return !copier.aborted && !copier.skipped;
+}
+
 }  // namespace
 
-DriverFileInstaller::Extractor DriverFileInstaller::extractor = nullptr;
+DriverFileInstaller::Extractor DriverFileInstaller::extractor = extract_drivers_part;
 
 std::string driver_response_list(const ConfigFile& config, bool (*present)(const std::string& name)) {
   std::string list;
