@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "host/console_clock.h"
+#include "host/tests/lha_raw.h"
 #include "install_part_copier.h"
 #include "install_texts.h"
 #include "lha_tree_compare.h"
@@ -287,6 +288,72 @@ TEST_F(Copier, ReinstallOverLinksLeavesTheirTargetsAlone) {
   EXPECT_EQ(read_host("scratch-bin/install"), "the built installer");
   EXPECT_FALSE(fs::is_symlink(host("c/ZB/UTILS/DXFXLAT.EXE")));
   EXPECT_FALSE(fs::is_symlink(host("c/ZB/UTILS/INSTALL.EXE")));
+}
+
+}  // namespace
+
+namespace {
+
+Copier* splitting = nullptr;
+std::string in_drive = "disk1";
+
+// Each prompt: the other disk goes in and Retry is pressed.
+void swap_disks(PartCopier&) {
+  ++prompts;
+  in_drive = in_drive == "disk1" ? "disk2" : "disk1";
+  splitting->insert(in_drive);
+  console_script_key(KEY_ENTER);
+}
+
+TEST_F(Copier, TheSetSplitOverTwoDisks) {
+  // Disk 1: the root files and the first half of the archives; disk 2 the
+  // rest (and INST.DAT, as every disk of a set).
+  int n = 0;
+  fs::create_directories(host("disk2"));
+  fs::copy_file(host("disk1/INST.DAT"), host("disk2/INST.DAT"));
+  for (const PartRow& row : part_table)
+    for (const char* const* a = row.archives; *a; ++a)
+      if (n++ >= 11) fs::rename(host(std::string("disk1/") + *a + ".LZH"), host(std::string("disk2/") + *a + ".LZH"));
+  splitting = this;
+  in_drive = "disk1";
+  prompts = 0;
+  PartCopier::prompt_hook = swap_disks;
+  for (int row = 0; row < PART_COUNT; ++row) {
+    int16_t skipped = 1, aborted = 1;
+    run(row, &skipped, &aborted);
+    EXPECT_EQ(skipped + aborted, 0) << row;
+  }
+  PartCopier::prompt_hook = guard;
+  EXPECT_EQ(prompts, 1) << "one swap, in row order";
+  for (int row = 0; row < PART_COUNT; ++row)
+    for (const char* const* a = part_table[row].archives; *a; ++a) {
+      auto ref = lhasa_tree(dist + "/" + *a + ".LZH", host("ref"));
+      auto have = tree_of(part_host_dir(row));
+      for (auto& [name, bytes] : ref) EXPECT_TRUE(have.count(name)) << *a << ": " << name;
+    }
+  expect_keys_used();
+}
+
+TEST_F(Copier, AHostileArchiveOnTheDiskIsRefusedAndPrompts) {
+  run(0);
+  RawMember good, evil;
+  good.name = "MACROS.MAC";
+  good.data = "fine";
+  evil.name = "..\\..\\EVIL.BAT";
+  evil.data = "@echo owned";
+  std::ofstream(host("disk1/2DMAC.LZH"), std::ios::binary | std::ios::trunc) << raw_archive({good, evil});
+  PartCopier::prompt_hook = count_prompt;
+  prompts = 0;
+  keys({KEY_TAB, KEY_ENTER});  // skip
+  int16_t skipped = 0;
+  run(3, &skipped);
+  PartCopier::prompt_hook = guard;
+  EXPECT_EQ(skipped, 1);
+  EXPECT_EQ(prompts, 1);
+  EXPECT_FALSE(host_exists("c/ZB/2D/MACROS.MAC"));
+  EXPECT_FALSE(host_exists("c/EVIL.BAT"));
+  EXPECT_FALSE(host_exists("EVIL.BAT"));
+  expect_keys_used();
 }
 
 }  // namespace
