@@ -48,10 +48,10 @@ struct DriverDialogsTmux : ::testing::Test {
   // Runs the tool on a dialog; its exit code lands in dir/rc.
   void start(const std::string& dialog) {
     std::filesystem::remove(dir + "/rc");
-    const std::string env = "ZB_DRIVES='C=" + dir + "/c' ZB_CLOCK=1798372800 ";
-    ASSERT_EQ(tmux.new_session(TmuxSession::noting_command(
-                  env, dir, std::string(DRVPROBE_PATH) + " " + dialog + " 'C:\\ZB' 'C:\\INSTALL.DAT'")),
-              0);
+    // a script of its own, so that the DOS names keep their backslashes
+    std::ofstream(dir + "/run.sh") << "ZB_DRIVES='C=" << dir << "/c' ZB_CLOCK=1798372800 exec " << DRVPROBE_PATH
+                                   << " " << dialog << " 'C:\\ZB' 'C:\\INSTALL.DAT'\n";
+    ASSERT_EQ(tmux.new_session(TmuxSession::noting_command("", dir, "sh " + dir + "/run.sh")), 0);
   }
   void send(const std::string& keys) { tmux.tmux("send-keys -t t " + keys); }
   std::string exit_code() {
@@ -80,7 +80,12 @@ TEST_F(DriverDialogsTmux, PointerGraphicsInitProjectionAnimation) {
   ASSERT_TRUE(tmux.wait_for("Projection: Z-buffer projection (the 3D program's own)")) << tmux.screen();
   send("Tab Tab Tab Space");  // back, cancel, the menu shell's field
   ASSERT_TRUE(tmux.wait_for("User-defined screen from an init file")) << tmux.screen();
-  send("Down Down Down Down Enter");  // (none), EGA, PostScript, unknown, user-defined
+  send("Down Tab Tab Enter");  // View on the EGA driver
+  ASSERT_TRUE(tmux.wait_for("The description above is longer than 79 characters.")) << tmux.screen();
+  EXPECT_NE(tmux.screen().find("C:\\ZB\\DRIVERS\\DGREGA.DOC"), std::string::npos) << tmux.screen();
+  send("Escape");
+  ASSERT_TRUE(tmux.wait_for("Arrow keys choose a driver; Enter takes it")) << tmux.screen();
+  send("Down Down Down Enter");  // PostScript, unknown, user-defined
   ASSERT_TRUE(tmux.wait_for("Directory of the init files")) << tmux.screen();
   send("'C:\\INIT' Enter Enter");
   ASSERT_TRUE(tmux.wait_for("SCENE.INI")) << tmux.screen();
