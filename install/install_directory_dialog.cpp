@@ -53,10 +53,11 @@ void DirectoryDialog::setCaption(const char* text) {
   caption.alignCentre();
 }
 
-std::string DirectoryDialog::acceptablePath(const char* entry) {
+std::string DirectoryDialog::acceptablePath(const char* entry, bool root_allowed) {
   std::string path = text_or_empty(entry);
   if (path.empty() || !the_file_service.canonicalPath(path)) return {};
   while (path.size() > 3 && path.back() == '\\') path.pop_back();
+  if (root_allowed && path.size() == 3 && path[1] == ':' && path[2] == '\\') return path;
   // a drive's root would give callers "X:\\DRIVERS"
   if (path.size() < 4 || path[1] != ':' || path[2] != '\\') return {};
   if (path.size() > DIRECTORY_PATH_MAX) return {};
@@ -64,7 +65,7 @@ std::string DirectoryDialog::acceptablePath(const char* entry) {
 }
 
 bool DirectoryDialog::accept() {
-  const std::string path = acceptablePath(field.text);
+  const std::string path = acceptablePath(field.text, root_allowed != 0);
   if (path.empty()) {
     setCurrent(&field);
     StatusLine::show(main_text(282));
@@ -72,6 +73,8 @@ bool DirectoryDialog::accept() {
   }
   field.setText(path.c_str());
   field.dirty = 1;
+  // an empty root has no entry to find: a ready drive is enough
+  if (path.size() == 3) return the_drive_service.isReady(path[0] - 'A');
   if (!the_directory_service.exists(path) && create_missing) dos_mkdir(path);
   return the_directory_service.exists(path);
 }

@@ -31,6 +31,7 @@ class DirectoryDialog : public Window {
   PushButton cancel_button;
   int16_t cancelled = 1;
   int16_t create_missing = 0;
+  int16_t root_allowed = 0;   // a drive's root is taken too ("A:\\")
 
   DirectoryDialog(const char* caption_text, const char* text, const char* field_help);
 
@@ -39,7 +40,7 @@ class DirectoryDialog : public Window {
 
   // The full path of an entry when it is a directory OK may accept, else
   // "" (relative entries are completed from the current directory).
-  static std::string acceptablePath(const char* entry);
+  static std::string acceptablePath(const char* entry, bool root_allowed = false);
 
  private:
   bool accept();

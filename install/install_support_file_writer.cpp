@@ -22,7 +22,9 @@ constexpr int PIECE_SIZE = 80;                    // 79 characters and the NUL
 
 }  // namespace
 
-SupportFileWriter::SupportFileWriter() : Window(0, 0, 1), directory_dialog("", "", "") {}
+SupportFileWriter::SupportFileWriter() : Window(0, 0, 1), directory_dialog("", "", "") {
+  directory_dialog.root_allowed = 1;   // a diskette's root, as often as not
+}
 
 SupportFileWriter::~SupportFileWriter() {
   if (out) dos_fclose(out);

@@ -56,11 +56,12 @@ struct ExtrasWorld : InstallDrives {
     EXPECT_EQ(console_script_exhausted_count(), 0);
   }
   // A host script at `rel` (under the temporary root) that appends its
-  // name and arguments to the log, writes `output` on its standard output
+  // name and arguments to the log, writes `output` (a printf format) on its
+  // standard output
   // and ends with `code`.
   void standin(const std::string& rel, const std::string& output, int code) {
     const std::string name = std::filesystem::path(rel).filename().string();
-    write_host(rel, "#!/bin/sh\necho \"" + name + " $*\" >> '" + log_path + "'\nprintf '%s' '" + output +
+    write_host(rel, "#!/bin/sh\necho \"" + name + " $*\" >> '" + log_path + "'\nprintf '" + output +
                         "'\nexit " + std::to_string(code) + "\n");
     ::chmod(host(rel).c_str(), 0755);
   }
