@@ -160,11 +160,11 @@ TEST_F(EditTmux, ACopyIsEditedAndSaved) {
   tmux.send("X");
   ASSERT_TRUE(tmux.wait_for("\u2502Xine 02 of")) << tmux.screen();
   EXPECT_EQ(tmux.cursor(), std::make_pair(4, 24 - 4));
-  // Overwrite shows the block cursor (the terminal was told so).
-  for (int waited = 0; waited < 3000 && read_file(directory + "/out.bin").find("\x1b[2 q") == std::string::npos;
+  // Overwrite shows the blinking block cursor (the terminal was told so).
+  for (int waited = 0; waited < 3000 && read_file(directory + "/out.bin").find("\x1b[1 q") == std::string::npos;
        waited += 50)
     pause_ms(50);
-  EXPECT_NE(read_file(directory + "/out.bin").find("\x1b[2 q"), std::string::npos);
+  EXPECT_NE(read_file(directory + "/out.bin").find("\x1b[1 q"), std::string::npos);
   tmux.send("F2");
   ASSERT_TRUE(tmux.wait_for("saved")) << tmux.screen();
   tmux.send("Escape");
