@@ -10,15 +10,15 @@
 #include "install_language_dialog.h"
 #include "install_main_menu.h"
 #include "install_menu_command.h"
+#include "install_part_table.h"
 #include "install_state.h"
 #include "install_texts.h"
 #include "textui.h"
 
 namespace {
 
+constexpr int PART_2D = 2;
 constexpr uint8_t TITLE_BACKGROUND = 0xB0, TITLE_ATTRIBUTE = 0x0F;
-
-bool no_part_selected(int) { return false; }
 
 void clear_screen() {
   the_screen.fillRect(0, 0, the_screen.columns() - 1, the_screen.rows() - 1, ' ', 0x07);
@@ -34,8 +34,6 @@ int fail(const char* message) {
 }
 
 }  // namespace
-
-bool (*part_row_selected)(int row) = no_part_selected;
 
 void install_startup() {
   static bool added = false;
@@ -83,7 +81,7 @@ void finish_program() {
   if (!textui_running()) return;
   clear_screen();
   const InstallState& state = the_install_state;
-  const bool due = state.first_install && !state.install_pending && part_row_selected(2);
+  const bool due = state.first_install && !state.install_pending && part_table[PART_2D].selected;
   if (due) {
     const std::string utils = the_config.entries[ENTRY_UTILS].path;
     const std::string command = facedesk_command(utils, state.source_drive);
@@ -110,7 +108,6 @@ int16_t run_language_choice() {
   return 1;
 }
 
-void run_first_installation() { show_not_built_notice(); }
 
 void run_main_menu() {
   std::unique_ptr<MainMenu> menu(new (std::nothrow) MainMenu);

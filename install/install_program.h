@@ -18,10 +18,6 @@ int16_t run_language_choice();
 void run_first_installation();
 void run_main_menu();
 
-// Whether a row of the part table is selected; the part table answers once
-// it is part of the program (row 2 is the 2D part). Nothing is, until then.
-extern bool (*part_row_selected)(int row);
-
 // The FACEDESK command line for the UTILS path and the source drive; ""
 // when the path cannot stay one word of a command line.
 std::string facedesk_command(const std::string& utils_path, char drive);

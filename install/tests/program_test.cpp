@@ -7,6 +7,7 @@
 #include "host/console.h"
 #include "install_config_file.h"
 #include "install_fixture.h"
+#include "install_part_table.h"
 #include "install_program.h"
 #include "install_state.h"
 #include "textui.h"
@@ -67,7 +68,7 @@ struct Program : InstallDrives {
     textui_exit();
     if (console_is_open()) console_close();
     console_script_clear();
-    part_row_selected = [](int) { return false; };
+    part_table[2].selected = 0;
     InstallDrives::TearDown();
   }
   // The disk of a first installation, with the parts asked for.
@@ -158,9 +159,7 @@ struct Finish : Program {
     the_install_state.install_pending = pending ? 1 : 0;
     the_install_state.source_drive = 'B';
     the_config.setBaseDirectory("C:\\ZB");
-    static bool selected;
-    selected = two_d;
-    part_row_selected = [](int row) { return row == 2 && selected; };
+    part_table[2].selected = two_d ? 1 : 0;  // the 2D part
     return capture(root, [] {
       finish_program();
       return 0;
