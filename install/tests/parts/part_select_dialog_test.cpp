@@ -1,5 +1,10 @@
 // The part selection dialog with scripted keys on the headless console.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "install_part_select_dialog.h"
+#include "install_texts.h"
 #include "parts_fixture.h"
 
 namespace {
@@ -85,6 +90,32 @@ TEST_F(PartSelect, FreeSpaceEqualToTheRequiredSizeAsks) {
     expect_keys_used();
     EXPECT_EQ(dialog.accepted, c.accepted);
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::string dialog_screen;
+TEST_F(PartSelect, LayoutOnTheScreen) {
+  dos_set_free_space(2, 100000000);
+  PartSelectDialog dialog;
+  dialog.selectAll();
+  dialog.open();
+  dialog.update();
+  std::string screen = screen_text();
+  if (std::getenv("SHOW_SCREEN")) std::printf("%s", screen.c_str());
+  auto row_of = [&](int r) { return screen.substr(static_cast<size_t>(r) * 81, 80); };
+  int top = dialog.row, left = dialog.column;
+  EXPECT_NE(row_of(top + 2).find(main_text(184)), std::string::npos);
+  // Group labels on their frames' top rows, two columns in.
+  EXPECT_EQ(row_of(top + 4).substr(left + 4, std::strlen(main_text(43))), main_text(43));
+  EXPECT_EQ(row_of(top + 10).substr(left + 39, std::strlen(main_text(51))), main_text(51));
+  // A checked box shows the mark and its size.
+  std::string first_box = row_of(top + 5).substr(left + 3, 32);
+  EXPECT_NE(first_box.find('\xFB'), std::string::npos) << first_box;
+  EXPECT_NE(first_box.find("kB)"), std::string::npos) << first_box;
+  dialog.close();
 }
 
 }  // namespace
