@@ -23,7 +23,6 @@ void edit_system_file(const char* path) {
 
 // The commands that later parts of the installer bring.
 void install_parts_action() { show_not_built_notice(); }
-void add_on_action() { show_not_built_notice(); }
 void configure_action() { show_not_built_notice(); }
 void configure_other_action() { show_not_built_notice(); }
 
