@@ -257,11 +257,11 @@ int lha_run(const std::vector<std::string>& words) {
     const LhaMember& m = members[index++];
     std::string why, dir;
     bool ok = true;
-    if (m.is_dir) {
-      // A directory entry is made whether or not a mask names it: members
-      // selected below it need it anyway.
+    if (!lha_masks_select(req.masks, m)) {
+      // Not selected; a directory a selected member needs is made with it.
+    } else if (m.is_dir) {
       ok = lha_tree_dir(tree, m.components, m.components.size(), dir, why);
-    } else if (lha_masks_select(req.masks, m)) {
+    } else {
       ok = lha_tree_write(
           tree, m.components,
           [&](int handle, std::string& w) { return extract_member(a.reader, h, handle, w); }, why);

@@ -137,6 +137,18 @@ TEST_F(Lha, ExtractsWhatLhasaExtracts) {
     spit(p, raw_archive(stored_sample(level)));
     cases.push_back({"stored", p});
   }
+  {
+    // A directory entry of its own, empty.
+    std::vector<RawMember> m = stored_sample(2);
+    RawMember d;
+    d.level = 2;
+    d.method = "-lhd-";
+    d.dir = "EMPTYDIR\\";
+    m.push_back(d);
+    std::string p = root + "/b/DIRS.LZH";
+    spit(p, raw_archive(m));
+    cases.push_back({"directory entry", p});
+  }
   for (const char* f : {"JL5H0.LZH", "JL6H1.LZH", "JL7H2.LZH", "JL5H2.LZH"}) {
     std::string p = root + "/b/" + f;
     fs::copy_file(std::string(LHA_FIXTURES) + "/" + f, p);

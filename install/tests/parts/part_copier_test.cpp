@@ -158,6 +158,7 @@ TEST_F(Copier, PromptNamesThePartAndTheDrive) {
   EXPECT_NE(prompt_screen.find(std::string(main_text(333)) + main_text(part_table[5].name_msg)), std::string::npos);
   EXPECT_NE(prompt_screen.find(std::string(main_text(334)) + "B:"), std::string::npos);
   EXPECT_NE(prompt_screen.find("Skip"), std::string::npos) << "skip offered";
+  if (std::getenv("SHOW_SCREEN")) std::printf("%s", prompt_screen.c_str());
   expect_keys_used();
 }
 
