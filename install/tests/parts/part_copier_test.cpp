@@ -358,3 +358,24 @@ TEST_F(Copier, AHostileArchiveOnTheDiskIsRefusedAndPrompts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Copier, ArchivesCompressedByJlha) {
+  run(0);
+  // The 2D macros part as jlha packed it (-lh5- to -lh7-, header levels 0 to 2).
+  for (const char* f : {"JL5H0.LZH", "JL6H1.LZH", "JL7H2.LZH"}) {
+    SCOPED_TRACE(f);
+    std::string fixture = std::string(INSTALL_SOURCE_DIR) + "/../host/tests/lha/" + f;
+    fs::copy_file(fixture, host("disk1/2DMAC.LZH"), fs::copy_options::overwrite_existing);
+    fs::remove_all(host("c/ZB/2D"));
+    fs::create_directories(host("c/ZB/2D"));
+    int16_t skipped = 1, aborted = 1;
+    run(3, &skipped, &aborted);
+    EXPECT_EQ(skipped + aborted, 0);
+    EXPECT_EQ(tree_of(host("c/ZB/2D")), lhasa_tree(fixture, host("ref")));
+  }
+  expect_keys_used();
+}
+
+}  // namespace
