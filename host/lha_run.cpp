@@ -190,6 +190,12 @@ bool extract_member(LHAReader* reader, const LHAFileHeader* h, int handle, std::
   }
   if (total != h->length) return why = "data cut short or damaged", false;
   if (crc != h->crc) return why = "CRC error", false;
+  // The member's date and time, as the archiver gives them to its files.
+  if (h->timestamp != 0) {
+    uint16_t date, time;
+    dos_pack_time(h->timestamp, date, time);
+    dos_set_file_time(handle, date, time);
+  }
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -169,6 +170,11 @@ TEST_F(Lha, ExtractsWhatLhasaExtracts) {
     }
   }
   EXPECT_EQ(leftovers(), 0);
+  // Files carry the members' time stamps, as lhasa gives them (to DOS's
+  // two seconds).
+  auto ours_time = fs::last_write_time(root + "/c/ZB/OUT/RMAN/PAGE1.TXT");
+  auto ref_time = fs::last_write_time(root + "/ref/rman/page1.txt");
+  EXPECT_LE(std::chrono::abs(ours_time - ref_time), std::chrono::seconds(2));
 }
 
 TEST_F(Lha, MasksAndResponseFiles) {
