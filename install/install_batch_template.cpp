@@ -193,12 +193,12 @@ std::string make_batch_path(const std::string& template_path) {
   return dir + "\\" + dos_split_path(template_path).name + ".BAT";
 }
 
-bool write_batch_file(const std::string& template_path) {
-  const std::string batch = make_batch_path(template_path);
+bool write_batch_companion(const std::string& template_path, std::string& batch, std::string& companion) {
+  batch = make_batch_path(template_path);
+  companion.clear();
   if (batch.empty()) return false;
   DosStream* in = dos_fopen(template_path, "r");
   if (!in) return false;
-  std::string companion;
   DosStream* out = dos_fopen_companion(batch, "w", companion);
   if (!out) {
     dos_fclose(in);
@@ -216,8 +216,15 @@ bool write_batch_file(const std::string& template_path) {
   if (dos_fclose(out) != 0) ok = false;
   if (!ok) {
     dos_discard_companion(companion);
+    companion.clear();
     return false;
   }
+  return true;
+}
+
+bool write_batch_file(const std::string& template_path) {
+  std::string batch, companion;
+  if (!write_batch_companion(template_path, batch, companion)) return false;
   DosPathParts parts = dos_split_path(batch);
   return dos_put_in_place(companion, batch, parts.drive + parts.dir + parts.name + ".BAC");
 }

@@ -20,6 +20,10 @@ std::string expand_batch_template(const std::string& line);
 // config_dir\NAME.BAT for a template NAME.DEF; "" when the template does
 // not exist or config_dir is empty.
 std::string make_batch_path(const std::string& template_path);
+// The complete batch file of one template written as a companion of
+// `batch` (its final path), left for the caller to put in place; false
+// (and nothing left behind) on any failure.
+bool write_batch_companion(const std::string& template_path, std::string& batch, std::string& companion);
 // Writes the batch file of one template all or nothing; the previous batch
 // file becomes the ".BAC" as the new one takes its place.
 bool write_batch_file(const std::string& template_path);

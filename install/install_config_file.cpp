@@ -172,8 +172,13 @@ std::string ConfigFile::filePath() const {
 }
 
 bool ConfigFile::write() const {
-  const std::string path = filePath();
   std::string companion;
+  return writeCompanion(companion) && dos_put_in_place(companion, filePath());
+}
+
+bool ConfigFile::writeCompanion(std::string& companion) const {
+  const std::string path = filePath();
+  companion.clear();
   DosStream* out = dos_fopen_companion(path, "w", companion);
   if (!out) return false;
   DosDate d = dos_get_date();
@@ -197,9 +202,10 @@ bool ConfigFile::write() const {
   if (dos_fclose(out) != 0) ok = false;
   if (!ok) {
     dos_discard_companion(companion);
+    companion.clear();
     return false;
   }
-  return dos_put_in_place(companion, path);
+  return true;
 }
 
 bool ConfigFile::read() {

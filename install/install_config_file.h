@@ -44,6 +44,9 @@ class ConfigFile {
   // All or nothing: the file is written beside ZB.CFG and put in its place
   // only when every write and the close succeeded.
   bool write() const;
+  // The complete file as a companion of filePath(), left for the caller to
+  // put in place; false (and nothing left behind) on any failure.
+  bool writeCompanion(std::string& companion) const;
   // On any deviation false, with the object as it was.
   bool read();
   void setGraphicsDriver(int entry, const std::string& name);

@@ -21,10 +21,5 @@ void edit_system_file(const char* path) {
   editor->editFile(path);
 }
 
-// The commands that later parts of the installer bring.
-void install_parts_action() { show_not_built_notice(); }
-void configure_action() { show_not_built_notice(); }
-void configure_other_action() { show_not_built_notice(); }
-
 void edit_autoexec_action() { edit_system_file("C:\\AUTOEXEC.BAT"); }
 void edit_config_sys_action() { edit_system_file("C:\\CONFIG.SYS"); }
