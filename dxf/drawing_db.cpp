@@ -163,7 +163,19 @@ struct LayerIndex {
 
 LayerIndex layer_index;
 
+// The last name asked for and its layer's number: entities mostly come in
+// runs of one layer (a polyline's vertices always). Forgotten whenever the
+// layer list changes.
+struct LastLayerNumber {
+  bool valid = false;
+  HeapHandle list = HEAP_NULL;
+  int16_t number = 0;
+  char name[256];
+};
+LastLayerNumber last_layer_number;
+
 void reset_layer_index(HeapHandle list) {
+  last_layer_number.valid = false;
   layer_index.list = list;
   layer_index.valid = list != HEAP_NULL;
   layer_index.slots.assign(64, LayerSlot{});
@@ -183,6 +195,7 @@ LayerSlot& layer_slot(const char* name, uint32_t hash) {
 
 // A new layer: indexed when it is the first of its name.
 void layer_index_add(const char* name, HeapHandle layer) {
+  last_layer_number.valid = false;
   if ((layer_index.used + 1) * 2 > layer_index.slots.size()) {
     std::vector<LayerSlot> old;
     old.swap(layer_index.slots);
@@ -534,9 +547,20 @@ HeapHandle db_find_layer(const char* name) {
 }
 
 int16_t db_layer_number(const char* name) {
+  LastLayerNumber& last = last_layer_number;
+  const bool cacheable = layer_index_usable() && strnlen(name, sizeof last.name) < sizeof last.name;
+  if (cacheable && last.valid && last.list == drawing_db.layer_list && std::strcmp(last.name, name) == 0)
+    return last.number;
   int16_t number;
   HeapHandle h = db_find_layer(name);
   if (h == HEAP_NULL || !db_get_part<DbLayer>(h, offsetof(DbLayer, number), &number, sizeof number)) return 1;
+  // Looked up again, since finding it may have made the layer.
+  if (cacheable && layer_index_usable()) {
+    std::strcpy(last.name, name);
+    last.list = drawing_db.layer_list;
+    last.number = number;
+    last.valid = true;
+  }
   return number;
 }
 

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "dos_file.h"
 #include "dos_stream.h"
@@ -20,15 +22,16 @@ namespace {
 NativeWriterState& w = native_writer;
 
 // With every layer in files of its own, the files being filled stay in
-// memory (least recently used written out first), so that a drawing whose
-// layers alternate is not written and read back at every change of layer.
-// Shared files fill the one detail buffer.
-constexpr int OUTPUT_SLOTS = 24;
+// memory, one slot each (made as layers come, least recently used written
+// out first when every slot is taken), so that a drawing whose layers
+// alternate is not written and read back at every change of layer. Shared
+// files fill the one detail buffer.
+constexpr int OUTPUT_SLOTS = MAX_LAYER_ROWS;
 struct OutputSlot {
   int set = -1, file = -1;
   long used_at = 0;
 };
-DetailImage slot_images[OUTPUT_SLOTS];
+std::vector<std::unique_ptr<DetailImage>> slot_images;  // the slots made so far
 OutputSlot output_slots[OUTPUT_SLOTS];
 long slot_clock = 0;
 DetailImage* active_image = &detail_buffer;
@@ -381,40 +384,46 @@ struct SlotHint {
   int16_t layer = -1;
   int slot = -1;
 };
-SlotHint slot_hints[64];
+constexpr int SLOT_HINTS = 1024;
+SlotHint slot_hints[SLOT_HINTS];
 
 int reload_detail_file(int16_t layer) {
   LayerFileRow* row = find_or_assign_row(layer);
   if (!row) return 0;
   int chosen = -1;
-  SlotHint& hint = slot_hints[static_cast<uint16_t>(layer) % 64];
-  if (hint.layer == layer && hint.slot >= 0 && output_slots[hint.slot].set == row->set &&
+  const int made = static_cast<int>(slot_images.size());
+  SlotHint& hint = slot_hints[static_cast<uint16_t>(layer) % SLOT_HINTS];
+  if (hint.layer == layer && hint.slot >= 0 && hint.slot < made && output_slots[hint.slot].set == row->set &&
       output_slots[hint.slot].file == row->file)
     chosen = hint.slot;
-  for (int i = 0; i < OUTPUT_SLOTS && chosen < 0; ++i)
+  for (int i = 0; i < made && chosen < 0; ++i)
     if (output_slots[i].set == row->set && output_slots[i].file == row->file) chosen = i;
   if (chosen < 0) {
-    chosen = 0;
-    for (int i = 0; i < OUTPUT_SLOTS; ++i) {
-      if (output_slots[i].set < 0) {
-        chosen = i;
-        break;
-      }
-      if (output_slots[i].used_at < output_slots[chosen].used_at) chosen = i;
+    for (int i = 0; i < made && chosen < 0; ++i)
+      if (output_slots[i].set < 0) chosen = i;
+    if (chosen < 0 && made < OUTPUT_SLOTS) {
+      slot_images.push_back(std::make_unique<DetailImage>());
+      chosen = made;
+    }
+    if (chosen < 0) {
+      chosen = 0;
+      for (int i = 1; i < made; ++i)
+        if (output_slots[i].used_at < output_slots[chosen].used_at) chosen = i;
     }
     OutputSlot& slot = output_slots[chosen];
-    if (slot.set >= 0 && !write_detail_image(slot_images[chosen], slot.set, slot.file)) return 0;
+    DetailImage& image = *slot_images[chosen];
+    if (slot.set >= 0 && !write_detail_image(image, slot.set, slot.file)) return 0;
     slot.set = row->set;
     slot.file = row->file;
     if (w.sets[row->set].used[row->file]) {
-      if (!read_back(slot_images[chosen], row->set, row->file)) return 0;
+      if (!read_back(image, row->set, row->file)) return 0;
     } else {
-      start_image(slot_images[chosen]);
+      start_image(image);
     }
   }
   output_slots[chosen].used_at = ++slot_clock;
   active_slot = chosen;
-  active_image = &slot_images[chosen];
+  active_image = slot_images[chosen].get();
   hint = SlotHint{layer, chosen};
   return 1;
 }
@@ -423,9 +432,9 @@ int reload_detail_file(int16_t layer) {
 int flush_all_outputs() {
   if (translator_settings.shared_layer_files) return flush_detail_file(w.current_layer);
   int ok = 1;
-  for (int i = 0; i < OUTPUT_SLOTS; ++i)
+  for (int i = 0; i < static_cast<int>(slot_images.size()); ++i)
     if (output_slots[i].set >= 0) {
-      if (!write_detail_image(slot_images[i], output_slots[i].set, output_slots[i].file)) ok = 0;
+      if (!write_detail_image(*slot_images[i], output_slots[i].set, output_slots[i].file)) ok = 0;
       output_slots[i].set = -1;
     }
   return ok;
@@ -444,18 +453,13 @@ void delete_outputs() {
   }
 }
 
-// The working file takes the final name, replacing an older output. The
-// rename is tried first: it only fails when the name is taken (or the
-// rename cannot be done at all), and only then is an older output looked
-// for and deleted, so that a new name costs one look-up of the directory
-// instead of two.
+// The working file takes the final name, replacing an older output in the
+// same step.
 int commit_file(int set, int file, bool drawing_set) {
   char working[JOIN_PATH_MAX + 1], final_name[JOIN_PATH_MAX + 1];
   output_name(working, set, file, drawing_set, true);
   output_name(final_name, set, file, drawing_set, false);
-  if (dos_rename(working, final_name)) return 1;
-  if (!dos_exists(final_name) || !dos_delete(final_name)) return 0;
-  return dos_rename(working, final_name) ? 1 : 0;
+  return dos_replace_file(working, final_name) ? 1 : 0;
 }
 
 int commit_detail_files() {

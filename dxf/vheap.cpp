@@ -87,6 +87,13 @@ void apply_noted_uses() {
   static uint32_t seen_in[VH_MAX_PAGE_COUNT + 1];  // by page id: the round that met it
   static uint32_t round = 0;
   if (vh_fast.noted == 0) return;
+  if (vh_fast.noted == 1) {  // the usual case: one page used since the last call
+    const uint16_t id = vh_fast.notes[0];
+    vh_fast.noted = 0;
+    vh_fast.last_noted = 0;
+    move_to_head(heap.page_by_id[id]);
+    return;
+  }
   if (++round == 0) {
     std::memset(seen_in, 0, sizeof seen_in);
     round = 1;

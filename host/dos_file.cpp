@@ -474,6 +474,25 @@ bool dos_rename(const std::string& from, const std::string& to) {
   return true;
 }
 
+bool dos_replace_file(const std::string& from, const std::string& to) {
+  if (dos_device_of(from) != DOSDEV_NONE || dos_device_of(to) != DOSDEV_NONE) return dos_fail(DOSERR_ACCESS_DENIED);
+  DosResolved a, b;
+  if (!dos_resolve(from, false, a)) return false;
+  if (!dos_resolve(to, true, b)) return false;
+  if (a.drive != b.drive) return dos_fail(DOSERR_NOT_SAME_DEVICE);
+  if (a.is_dir || (b.exists && (b.is_dir || host_read_only(b.host)))) return dos_fail(DOSERR_ACCESS_DENIED);
+  if (b.exists) {
+    // One entry under two spellings of its name: a change of case.
+    struct stat sa, sb;
+    if (::stat(a.host.c_str(), &sa) == 0 && ::stat(b.host.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+        sa.st_ino == sb.st_ino)
+      return dos_rename(from, to);
+  }
+  if (!dos_check_writable(a)) return false;
+  if (::rename(a.host.c_str(), b.host.c_str()) != 0) return fail_host(errno, a.drive, true);
+  return true;
+}
+
 int dos_host_attributes(const std::string& host, const struct stat& st) {
   int attr = 0;
   if (S_ISDIR(st.st_mode)) attr |= DOS_ATTR_DIRECTORY;

@@ -30,6 +30,10 @@ long dos_file_length(int handle);
 
 bool dos_delete(const std::string& dos_path);
 bool dos_rename(const std::string& from, const std::string& to);  // error 5/80 when target exists
+// The rename of a finished file over an older one of the same name, in one
+// step (a delete and a rename, without the moment between them): error 5
+// when the target is a directory, a device or read-only.
+bool dos_replace_file(const std::string& from, const std::string& to);
 int dos_get_attributes(const std::string& dos_path);  // -1 on failure
 bool dos_set_attributes(const std::string& dos_path, uint8_t attributes);
 bool dos_exists(const std::string& dos_path);

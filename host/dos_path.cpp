@@ -71,6 +71,21 @@ bool valid_component(const std::string& name, bool pattern) {
   return valid_part(base, 8, pattern) && valid_part(ext, 3, pattern);
 }
 
+// A component as int 21h takes it: a base longer than 8 characters and an
+// extension longer than 3 are cut, as DOS's name parser does. Anything DOS
+// refuses (a character outside its set anywhere in the name, a second dot,
+// an empty base) is left for valid_component to refuse.
+std::string cut_component(const std::string& name, bool pattern) {
+  for (unsigned char c : name)
+    if (c != '.' && !valid_name_char(c) && !(pattern && (c == '*' || c == '?'))) return name;
+  size_t dot = name.find('.');
+  std::string base = name.substr(0, dot);
+  if (dot == std::string::npos) return base.substr(0, 8);
+  std::string ext = name.substr(dot + 1);
+  if (base.empty() || ext.empty() || ext.find('.') != std::string::npos) return name;
+  return base.substr(0, 8) + "." + ext.substr(0, 3);
+}
+
 std::string join(const std::vector<std::string>& comps, size_t count) {
   std::string out;
   for (size_t i = 0; i < count && i < comps.size(); ++i) {
@@ -334,6 +349,7 @@ bool dos_parse_path(const std::string& dos_path, DosParsedPath& out, bool last_m
     // "NAME." names NAME, as DOS reads it.
     if (c.back() == '.' && c.find('.') == c.size() - 1) c.pop_back();
     bool last = i + 1 == given.size();
+    c = cut_component(c, last && last_may_be_pattern);
     if (!valid_component(c, last && last_may_be_pattern)) return dos_fail(DOSERR_PATH_NOT_FOUND);
     comps.push_back(c);
   }

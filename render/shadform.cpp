@@ -56,8 +56,10 @@ const FieldLayout* field_layout(int type) {
 
 bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 
-// Characters a DOS file name may hold besides letters and digits.
+// Characters a DOS file name may hold besides letters and digits (bytes
+// above 127 among them).
 bool is_dos_name_char(char c) {
+  if (static_cast<unsigned char>(c) >= 128) return true;
   if (std::isalnum(static_cast<unsigned char>(c))) return true;
   return c != '\0' && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
 }
@@ -82,7 +84,15 @@ bool is_device_name(const std::string& name) {
   return false;
 }
 
-bool has_place(const std::string& name) { return name.find_first_of("\\:/") != std::string::npos; }
+// A drive or a DOS directory; a '/' is no place here: the shader is read
+// through it and the form still goes to the current directory.
+bool has_place(const std::string& name) { return name.find_first_of("\\:") != std::string::npos; }
+
+// The typed name without the directories a '/' puts before it.
+std::string without_directories(const std::string& typed) {
+  size_t slash = typed.rfind('/');
+  return slash == std::string::npos ? typed : typed.substr(slash + 1);
+}
 
 struct ShaderRun {
   DosStream* out;
@@ -111,7 +121,8 @@ bool make_data_form(const ShaderRun& run, const std::string& typed) {
       description = "(none)";
     if (description.size() > DFI_DESCRIPTION_MAX) description.resize(DFI_DESCRIPTION_MAX);
   }
-  std::string form_name = has_name_parameter ? shadform_form_name(typed, description) : typed;
+  std::string form_name =
+      has_name_parameter ? shadform_form_name(typed, description) : without_directories(typed);
   std::string file_name = form_name + ".DFI";
 
   // Written beside its name and put there only when whole: a form that

@@ -27,6 +27,8 @@ constexpr int RULE_LENGTH = 78;
 constexpr uint8_t SCAN_F9 = 0x43;
 constexpr int SOURCE_VENDOR = 1;
 constexpr int SOURCE_READY_BUILT = 0;
+// The loader's message for a typeface already in the library, on one row.
+constexpr const char* NAME_TAKEN_TEXT = "Typeface already in library. ";
 constexpr char BASE_FILES[5][13] = {"IF.FNT", "HQ3.FNT", "IF.SS", "HQ3UPDT.TYQ", "PLUGIN.TYQ"};
 
 enum Prompt : int {
@@ -166,8 +168,11 @@ int add_listed_typeface(TypefaceRecord record, int source_kind) {
   }
   const std::string& source =
       source_kind == SOURCE_READY_BUILT ? facedesk.source_drive : facedesk.library_dir;
-  if (add_typeface(record, source, facedesk.library_dir) != 0) {
-    show_error_box(prompt_copy(PROMPT_ADD_FAILED));
+  int code = add_typeface(record, source, facedesk.library_dir);
+  if (code != 0) {
+    std::string message = prompt_copy(PROMPT_ADD_FAILED);
+    if (code == LIBRARY_NAME_TAKEN) message += NAME_TAKEN_TEXT;
+    show_error_box(message);
     return 1;
   }
   return check_library_dir(facedesk.library_dir);
@@ -210,8 +215,11 @@ int first_install() {
   int status = 1;
   if (read_line(PROMPT_LINE_MAX, reply) == 0 && std::strcmp(reply, "+") == 0) {
     make_library_dir();
-    if (install_base_files(facedesk.library_dir) == 0)
-      status = add_typefaces(list_typeface_files, false, SOURCE_READY_BUILT);
+    int base = install_base_files(facedesk.library_dir);
+    // A new base IF.FNT over a library that holds typefaces: their fonts go
+    // back into it, so if.fnt and if.dsc never disagree.
+    reconcile_library_index(facedesk.library_dir);
+    if (base == 0) status = add_typefaces(list_typeface_files, false, SOURCE_READY_BUILT);
   }
   screen_clear();
   return status;

@@ -95,9 +95,23 @@ int read_chars_txt(StrokeFontTable& table, DosStream* out, DosStream* in) {
     return 1;
   }
   char buffer[LINE_SIZE];
+  int line_number = 0;
   while (dos_fgets(buffer, sizeof buffer, chars) != nullptr) {
+    ++line_number;
     std::string line = buffer;
-    if (!line.empty() && line.back() == '\n') line.pop_back();
+    if (!line.empty() && line.back() == '\n') {
+      line.pop_back();
+    } else if (line.size() == LINE_SIZE - 1) {
+      // A full buffer without the line's end: a line of exactly 255
+      // characters ends here; a longer one is skipped whole, so that its
+      // tail never reads as a line of its own.
+      int c = dos_fgetc(chars);
+      if (c != '\n' && c != -1) {
+        while (c != '\n' && c != -1) c = dos_fgetc(chars);
+        dos_fprintf(out, "LINE %d LONGER THAN %d CHARACTERS, SKIPPED.\n", line_number, LINE_SIZE - 1);
+        continue;
+      }
+    }
     if (line.empty()) continue;
     dos_fprintf(out, "%s\n", line.c_str());
     int code;

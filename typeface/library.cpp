@@ -313,13 +313,15 @@ int classify_font_style(int handle, uint32_t font_number, uint32_t header_offset
   int code = read_at(handle, header_offset, header_length, header.data());
   if (code != LIBRARY_OK) return code;
   const uint8_t* h = header.data();
-  const uint32_t n = header_length;
-  uint32_t typeface_data = 0, alias_data = 0;
+  // Offsets and lengths from the file are summed in 64 bits: an offset near
+  // 2^32 must fail the bounds check, never wrap past it.
+  const uint64_t n = header_length;
+  uint64_t typeface_data = 0, alias_data = 0;
   for (uint32_t at = 6; at + 8 <= n; at += 8) {
     uint16_t key = tf_get16(h + at);
     if (key == END_KEY) break;
-    if (key == 107 && typeface_data == 0) typeface_data = tf_get32(h + at + 2) + 6;
-    if (key == 110 && alias_data == 0) alias_data = tf_get32(h + at + 2) + 6;
+    if (key == 107 && typeface_data == 0) typeface_data = uint64_t{tf_get32(h + at + 2)} + 6;
+    if (key == 110 && alias_data == 0) alias_data = uint64_t{tf_get32(h + at + 2)} + 6;
   }
   int x = 10, y = 30, z = 10;
   name[0] = '\0';
@@ -329,9 +331,9 @@ int classify_font_style(int handle, uint32_t font_number, uint32_t header_offset
     char text[51] = {};
     std::memcpy(text, t + 2, 50);
     copy_trimmed(name, text, 50);
-    uint32_t fonts = tf_get16(t);
+    uint64_t fonts = tf_get16(t);
     if (typeface_data + 92 + 12 * fonts > n) return LIBRARY_TYP_READ_SHORT;
-    uint32_t k = 0;
+    uint64_t k = 0;
     while (k < fonts && tf_get32(t + 92 + 4 * k) != font_number) ++k;
     if (k == fonts) return LIBRARY_FONT_NOT_IN_HEADER;
     const uint8_t* style = t + 92 + 4 * fonts + 8 * k;
@@ -342,14 +344,14 @@ int classify_font_style(int handle, uint32_t font_number, uint32_t header_offset
   if (alias_data != 0) {
     if (alias_data + 2 > n) return LIBRARY_TYP_READ_SHORT;
     uint16_t tables = tf_get16(h + alias_data);
-    uint32_t at = alias_data + 2;
+    uint64_t at = alias_data + 2;
     const uint8_t* found = nullptr;
     for (int t = 0; t < tables && found == nullptr; ++t) {
       if (at + 22 > n) return LIBRARY_TYP_READ_SHORT;
       uint16_t entries = tf_get16(h + at + 20);
       bool hp = std::memcmp(h + at, HP_ALIAS_NAME, 20) == 0;
-      uint32_t first = at + 22;
-      at = first + 104u * entries;
+      uint64_t first = at + 22;
+      at = first + uint64_t{104} * entries;
       if (!hp) continue;
       if (at > n) return LIBRARY_TYP_READ_SHORT;
       for (uint32_t e = 0; e < entries; ++e)
@@ -721,6 +723,13 @@ int add_typeface(const TypefaceRecord& record, const std::string& source_dir,
                                                 record_count(description_length), record.name,
                                                 record.typeface))
     code = LIBRARY_NAME_TAKEN;
+  if (code == LIBRARY_NAME_TAKEN && record.complement != 0) {
+    // Beside the messages of the load that made the font.
+    if (DosStream* messages = dos_fopen("loader.tmp", "a")) {
+      dos_fputs("Typeface already in library\n", messages);
+      dos_fclose(messages);
+    }
+  }
   if (code != LIBRARY_OK) {
     if (record.complement != 0) dos_delete(work_path);
     return code;
@@ -739,6 +748,32 @@ int add_typeface(const TypefaceRecord& record, const std::string& source_dir,
     set_field(added.path, TYPEFACE_PATH_SIZE, typ_path);
   }
   return insert_library_entry(added, library_dir);
+}
+
+int reconcile_library_index(const std::string& library_dir) {
+  std::vector<uint8_t> index, description;
+  size_t index_length = 0, description_length = 0;
+  int code = read_whole_file(library_dir, FONT_INDEX_FILE, 0, index, index_length);
+  if (code != LIBRARY_OK) return code;
+  if (!font_index_valid(index.data(), index_length)) return LIBRARY_READ_SHORT;
+  code = read_whole_file(library_dir, DESCRIPTION_FILE, 0, description, description_length);
+  if (code != LIBRARY_OK) return code;
+  int fonts = index_length ? tf_get16(index.data()) : 0;
+  int result = LIBRARY_OK;
+  for (int i = 0; i < record_count(description_length); ++i) {
+    TypefaceRecord record;
+    typeface_record_decode(description.data() + TYPEFACE_RECORD_SIZE * i, record);
+    bool indexed = false;
+    for (int f = 0; f < fonts && !indexed; ++f)
+      indexed = font_entry_number(index.data(), f) == record.typeface;
+    if (indexed) continue;
+    // Taken out of if.dsc and put back with its font, or left out when its
+    // file no longer gives one.
+    code = remove_library_entry(record, library_dir, false);
+    if (code == LIBRARY_OK) code = insert_library_entry(record, library_dir);
+    if (code != LIBRARY_OK && result == LIBRARY_OK) result = code;
+  }
+  return result;
 }
 
 int rebuild_library_description(const std::string& library_dir, const std::string& typ_dir) {

@@ -875,7 +875,10 @@ int copy_characters() {
                       round_to_alignment(state.header_length);
   for (int i = 0; i < state.present; ++i) {
     CharacterEntry& c = state.chars[i];
-    if (!read_at(state.display, state.hiq.offset + c.offset, state.record, c.size)) {
+    // An outline lies inside HIQDATA1: an offset near 2^32 must not wrap to
+    // bytes before the segment.
+    bool inside = uint64_t{c.offset} + c.size <= state.hiq.length;
+    if (!inside || !read_at(state.display, state.hiq.offset + c.offset, state.record, c.size)) {
       loader_print("Error reading characters.\n");
       return LOADER_CHARACTER_READ;
     }

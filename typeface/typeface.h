@@ -86,5 +86,9 @@ int add_typeface(const TypefaceRecord& record, const std::string& source_dir,
                  const std::string& library_dir);
 // Removes a typeface from the index files and deletes its .typ file.
 int delete_library_entry(const TypefaceRecord& record, const std::string& library_dir);
+// Gives every if.dsc record without a font in if.fnt (as after a new base
+// IF.FNT) its font again from its .typ file, or drops it when the file
+// gives none, so that the two index files agree.
+int reconcile_library_index(const std::string& library_dir);
 // Rewrites if.dsc from the .typ files that if.fnt names.
 int rebuild_library_description(const std::string& library_dir, const std::string& typ_dir);

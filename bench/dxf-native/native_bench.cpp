@@ -1,11 +1,14 @@
-// Conversion throughput and peak memory: synthetic R12 drawings of 1, 5 and
-// 20 MB (ten layers; lines, arcs, circles, texts, bulged polylines, blocks
-// with inserts) through DXF to native and native to DXF, each run in a
-// child process of its own, beside ezdxf reading and writing the same file
-// and dxflib parsing it.
+// Conversion throughput and peak memory on R12 drawings of two kinds: many
+// tiny entities on ten layers, and a mix as drawings usually are (long
+// polylines, texts, blocks with inserts, 64 layers). DXF to native and
+// native to DXF, each run in a child process of its own, beside ezdxf
+// reading (and once writing) the same file and dxflib parsing it, the
+// programs taking turns run after run.
 //
-// Usage: dxf_native_bench [-n] [MB ...]   (default 1 5 7.5 10 20: past about 7 MB
-// the records outgrow the heap and the conversion fails cleanly)
+// Usage: dxf_native_bench [-n] [-r runs] [-k tiny|mixed] [MB ...]
+//   default: both kinds at 1 3 5 7 MB, 3 runs; -n leaves out ezdxf and
+//   dxflib. Past about 7 MB of tiny entities the records outgrow the heap
+//   and the conversion fails cleanly.
 #include <dxflib/dl_creationadapter.h>
 #include <dxflib/dl_dxf.h>
 #include <sys/resource.h>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "dos.h"
+#include "dxf_drawings.h"
 #include "drawing_db.h"
 #include "dxf_reader.h"
 #include "dxf_writer.h"
@@ -31,50 +35,6 @@
 namespace {
 
 std::string root;
-
-// An R12 drawing of about `megabytes` MB.
-long generate(const std::string& path, double megabytes) {
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  std::fputs("0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n10\n", f);
-  for (int l = 0; l < 10; ++l) std::fprintf(f, "0\nLAYER\n2\nL%d\n70\n0\n62\n%d\n6\nCONTINUOUS\n", l, l + 1);
-  std::fputs("0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nBLOCKS\n", f);
-  for (int b = 0; b < 3; ++b)
-    std::fprintf(f, "0\nBLOCK\n8\n0\n2\nB%d\n70\n0\n10\n0\n20\n0\n30\n0\n"
-                    "0\nLINE\n8\nL%d\n10\n0\n20\n0\n11\n%d\n21\n1\n"
-                    "0\nARC\n8\nL%d\n10\n0\n20\n0\n40\n0.5\n50\n0\n51\n120\n0\nENDBLK\n",
-                 b, b, b + 1, b);
-  std::fputs("0\nENDSEC\n0\nSECTION\n2\nENTITIES\n", f);
-  long target = static_cast<long>(megabytes * 1024 * 1024);
-  for (long i = 0; std::ftell(f) < target; ++i) {
-    int layer = static_cast<int>(i % 10);
-    double x = (i % 1000) * 0.37, y = (i / 1000 % 1000) * 0.29;
-    switch (i % 8) {
-      case 0: case 1: case 2:
-        std::fprintf(f, "0\nLINE\n8\nL%d\n10\n%.4f\n20\n%.4f\n11\n%.4f\n21\n%.4f\n", layer, x, y, x + 1.5, y + 0.75);
-        break;
-      case 3: std::fprintf(f, "0\nCIRCLE\n8\nL%d\n10\n%.4f\n20\n%.4f\n40\n0.6\n", layer, x, y); break;
-      case 4:
-        std::fprintf(f, "0\nARC\n8\nL%d\n10\n%.4f\n20\n%.4f\n40\n0.8\n50\n30\n51\n200\n", layer, x, y);
-        break;
-      case 5: std::fprintf(f, "0\nTEXT\n8\nL%d\n10\n%.4f\n20\n%.4f\n40\n0.2\n1\nPART %ld\n", layer, x, y, i); break;
-      case 6:
-        std::fprintf(f, "0\nPOLYLINE\n8\nL%d\n66\n1\n70\n1\n"
-                        "0\nVERTEX\n8\nL%d\n10\n%.4f\n20\n%.4f\n42\n0.5\n"
-                        "0\nVERTEX\n8\nL%d\n10\n%.4f\n20\n%.4f\n"
-                        "0\nVERTEX\n8\nL%d\n10\n%.4f\n20\n%.4f\n42\n-0.3\n0\nSEQEND\n8\nL%d\n",
-                     layer, layer, x, y, layer, x + 1, y, layer, x + 1, y + 1, layer);
-        break;
-      default:
-        std::fprintf(f, "0\nINSERT\n8\nL%d\n2\nB%ld\n10\n%.4f\n20\n%.4f\n41\n1\n42\n1\n50\n%ld\n", layer, i % 3, x,
-                     y, i % 360);
-        break;
-    }
-  }
-  std::fputs("0\nENDSEC\n0\nEOF\n", f);
-  long size = std::ftell(f);
-  std::fclose(f);
-  return size;
-}
 
 double seconds_since(std::chrono::steady_clock::time_point begin) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
@@ -177,51 +137,103 @@ void row(const char* what, const Result& r) {
                 r.peak_kb / 1024.0);
 }
 
+// Keeps the best time of a figure over runs, and whether any run failed.
+void keep_best(Result& best, const Result& r, bool first) {
+  if (first || !r.ok) {
+    if (first || best.ok) best = r;
+    return;
+  }
+  if (!best.ok) return;
+  const long peak = std::max(best.peak_kb, r.peak_kb);
+  if (r.seconds < best.seconds) best = r;
+  best.peak_kb = peak;
+}
+
+// ezdxf reading the file (and writing it when `out` is given): seconds,
+// and 0 when it failed.
+struct EzdxfResult {
+  double read_s = 0, write_s = 0;
+  long peak_kb = 0;
+};
+EzdxfResult ezdxf_run(const std::string& dxf, const std::string& out) {
+  EzdxfResult r;
+  std::string command = std::string(std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3 " : "python3 ") +
+                        EZDXF_SCRIPT + " " + dxf + " " + (out.empty() ? "-" : out) + " 2>/dev/null";
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    if (std::fscanf(p, "%lf %lf %ld", &r.read_s, &r.write_s, &r.peak_kb) != 3) r.read_s = 0;
+    if (::pclose(p) != 0) r.read_s = 0;
+  }
+  return r;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<double> sizes;
+  std::vector<DrawingKind> kinds = {DrawingKind::MIXED, DrawingKind::TINY};
   bool ours_only = false;  // -n: without ezdxf and dxflib
+  int runs = 3;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "-n") == 0) ours_only = true;
+    else if (std::strcmp(argv[i], "-r") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+    else if (std::strcmp(argv[i], "-k") == 0 && i + 1 < argc)
+      kinds = {std::strcmp(argv[++i], "tiny") == 0 ? DrawingKind::TINY : DrawingKind::MIXED};
     else sizes.push_back(std::atof(argv[i]));
   }
-  if (sizes.empty()) sizes = {1, 5, 7.5, 10, 20};
+  if (sizes.empty()) sizes = {1, 3, 5, 7};
   char tmpl[] = "/tmp/dxf_native_bench_XXXXXX";
   root = ::mkdtemp(tmpl);
   std::filesystem::create_directories(root + "/NATIVE");
   std::filesystem::create_directories(root + "/BACK");
-  for (double size : sizes) {
-    char name[16];
-    std::snprintf(name, sizeof name, "D%d.DXF", static_cast<int>(size));
-    std::string host_path = root + "/" + name;
-    long bytes = generate(host_path, size);
-    std::printf("%s: %.2f MB of R12 DXF\n", name, mb(bytes));
-    Result to_native = in_child([&] { return convert(load_dxf_file, export_dtd, std::string("C:\\") + name, host_path); });
-    row("DXF to native", to_native);
-    std::string base = std::string(name).substr(0, std::string(name).find('.'));
-    Result to_dxf = in_child([&] {
-      return convert(load_drawing_set, export_dxf, "C:\\NATIVE\\" + base + "0.DRW", root + "/BACK/" + base + "0.DXF");
-    });
-    row("native to DXF", to_dxf);
-    if (ours_only) continue;
-    Result parse = in_child([&] { return dxflib_parse(host_path); });
-    row("dxflib parse", parse);
-    std::string command = std::string(std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3 " : "python3 ") +
-                          EZDXF_SCRIPT + " " + host_path + " " + root + "/ezdxf_out.dxf";
-    double read_s = 0, write_s = 0;
-    long ez_kb = 0;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-      if (std::fscanf(p, "%lf %lf %ld", &read_s, &write_s, &ez_kb) != 3) read_s = 0;
-      ::pclose(p);
-    }
-    if (read_s > 0) {
-      std::printf("  %-22s %8.3f s %9.2f MB/s  peak %7.1f MB\n", "ezdxf read", read_s, mb(bytes) / read_s,
-                  ez_kb / 1024.0);
-      std::printf("  %-22s %8.3f s %9.2f MB/s\n", "ezdxf write", write_s, mb(bytes) / write_s);
+  std::printf("best of %d interleaved runs; MB/s of the DXF read or written; ratios only when both ran\n", runs);
+  for (DrawingKind kind : kinds) {
+    for (double size : sizes) {
+      // An 8.3 name that shows the size asked for: M1.DXF, T7_5.DXF.
+      char size_text[16];
+      std::snprintf(size_text, sizeof size_text, "%g", size);
+      for (char* c = size_text; *c; ++c)
+        if (*c == '.') *c = '_';
+      const std::string base = std::string(kind == DrawingKind::TINY ? "T" : "M") + size_text;
+      const std::string name = base + ".DXF";
+      std::string host_path = root + "/" + name;
+      long bytes = generate_drawing(host_path, kind, size);
+      std::printf("%s: %.2f MB, %s drawing\n", name.c_str(), mb(bytes), drawing_kind_name(kind));
+      Result to_native{}, to_dxf{}, parse{};
+      EzdxfResult ez;
+      bool ez_ok = true;
+      for (int run = 0; run < runs; ++run) {
+        const bool first = run == 0;
+        keep_best(to_native, in_child([&] {
+                    return convert(load_dxf_file, export_dtd, "C:\\" + name, host_path);
+                  }), first);
+        keep_best(to_dxf, in_child([&] {
+                    return convert(load_drawing_set, export_dxf, "C:\\NATIVE\\" + base + "0.DRW",
+                                   root + "/BACK/" + base + "0.DXF");
+                  }), first);
+        if (ours_only) continue;
+        keep_best(parse, in_child([&] { return dxflib_parse(host_path); }), first);
+        EzdxfResult e = ezdxf_run(host_path, first ? root + "/ezdxf_out.dxf" : "");
+        if (e.read_s <= 0) ez_ok = false;
+        if (first) ez = e;
+        else if (e.read_s > 0 && e.read_s < ez.read_s) ez.read_s = e.read_s;
+        ez.peak_kb = std::max(ez.peak_kb, e.peak_kb);
+      }
+      row("DXF to native", to_native);
+      row("native to DXF", to_dxf);
+      if (ours_only) continue;
+      row("dxflib parse", parse);
+      if (ez_ok) {
+        std::printf("  %-22s %8.3f s %9.2f MB/s  peak %7.1f MB\n", "ezdxf readfile", ez.read_s,
+                    mb(bytes) / ez.read_s, ez.peak_kb / 1024.0);
+        std::printf("  %-22s %8.3f s %9.2f MB/s\n", "ezdxf saveas", ez.write_s, mb(bytes) / ez.write_s);
+      } else {
+        std::printf("  %-22s refused\n", "ezdxf readfile");
+      }
       if (to_native.ok)
-        std::printf("  DXF to native: %.0f x ezdxf's read, %.1f x dxflib's parse\n",
-                    read_s / to_native.seconds, parse.seconds / to_native.seconds);
+        std::printf("  DXF to native: %.1f MB/s%s; %s x ezdxf's readfile, %s x dxflib's parse\n",
+                    mb(to_native.bytes) / to_native.seconds, kind == DrawingKind::MIXED ? " (goal 100)" : "",
+                    ez_ok ? std::to_string(static_cast<int>(ez.read_s / to_native.seconds + 0.5)).c_str() : "-",
+                    parse.ok ? (std::to_string(parse.seconds / to_native.seconds).substr(0, 4)).c_str() : "-");
     }
   }
   std::filesystem::remove_all(root);

@@ -1,6 +1,7 @@
 // Times each printer driver printing a 640 x 480 and a 3000 x 2000 painting
-// to a file in portrait, beside Ghostscript's devices for the same printers
-// (on the image as PostScript) and netpbm's converters (on it as PPM).
+// to a file, beside Ghostscript's devices for the same printers (on the
+// image as PostScript) and netpbm's converters (on it as PPM), in
+// interleaved runs; RDJ500 also in landscape beside its portrait.
 // Run: bench_printers [work directory]
 #include <cstdio>
 #include <filesystem>
@@ -13,46 +14,65 @@ int main(int argc, char** argv) {
   const std::string dir = argc > 1 ? argv[1] : (std::filesystem::temp_directory_path() / "zb_bench_printers").string();
   std::filesystem::create_directories(dir);
   const std::string bin = PRINTER_BIN_DIR;
-  std::printf("best wall time of several runs, in milliseconds\n");
+  std::printf("best wall time of interleaved runs in ms; ratio = anchor / driver (none when a run failed)\n");
   for (auto [w, h] : {std::pair{640, 480}, std::pair{3000, 2000}}) {
     char name_text[16];
     std::snprintf(name_text, sizeof name_text, "p%d", w);
     const std::string name = name_text, ppm = name + ".ppm", ps = dir + "/" + name + ".ps";
     write_images(w, h, dir + "/" + name + ".dpi", dir + "/" + ppm);
-    best_of(1, {"pnmtops", "-quiet", "-noturn", ppm}, dir, ps, ps);
-    const int runs = w < 1000 ? 5 : 2;
+    interleaved(1, {Command{{"pnmtops", "-quiet", "-noturn", ppm}, dir, ps, ps, {}, false}});
+    const int runs = w < 1000 ? 7 : 3;
     const std::string out = dir + "/out.prn";
     std::printf("%d x %d\n", w, h);
-    auto driver = [&](const char* program) {
-      const double ms = best_of(runs, {bin + "/" + program, name}, dir, "", out, {"ZB_LPT1=" + out});
-      std::printf("  %-8s %10.1f\n", program, ms);
-      return ms;
+    auto driver = [&](const std::string& program, std::vector<std::string> switches = {}) {
+      std::vector<std::string> args = {program_path(bin + "/" + program)};
+      args.insert(args.end(), switches.begin(), switches.end());
+      args.push_back(name);
+      return Command{args, dir, "", out, {"ZB_LPT1=" + out}, false};
     };
-    auto ghostscript = [&](const char* device) {
-      const double ms = best_of(runs,
-                                {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", std::string("-sDEVICE=") + device,
-                                 "-sOutputFile=" + out, ps},
-                                dir, "", out);
-      std::printf("    gs %-10s %8.1f\n", device, ms);
-      return ms;
+    auto ghostscript = [&](const std::string& device) {
+      return Command{{"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=" + device, "-sOutputFile=" + out, ps},
+                     dir, "", out, {}, false};
     };
-    auto netpbm = [&](const char* program) {
-      const double ms = best_of(runs, {program, ppm}, dir, out, out);
-      std::printf("    %-13s %8.1f\n", program, ms);
-      return ms;
+    auto netpbm = [&](const std::string& program) { return Command{{program, ppm}, dir, out, out, {}, false}; };
+    // Each driver with its anchors, the driver's row first.
+    struct Group {
+      std::string driver;
+      std::vector<std::string> switches;
+      std::vector<std::string> anchors;  // "gs:device" or a netpbm program
     };
-    const double dj = driver("rdj500");
-    const double gs_dj = ghostscript("djet500c");
-    const double pj = driver("rpjet");
-    const double gs_pj = ghostscript("paintjet");
-    const double pjnet = netpbm("ppmtopj");
-    const double xl = driver("rpjxl");
-    const double gs_xl = std::min(ghostscript("pjxl"), ghostscript("pjetxl"));
-    const double xlnet = netpbm("ppmtopjxl");
-    const double quad = driver("rquad");
-    std::printf("  speed-up over gs: rdj500 %.1fx, rpjet %.1fx, rpjxl %.1fx; over netpbm: rpjet %.1fx, rpjxl %.1fx"
-                " (rquad %.1f ms, no peer)\n",
-                gs_dj / dj, gs_pj / pj, gs_xl / xl, pjnet / pj, xlnet / xl, quad);
+    const std::vector<Group> groups = {
+        {"rdj500", {}, {"gs:djet500c"}},
+        {"rdj500", {"-L"}, {}},
+        {"rpjet", {}, {"gs:paintjet", "ppmtopj"}},
+        {"rpjxl", {}, {"gs:pjxl", "gs:pjetxl", "ppmtopjxl"}},
+        {"rquad", {}, {}},
+    };
+    double portrait_ms = 0;
+    bool portrait_ok = false;
+    for (const Group& g : groups) {
+      std::vector<Command> commands = {driver(g.driver, g.switches)};
+      for (const std::string& a : g.anchors)
+        commands.push_back(a.rfind("gs:", 0) == 0 ? ghostscript(a.substr(3)) : netpbm(a));
+      const std::vector<Timing> t = interleaved(runs, commands);
+      const std::string label = g.driver + (g.switches.empty() ? "" : " " + g.switches[0]);
+      std::printf("  %-12s %10s", label.c_str(), figure(t[0], g.driver).c_str());
+      if (g.driver == "rdj500" && g.switches.empty()) {
+        portrait_ms = t[0].ms;
+        portrait_ok = t[0].ok;
+      } else if (g.driver == "rdj500") {
+        if (t[0].ok && portrait_ok) std::printf("   %.2f x portrait (goal: at most 2)", t[0].ms / portrait_ms);
+      }
+      if (g.anchors.empty() && g.driver == "rquad") std::printf("   (no peer)");
+      std::printf("\n");
+      for (size_t k = 0; k < g.anchors.size(); ++k) {
+        const std::string& a = g.anchors[k];
+        const std::string program = a.rfind("gs:", 0) == 0 ? "gs" : a;
+        const std::string anchor_label = a.rfind("gs:", 0) == 0 ? "gs " + a.substr(3) : a;
+        std::printf("    %-14s %8s   ratio %s\n", anchor_label.c_str(), figure(t[k + 1], program).c_str(),
+                    ratio(t[k + 1], t[0]).c_str());
+      }
+    }
   }
   return 0;
 }

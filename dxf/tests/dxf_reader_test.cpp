@@ -233,7 +233,15 @@ TEST_F(DxfReader, EntityRules) {
     const char* what;
     std::string body;
     std::vector<int> types;
+    std::vector<double> corners = {};  // x, y of the vertices in order, when checked
   } cases[] = {
+      // A flat quad's outline runs through the DXF corners 1, 2, 4, 3.
+      {"flat solid quad: corners 1, 2, 4, 3",
+       groups({{0, "SOLID"}, {10, "0"}, {20, "0"}, {11, "4"}, {21, "0"}, {12, "0"}, {22, "2"}, {13, "5"}, {23, "3"}}),
+       OUTLINE4, {0, 0, 4, 0, 5, 3, 0, 2}},
+      {"flat trace quad: corners 1, 3, 4, 2",
+       groups({{0, "TRACE"}, {10, "0"}, {20, "0"}, {11, "4"}, {21, "0"}, {12, "0"}, {22, "2"}, {13, "5"}, {23, "3"}}),
+       OUTLINE4, {0, 0, 0, 2, 5, 3, 4, 0}},
       {"trace with equal first corners is a line",
        groups({{0, "TRACE"}, {10, "0"}, {20, "0"}, {11, "0"}, {21, "0"}, {12, "5"}, {22, "0"}, {13, "5"}, {23, "1"}}),
        {DB_LINE}},
@@ -270,6 +278,11 @@ TEST_F(DxfReader, EntityRules) {
     }
     ASSERT_EQ(load(entities_file(c.body)), 1) << c.what;
     EXPECT_EQ(types_in(entities()), c.types) << c.what;
+    if (c.corners.empty()) continue;
+    std::vector<double> corners;
+    for (const DumpRecord& r : entities())
+      if (r.type == DB_VERTEX) corners.insert(corners.end(), {r.numbers[0], r.numbers[1]});
+    EXPECT_EQ(corners, c.corners) << c.what;
   }
 }
 

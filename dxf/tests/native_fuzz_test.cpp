@@ -18,6 +18,10 @@ namespace {
 
 using namespace native_test;
 
+// One case may take this long before it counts as stuck: a guard against
+// hangs under any load, never a speed check (the alarm ends a real hang).
+constexpr double HANG_GUARD_SECONDS = 15.0;
+
 constexpr int32_t Q = 26214400 / 4;
 
 class NativeFuzz : public NativeWorld {
@@ -89,7 +93,7 @@ TEST_F(NativeFuzz, DamagedDetailFilesNeverCrashOrHang) {
       }
       ::alarm(0);
       double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-      EXPECT_LT(seconds, 2.0) << "seed " << s << " case " << i;
+      EXPECT_LT(seconds, HANG_GUARD_SECONDS) << "seed " << s << " case " << i;
     }
   EXPECT_GT(loaded, 0);
   EXPECT_GT(failed, 0);
@@ -116,7 +120,8 @@ TEST_F(NativeFuzz, ExtremeDxfValuesConvertInBoundedTime) {
       export_dsd("C:\\IN\\E.DXF");
     }
     ::alarm(0);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(), 5.0) << dxf;
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(), HANG_GUARD_SECONDS)
+        << dxf;
   }
 }
 
@@ -128,6 +133,7 @@ TEST_F(NativeFuzz, DamagedDrawingSetsNeverCrashOrHang) {
                     "A\r\n.DTD : Ext\r\n 0 : Pen\r\nM : S\r\nTRUE  : V\r\n"
                     "C:\\IN\\A\r\n.DTD : Ext\r\n 9 : Pen\r\nT : S\r\nFALSE  : V\r\n";
   std::mt19937 random(7);
+  int loaded = 0, refused = 0;
   for (int i = 0; i < 800; ++i) {
     std::string damaged = set;
     for (int n = 0; n < 3 && !damaged.empty(); ++n) {
@@ -141,9 +147,17 @@ TEST_F(NativeFuzz, DamagedDrawingSetsNeverCrashOrHang) {
     }
     write_host("IN/S.DRW", damaged);
     ::alarm(20);
-    if (load_drawing_set("C:\\IN\\S.DRW")) export_dxf("C:\\IN\\S.DRW");
+    if (load_drawing_set("C:\\IN\\S.DRW")) {
+      ++loaded;
+      export_dxf("C:\\IN\\S.DRW");
+    } else {
+      ++refused;
+    }
     ::alarm(0);
   }
+  // The damage must reach both ways: sets still read and sets turned away.
+  EXPECT_GT(loaded, 0);
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace

@@ -11,6 +11,32 @@ namespace {
 
 using DosFiles = DosWorld;
 
+// A finished file put over an older one in one step; what a delete would
+// refuse is refused.
+TEST_F(DosFiles, ReplaceFileTakesTheOlderOnesPlace) {
+  write_host("c/NEW.DAT", "new");
+  write_host("c/old.dat", "old");
+  EXPECT_TRUE(dos_replace_file("C:\\NEW.DAT", "C:\\OLD.DAT"));
+  EXPECT_FALSE(host_exists("c/NEW.DAT"));
+  EXPECT_EQ(read_host("c/old.dat"), "new");  // the stored spelling stays
+  write_host("c/NEXT.DAT", "next");
+  EXPECT_TRUE(dos_replace_file("C:\\NEXT.DAT", "C:\\FRESH.DAT"));  // no older file
+  EXPECT_EQ(read_host("c/FRESH.DAT"), "next");
+  write_host("c/A.DAT", "a");
+  ASSERT_TRUE(dos_set_attributes("C:\\FRESH.DAT", DOS_ATTR_READONLY));
+  EXPECT_FALSE(dos_replace_file("C:\\A.DAT", "C:\\FRESH.DAT"));
+  EXPECT_EQ(dos_last_error_code(), DOSERR_ACCESS_DENIED);
+  EXPECT_EQ(read_host("c/FRESH.DAT"), "next");
+  ASSERT_TRUE(dos_set_attributes("C:\\FRESH.DAT", 0));
+  ASSERT_TRUE(dos_mkdir("C:\\SUB"));
+  EXPECT_FALSE(dos_replace_file("C:\\A.DAT", "C:\\SUB"));
+  EXPECT_EQ(dos_last_error_code(), DOSERR_ACCESS_DENIED);
+  EXPECT_FALSE(dos_replace_file("C:\\MISSING.DAT", "C:\\A.DAT"));
+  EXPECT_TRUE(dos_replace_file("C:\\A.DAT", "C:\\a.dat"));  // a change of case
+  EXPECT_EQ(read_host("c/a.dat"), "a");
+  EXPECT_FALSE(host_exists("c/A.DAT"));
+}
+
 TEST_F(DosFiles, BinaryRoundTripSeekAndLength) {
   int fd = dos_create("C:\\DATA.BIN");
   ASSERT_GE(fd, 0);

@@ -107,7 +107,68 @@ TEST_F(DosPaths, LimitsAreErrorsNotCuts) {
   EXPECT_TRUE(dos_full_path(dir).has_value());
   EXPECT_FALSE(dos_full_path(dir + "\\X\\FILE").has_value());
   EXPECT_EQ(dos_last_error_code(), DOSERR_PATH_NOT_FOUND);
-  EXPECT_FALSE(dos_full_path("C:\\LONGFILENAME.TXT").has_value());
+  // The limits hold for the name as DOS cuts it.
+  std::string long_dirs = "C:";
+  for (int i = 0; i < 7; ++i) long_dirs += "\\DIRNAME" + std::to_string(i) + "LONG";
+  EXPECT_EQ(dos_full_path(long_dirs).value_or(""), dir);
+  EXPECT_FALSE(dos_full_path(long_dirs + "\\X\\FILE").has_value());
+  EXPECT_EQ(dos_last_error_code(), DOSERR_PATH_NOT_FOUND);
+}
+
+// Create, open, find and the full path take each component as int 21h does:
+// a base cut to 8 characters and an extension to 3. What DOS refuses stays
+// refused, and host files with longer names stay out of sight.
+TEST_F(DosPaths, LongComponentsAreCutAsDosCutsThem) {
+  write_host("c/ABCDEFGH.TEX", "tex");
+  write_host("c/averylongname.txt", "long");
+  struct { const char* name; const char* full; } cuts[] = {
+    {"LONGFILENAME.TXT", "C:\\LONGFILE.TXT"},
+    {"ABCDEFGHIJ.TEXT", "C:\\ABCDEFGH.TEX"},
+    {"longdirectory\\x.dat", "C:\\LONGDIRE\\X.DAT"},
+    {"name.text", "C:\\NAME.TEX"},
+    {"ABCDEFGHI.", "C:\\ABCDEFGH"},
+  };
+  for (auto& c : cuts) EXPECT_EQ(dos_full_path(c.name).value_or("refused"), c.full) << c.name;
+
+  int fd = dos_create("C:\\LONGFILENAME.TXT");
+  ASSERT_GE(fd, 0);
+  dos_close(fd);
+  EXPECT_TRUE(host_exists("c/LONGFILE.TXT"));
+  EXPECT_FALSE(host_exists("c/LONGFILENAME.TXT"));
+
+  fd = dos_open("ABCDEFGHIJ.TEXT", DOS_O_READ);
+  ASSERT_GE(fd, 0);
+  char text[4] = {};
+  EXPECT_EQ(dos_read(fd, text, 3), 3);
+  dos_close(fd);
+  EXPECT_STREQ(text, "tex");
+
+  DosFindData found;
+  ASSERT_TRUE(dos_find_first("C:\\ABCDEFGHIJ.TEXT", 0, found));
+  EXPECT_EQ(found.name, "ABCDEFGH.TEX");
+  ASSERT_TRUE(dos_find_first("C:\\ABCDEFGHIJKL*.T*", 0, found));
+  EXPECT_EQ(found.name, "ABCDEFGH.TEX");
+
+  ASSERT_TRUE(dos_mkdir("C:\\LONGDIRECTORY"));
+  EXPECT_TRUE(host_exists("c/LONGDIRE"));
+  EXPECT_TRUE(dos_chdir("longdirectoryname"));
+  EXPECT_EQ(dos_get_cwd(2), "LONGDIRE");
+  ASSERT_TRUE(dos_chdir("\\"));
+
+  // A long host name is not a DOS name: its cut form names another file.
+  dos_clear_error();
+  EXPECT_LT(dos_open("AVERYLONGNAME.TXT", DOS_O_READ), 0);
+  EXPECT_EQ(dos_last_error_code(), DOSERR_FILE_NOT_FOUND);
+
+  const char* refused[] = {"A;B", "LONGFILENAME;X", "LONGFILE.T;T", "A.B.C", "LONGNAME.EXT.X",
+                           ".TEXT", "A B.TEXT", "ABCDEFGHIJ.TE|XT"};
+  for (const char* name : refused) {
+    dos_clear_error();
+    int h = dos_create(std::string("C:\\") + name);
+    EXPECT_LT(h, 0) << name;
+    if (h >= 0) dos_close(h);
+    EXPECT_EQ(dos_last_error_code(), DOSERR_PATH_NOT_FOUND) << name;
+  }
 }
 
 TEST_F(DosPaths, CurrentDirectoryPerDrive) {

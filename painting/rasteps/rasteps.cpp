@@ -92,10 +92,41 @@ struct RastepsRun {
   std::string companion;
   std::vector<std::string> painting_names;  // every painting of the run, as opened
   bool write_failed = false;
+  // Progress dots not yet shown, and when dots were last shown.
+  long dots_pending = 0;
+  long long dots_shown_at = 0;
 };
+
+// The progress dots go out together, at least every DOT_INTERVAL_MS, and
+// before any other message: a dot a write made most of a small painting's
+// time on a terminal.
+constexpr long long DOT_INTERVAL_MS = 100;
+
+void show_dots(RastepsRun& run) {
+  static const std::string dots(256, '.');
+  while (run.dots_pending > 0) {
+    const size_t n = static_cast<size_t>(std::min<long>(run.dots_pending, static_cast<long>(dots.size())));
+    dos_fwrite(dots.data(), 1, n, run.console);
+    run.dots_pending -= static_cast<long>(n);
+  }
+  run.dots_shown_at = dos_clock_ms();
+}
+
+// Shows the pending dots when the interval has passed (or the clock went back).
+void show_dots_when_due(RastepsRun& run) {
+  if (run.dots_pending == 0) return;
+  const long long now = dos_clock_ms();
+  if (now - run.dots_shown_at >= DOT_INTERVAL_MS || now < run.dots_shown_at) show_dots(run);
+}
+
+void progress_dot(RastepsRun& run) {
+  ++run.dots_pending;
+  show_dots_when_due(run);
+}
 
 void say(RastepsRun& run, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void say(RastepsRun& run, const char* format, ...) {
+  show_dots(run);
   va_list args;
   va_start(args, format);
   dos_vfprintf(run.console, format, args);
@@ -103,6 +134,7 @@ void say(RastepsRun& run, const char* format, ...) {
 }
 
 void print_usage(RastepsRun& run) {
+  show_dots(run);
   for (const char* line : USAGE_LINES) dos_fputs(line, run.console);
 }
 
@@ -136,6 +168,7 @@ int usage_exit(RastepsRun& run, int failure_class, const char* message) {
 constexpr size_t EPS_BUFFER_BYTES = 1 << 18;
 
 void eps_flush(RastepsRun& run) {
+  show_dots_when_due(run);  // before a write that may take long
   if (run.output_used > 0 &&
       dos_write(run.output, run.output_buffer.data(), run.output_used) != static_cast<long>(run.output_used))
     run.write_failed = true;
@@ -425,7 +458,7 @@ long write_eps_image(RastepsRun& run, const BitmapHeader& header, double along_w
       *out++ = '\n';
       if (reserved != nullptr) eps_commit(run, out);
       else eps_write(run, line.data(), static_cast<size_t>(out - line.data()));
-      if (!run.quiet) dos_fputc('.', run.console);
+      if (!run.quiet) progress_dot(run);
     }
     if (run.write_failed) {
       exit_code = usage_exit(run, 0, write_failure(run));
@@ -604,6 +637,7 @@ int rasteps_main(int argc, char** argv) {
       }
     }
   }
+  show_dots(run);
   dos_fflush(run.console);
   return exit_code;
 }

@@ -1,4 +1,5 @@
 // RDJ500: HP DeskJet 500C, 300 dots an inch, three planes a dot row.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cctype>
@@ -13,7 +14,6 @@ namespace {
 constexpr int CARRIAGE_DOTS = 2400;
 constexpr int PAGE_ROWS = 3100;
 constexpr int PLANE_BYTES = 300;
-constexpr int TURNED_ROWS = 5;
 constexpr double DEFAULT_GAMMA = 2.0;
 constexpr double DEFAULT_INK = 0.5;
 
@@ -73,37 +73,84 @@ const uint16_t* ink_curve() {
   return settings.curve;
 }
 
-// Landscape: painting columns as dot rows, five at a time, each from the
-// last painting row up. The pixel data is read again for every five.
+// Landscape: painting columns as dot rows, each from the last painting row
+// up. The painting is read once, at the first turned row, keeping of each
+// column the colour indexes the page prints: the turned rows the page
+// takes (one a painting column, while there are columns) and of each its
+// first pixels, as far as the printed width reaches. A turned row gets its
+// ink levels when it is taken.
 struct TurnedRows {
-  long data_start = -1;
-  int next_column = 0;
-  int used = TURNED_ROWS;
-  std::vector<uint8_t> ink;  // TURNED_ROWS x height x 3
+  bool read = false;
+  int next = 0;
+  size_t rows_wanted = 0;  // turned rows the page takes
+  size_t length = 0;       // pixels kept of each turned row
+  size_t columns = 0;      // turned rows kept
+  std::vector<uint8_t> index;   // columns x length colour indexes
+  std::vector<uint8_t> ink;     // the turned row taken last, 3 levels a pixel
+  std::vector<uint8_t> no_ink;  // a turned row past the painting's columns
+  uint8_t ink_of[256][3];       // levels of each index, with the swap
 };
 
 TurnedRows turned;
 
-int next_landscape_row(PrinterRun& run, const uint8_t*& row) {
+// Rows are taken in blocks and each block turned a few columns at a time,
+// so that both sides of the copy stay in the cache.
+constexpr int TURN_BLOCK_ROWS = 64;
+constexpr size_t COLUMN_TILE = 64;
+
+int read_turned_rows(PrinterRun& run) {
   const int height = run.header.height;
-  if (turned.data_start < 0) turned.data_start = painting_file_tell(run.input);
-  if (turned.used == TURNED_ROWS) {
-    if (!painting_file_seek(run.input, turned.data_start))
-      return printer_fatal(run, DPI_FAIL_OPEN, "Error reading input file");
-    turned.ink.assign(static_cast<size_t>(TURNED_ROWS) * height * 3, 0);
-    for (int r = 0, a = height - 1; r < height; ++r, --a) {
-      const int failed = read_pixel_row(run);
+  turned.columns = std::min(run.indices.size(), turned.rows_wanted);
+  turned.length = std::min(turned.length, static_cast<size_t>(height));
+  turned.index.assign(turned.columns * turned.length, 0);
+  turned.ink.assign(turned.length * 3, 0);
+  turned.no_ink.assign(turned.length * 3, 0);
+  for (unsigned i = 0; i < 256; ++i) {
+    unsigned index = i;
+    if (run.swap && (index == 0 || index == 7)) index ^= 7;
+    for (int c = 0; c < 3; ++c) turned.ink_of[i][c] = static_cast<uint8_t>(255 - run.colours.rgb[3 * index + c]);
+  }
+  const size_t row_bytes = turned.columns;
+  const size_t length = turned.length;
+  std::vector<uint8_t> block(static_cast<size_t>(TURN_BLOCK_ROWS) * row_bytes);
+  for (int r = 0; r < height;) {
+    // Rows r .. r + n - 1 are the turned rows' pixels a_low + n - 1 down to a_low.
+    int n = 0;
+    for (; n < TURN_BLOCK_ROWS && r < height; ++n, ++r) {
+      const int failed = read_index_row(run);
       if (failed != 0) return failed;
-      for (int k = 0; k < TURNED_ROWS; ++k) {
-        const size_t column = static_cast<size_t>(turned.next_column + k);
-        if (column >= run.indices.size()) break;
-        std::memcpy(&turned.ink[(static_cast<size_t>(k) * height + a) * 3], &run.ink[column * 3], 3);
+      if (row_bytes > 0) std::memcpy(&block[static_cast<size_t>(n) * row_bytes], run.indices.data(), row_bytes);
+    }
+    const size_t a_low = static_cast<size_t>(height - r);
+    if (a_low >= length) continue;
+    const int kept = static_cast<int>(std::min<size_t>(static_cast<size_t>(n), length - a_low));
+    for (size_t k0 = 0; k0 < turned.columns; k0 += COLUMN_TILE) {
+      const size_t k_end = std::min(turned.columns, k0 + COLUMN_TILE);
+      for (size_t k = k0; k < k_end; ++k) {
+        uint8_t* to = turned.index.data() + k * length + a_low;
+        const uint8_t* from = block.data() + static_cast<size_t>(n - 1) * row_bytes + k;
+        for (int j = 0; j < kept; ++j, from -= row_bytes) to[j] = *from;
       }
     }
-    turned.next_column += TURNED_ROWS;
-    turned.used = 0;
   }
-  row = turned.ink.data() + static_cast<size_t>(turned.used++) * height * 3;
+  turned.read = true;
+  return 0;
+}
+
+int next_landscape_row(PrinterRun& run, const uint8_t*& row) {
+  if (!turned.read) {
+    const int failed = read_turned_rows(run);
+    if (failed != 0) return failed;
+  }
+  const size_t k = static_cast<size_t>(turned.next++);
+  if (k >= turned.columns) {
+    row = turned.no_ink.data();
+    return 0;
+  }
+  const uint8_t* index = turned.index.data() + k * turned.length;
+  uint8_t* ink = turned.ink.data();
+  for (size_t a = 0; a < turned.length; ++a, ink += 3) std::memcpy(ink, turned.ink_of[index[a]], 3);
+  row = turned.ink.data();
   return 0;
 }
 
@@ -139,6 +186,10 @@ int print_page(PrinterRun& run) {
   const uint16_t* curve = dots > 0 && rows > 0 ? ink_curve() : settings.curve;
   DitherPage page{factor, dots, rows, PLANE_BYTES, 16, &settings.thresholds[0][0], curve};
   turned = TurnedRows{};
+  if (factor > 0) {
+    turned.rows_wanted = static_cast<size_t>((rows + factor - 1) / factor);
+    turned.length = static_cast<size_t>((std::min(dots, 8 * PLANE_BYTES) + factor - 1) / factor);
+  }
   const int failed = print_dithered_page(run, page, settings.landscape ? next_landscape_row : fetch_next_pixel_row,
                                          send_planes);
   if (failed != 0) return failed;

@@ -59,7 +59,7 @@ TEST_F(ProgramRun, ShadformWritesTheDataForm) {
             "Remember to copy *.DFI to your \\ZB\\3D directory.\n");
   EXPECT_EQ(read("WOWOODDA.DFI"),
             "WOWOODDA\r\n133\r\nwood: Wood, dark oak\r\n3 1\r\n4 1\r\n80\r\n0\r\nKd: Diffuse\r\n5 1\r\n5 22\r\n10\r\n131\r\n");
-  EXPECT_EQ(run(SHADFORM_PROGRAM, "sub/wood"), 1);
+  EXPECT_EQ(run(SHADFORM_PROGRAM, "'sub\\wood'"), 1);
   EXPECT_EQ(read("out.txt"), "Filenames must not have drive or path specifiers.\n");
 }
 

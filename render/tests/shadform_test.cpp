@@ -88,6 +88,9 @@ TEST(ShadformName, Table) {
       {"co", "m5", "COM5"},
       {"lp", "t1x", "LPT1X"},
       {"co", "nsole", "CONSOLE"},
+      // Bytes above 127 are file name characters and stay.
+      {"hb", "\xD6lfarbe", "HB\xD6LFARB"},
+      {"pl", "caf\xE9 noir, x", "PLCAF\xE9X"},
   };
   for (const Case& c : cases) EXPECT_EQ(shadform_form_name(c.typed, c.description), c.name) << c.description;
 }
@@ -189,7 +192,7 @@ TEST_F(ShadformWorld, NotFoundGoesOn) {
 TEST_F(ShadformWorld, DirectoryInTheNameEndsTheRun) {
   write_file("many.slo", many_shader(1));
   write_file("sub/many.slo", many_shader(1));
-  for (const char* bad : {"sub/many", "sub\\many", "c:many"}) {
+  for (const char* bad : {"sub\\many", "c:many", "sub/x\\many"}) {
     std::filesystem::remove(root / "many.DFI");
     std::string report = run({"many", bad, "many"});
     EXPECT_EQ(status, 1) << bad;
@@ -241,10 +244,53 @@ TEST_F(ShadformWorld, NameParameterWithoutDefault) {
 }
 
 TEST_F(ShadformWorld, UnwritableFormFails) {
-  write_file("averylon.slo", many_shader(1));  // found as its DOS name; the form has none
-  std::string report = run({"averylongname"});
-  EXPECT_NE(report.find("Cannot create averylongname.DFI.\n"), std::string::npos);
+  // Found through the name map; the form takes the typed name, which DOS refuses.
+  write_file("many.slo", many_shader(1));
+  write_file("rendfile.map", "odd+name.slo many.slo\n");
+  std::string report = run({"odd+name"});
+  EXPECT_NE(report.find("Cannot create odd+name.DFI.\n"), std::string::npos) << report;
   EXPECT_EQ(status, 1);
+}
+
+// Shaders found through a '/' directory, under a name longer than DOS takes,
+// or named with bytes above 127: each form lands in the current directory
+// under the name built from the typed name and the description.
+TEST_F(ShadformWorld, FormsForNamesAsUsersTypeThem) {
+  struct Row {
+    const char* what;
+    const char* shader_file;
+    std::string shader;
+    const char* typed;
+    const char* report_name;  // after "Data Form name: "
+    const char* form_file;    // host name in the current directory
+    const char* form_head;
+  } rows[] = {
+      {"a '/' reads through its directory", "sub/plastic.slo", plastic_shader(), "sub/plastic",
+       "SUPLASTI.DFI", "SUPLASTI.DFI", "SUPLASTI\r\n133\r\nplastic: Plastic surface\r\n3 1\r\n"},
+      {"two directories and an extension", "sub/deep/plastic.slo", plastic_shader("Wood, dark oak"),
+       "sub/deep/plastic.slo", "SUWOODDA.DFI", "SUWOODDA.DFI", "SUWOODDA\r\n133\r\nplastic: Wood, dark oak\r\n"},
+      {"no Name parameter, through a directory", "sub/many.slo", many_shader(1), "sub/many", "many.DFI",
+       "many.DFI", "many\r\n135\r\nmany\r\n3 1\r\n"},
+      {"a long name is cut as DOS cuts it", "longshad.slo", many_shader(2), "longshadername",
+       "longshadername.DFI", "longshad.DFI", "longshadername\r\n135\r\nmany\r\n3 1\r\n4 1\r\n80\r\n0\r\np1\r\n"},
+      {"bytes above 127 stay", "hb.slo", plastic_shader("\xD6lfarbe"), "hb", "HB\xD6LFARB.DFI",
+       "HB\xD6LFARB.DFI", "HB\xD6LFARB\r\n133\r\nplastic: \xD6lfarbe\r\n"},
+  };
+  for (const Row& r : rows) {
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+    write_file(r.shader_file, r.shader);
+    std::string report = run({r.typed});
+    EXPECT_EQ(status, 0) << r.what;
+    EXPECT_NE(report.find(std::string("Data Form name: ") + r.report_name + "\n"), std::string::npos)
+        << r.what << "\n" << report;
+    EXPECT_NE(report.find(REMINDER), std::string::npos) << r.what;
+    EXPECT_EQ(read_file(r.form_file).rfind(r.form_head, 0), 0u) << r.what;
+    std::vector<std::string> forms;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+      if (entry.path().extension() == ".DFI") forms.push_back(entry.path().lexically_relative(root).string());
+    EXPECT_EQ(forms, std::vector<std::string>{r.form_file}) << r.what;
+  }
 }
 
 // A disk that fills anywhere in a form: "Cannot write", no reminder, exit

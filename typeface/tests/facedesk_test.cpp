@@ -2,10 +2,12 @@
 // screen read back from text video memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "diskette_fixture.h"
 #include "facedesk.h"
+#include "library.h"
 #include "host/console.h"
 #include "host/dos_path.h"
 #include "typeface_world.h"
@@ -289,6 +291,115 @@ TEST_F(FacedeskTest, AReadyBuiltFileIsCopiedFromWhereTheListingFoundIt) {
 }  // namespace
 
 namespace {
+
+// if.fnt and if.dsc read here from their layouts: the font numbers and
+// paths in if.fnt order, and the typeface numbers and paths of if.dsc.
+std::vector<std::pair<uint32_t, std::string>> font_index(const Bytes& b) {
+  std::vector<std::pair<uint32_t, std::string>> out;
+  if (b.size() < 2) return out;
+  size_t count = get16(b, 0), pool = 2 + 14 * count;
+  for (size_t i = 0; i < count && pool <= b.size(); ++i) {
+    size_t at = pool + get16(b, 2 + 14 * i + 4);
+    std::string path;
+    while (at < b.size() && b[at] != 0) path += static_cast<char>(b[at++]);
+    out.push_back({get32(b, 2 + 14 * i), path});
+  }
+  return out;
+}
+std::vector<std::pair<uint32_t, std::string>> description(const Bytes& b) {
+  std::vector<std::pair<uint32_t, std::string>> out;
+  for (size_t at = 0; at + 144 <= b.size(); at += 144)
+    out.push_back({get32(b, at), std::string(reinterpret_cast<const char*>(b.data() + at + 63))});
+  return out;
+}
+
+struct LibraryFixture : FacedeskTest {
+  // Fonts 30 Alpha, 40 Beta and 50 Gamma on a diskette in B:; `in_library`
+  // of them loaded into the library and listed in both index files.
+  void make_library(const std::vector<uint32_t>& in_library) {
+    fs::create_directories(root / "b");
+    dos_map_drive(1, (root / "b").string());
+    std::vector<FixtureFont> fonts;
+    for (auto [number, name] : {std::pair<uint32_t, const char*>{30, "Alpha"}, {40, "Beta"}, {50, "Gamma"}}) {
+      FixtureFont font = fixture_font(number);
+      font.typeface_name = name;
+      font.display_name = "DSP" + std::to_string(number);
+      font.attribute_name = "ATR" + std::to_string(number);
+      fonts.push_back(font);
+    }
+    write_diskette(root / "b", fonts);
+    for (const FixtureFont& font : fonts) {
+      std::string typ = "C:\\ZB\\2D\\TYPE\\" + std::to_string(font.typeface) + ".TYP";
+      ASSERT_EQ(run_load({typ, std::to_string(font.typeface), "1", "/D=B:\\"}), 0) << messages;
+      bool keep = std::find(in_library.begin(), in_library.end(), font.typeface) != in_library.end();
+      if (!keep) {
+        // A ready-built file on A: instead.
+        fs::rename(type / (std::to_string(font.typeface) + ".TYP"), disk / (std::to_string(font.typeface) + ".TYP"));
+        continue;
+      }
+      TypefaceRecord record;
+      record.typeface = font.typeface;
+      std::strcpy(record.name, font.typeface_name.c_str());
+      std::strcpy(record.path, typ.c_str());
+      ASSERT_EQ(insert_library_entry(record, "C:\\ZB\\2D\\TYPE"), 0);
+    }
+  }
+  void expect_in_step(const std::vector<uint32_t>& typefaces) {
+    auto index = font_index(read_host_file(type / "if.fnt"));
+    auto records = description(read_host_file(type / "if.dsc"));
+    EXPECT_EQ(index, records);
+    std::vector<uint32_t> numbers;
+    for (auto& r : records) numbers.push_back(r.first);
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, typefaces);
+  }
+};
+
+// "/I" over a library that already holds typefaces: the base IF.FNT takes
+// the place of if.fnt, and the two index files still agree afterwards.
+TEST_F(LibraryFixture, FirstInstallOverALibraryKeepsBothIndexFilesInStep) {
+  struct Row { const char* what; bool all_base_files; int status; std::vector<uint32_t> after; } rows[] = {
+      {"all base files", true, 0, {30, 40, 50}},
+      {"only IF.FNT on the diskette", false, 1, {30, 50}},
+  };
+  for (const Row& r : rows) {
+    fs::remove_all(type);
+    fs::create_directories(type);
+    for (auto& entry : fs::directory_iterator(disk)) fs::remove_all(entry.path());
+    make_library({30, 50});
+    expect_in_step({30, 50});
+    write_host_file(disk / "IF.FNT", {});
+    if (r.all_base_files)
+      for (const char* name : {"HQ3.FNT", "IF.SS", "HQ3UPDT.TYQ", "PLUGIN.TYQ"}) write_host_file(disk / name, Bytes(20, 0x11));
+    const char* install[] = {"C:\\ZB\\UTILS\\FACEDESK.EXE", "/I", "A:"};
+    console_script_bytes(r.all_base_files ? "+\r\r" : "+\r\r\r");
+    EXPECT_EQ(facedesk_main(3, install), r.status) << r.what;
+    expect_in_step(r.after);
+  }
+}
+
+// A typeface whose name the library already holds is refused with the
+// loader's reason on the status line.
+TEST_F(LibraryFixture, ANameAlreadyInTheLibraryShowsTheReason) {
+  make_library({30});
+  facedesk.source_drive = "A:";
+  auto alpha_again = [](const std::string&, uint32_t& count, TypefaceRecord* records) {
+    if (count == 0) {
+      count = 1;
+      return 0;
+    }
+    records[0] = TypefaceRecord{};
+    records[0].typeface = 40;
+    std::strcpy(records[0].name, "Alpha");
+    std::strcpy(records[0].path, "A:\\40.TYP");
+    return 0;
+  };
+  console_script_bytes("\r1\r\r");
+  EXPECT_EQ(add_typefaces(alpha_again, true, 0), 1);
+  EXPECT_NE(row(24).find("Adding the typeface failed. Typeface already in library."), std::string::npos)
+      << row(24);
+  expect_in_step({30});
+}
 
 TEST_F(FacedeskTest, MenuChangesTheLibraryPathWithinItsBuffer) {
   write_host_file(type / "if.fnt", {});

@@ -97,6 +97,37 @@ TEST_F(FntbuildTest, TooManyPointsOrABadCodeAreReportedAndSkipped) {
   expect_files({{70, words}});
 }
 
+// Lines of up to 255 characters are read whole; a longer one is reported
+// with its number and skipped whole, its tail never read as a line.
+TEST_F(FntbuildTest, LinesPastTheirLengthAreSkippedWhole) {
+  auto points_line = [](char code, size_t length) {
+    std::string line(1, code);
+    while (line.size() + 8 + 4 <= length) line += " 100,100";
+    line += " 1,";
+    return line + std::string(length - line.size() - 1, '0') + "1";
+  };
+  struct Row { size_t length; const char* eol; bool kept; } rows[] = {
+      {255, "\n", true}, {255, "\r\n", true}, {255, "", true}, {256, "\n", false},
+      {257, "\r\n", false}, {511, "\n", false}, {600, "", false},
+  };
+  for (const Row& r : rows) {
+    std::string line = points_line('G', r.length);
+    ASSERT_EQ(line.size(), r.length);
+    // The long line is the second; 'H' follows it.
+    ASSERT_EQ(build("1 5,5\n" + line + "\nH 7,7" + r.eol), 0) << r.length;
+    if (r.kept) {
+      EXPECT_EQ(screen.find("LONGER THAN"), std::string::npos) << r.length;
+      EXPECT_NE(screen.find("BUILDING: G\n"), std::string::npos) << r.length;
+    } else {
+      EXPECT_NE(screen.find("LINE 2 LONGER THAN 255 CHARACTERS, SKIPPED.\n"), std::string::npos)
+          << r.length << "\n" << screen;
+      EXPECT_EQ(screen.find("BUILDING: G"), std::string::npos) << r.length;
+      expect_files({{'1', {stroke_point(2, 5, 5)}}, {'H', {stroke_point(2, 7, 7)}}});
+    }
+    EXPECT_NE(screen.find("BUILDING: H\n"), std::string::npos) << r.length;
+  }
+}
+
 TEST_F(FntbuildTest, NoCharactersStillWritesTheWholeIndex) {
   ASSERT_EQ(build("\n\n"), 0);
   EXPECT_EQ(fs::file_size(lib / "CFNTDATA.DBN"), 0u);

@@ -157,6 +157,11 @@ TEST_F(LibraryTest, ANameAlreadyInTheLibraryIsReportedAndChangesNothing) {
   ASSERT_EQ(add_from_diskette(named(30, "Alpha")), 0);
   Bytes dsc_before = dsc(), fnt_before = fnt();
   EXPECT_EQ(add_from_diskette(named(40, "Alpha")), LIBRARY_NAME_TAKEN);
+  // The reason stands with the messages of the load.
+  Bytes log = read_host_file(lib / "loader.tmp");
+  const std::string taken = "Typeface already in library\r\n";
+  ASSERT_GE(log.size(), taken.size());
+  EXPECT_EQ(std::string(log.end() - static_cast<long>(taken.size()), log.end()), taken);
   EXPECT_EQ(dsc(), dsc_before);
   EXPECT_EQ(fnt(), fnt_before);
   EXPECT_FALSE(fs::exists(lib / "TYPE" / "40.typ"));
@@ -462,6 +467,46 @@ TEST_F(ReadyBuiltTest, StyleClassification) {
   write_host_file(lib / "X.TYP", file);
   EXPECT_EQ(read_typeface_file_by_name("C:\\X.TYP", &entry, names, 1, count),
             LIBRARY_NOT_TYPEFACE_FILE);
+}
+
+// Segment offsets near 2^32 in a font header must fail the bounds check
+// (303), not wrap inside it; the file is left out of a listing.
+TEST_F(ReadyBuiltTest, HeaderOffsetsNearTheTopAreShortReads) {
+  const Bytes typ = make_typ(30, "Alpha");
+  WalkedTyp walked = walk_typ(typ);
+  ASSERT_TRUE(walked.errors.empty());
+  const uint32_t header = walked.fonts[0].header_offset;
+  struct Case { uint16_t key; uint32_t offset; } cases[] = {
+      {107, 0xFFFFFFF0u}, {110, 0xFFFFFFF8u}, {107, 0xFFFFFFFAu}, {110, 0xFFFFFFFAu},
+      {107, 0xFFFFFFA6u}, {110, 0xFFFFFFFFu}, {107, 0x7FFFFFFFu},
+  };
+  for (const Case& c : cases) {
+    Bytes file = typ;
+    bool set = false;
+    for (uint32_t at = header + 6; get16(file, at) != 0xFFFF; at += 8)
+      if (get16(file, at) == c.key) {
+        put32(file, at + 2, c.offset);
+        set = true;
+        break;
+      }
+    ASSERT_TRUE(set);
+    write_host_file(lib / "X.TYP", file);
+    FontEntry entry;
+    char names[1][51];
+    int count = 0;
+    EXPECT_EQ(read_typeface_file_by_name("C:\\X.TYP", &entry, names, 1, count), LIBRARY_TYP_READ_SHORT)
+        << c.key << " at " << std::hex << c.offset;
+    // A ready-built source holding it and a sound file lists the sound one.
+    fs::path source = root / "ready";
+    fs::remove_all(source);
+    fs::create_directories(source);
+    write_host_file(source / "30.TYP", file);
+    write_host_file(source / "40.TYP", typ);
+    dos_map_drive(3, source.string());
+    uint32_t listed = 0;
+    ASSERT_EQ(list_typeface_files("D:", listed, nullptr), 0);
+    EXPECT_EQ(listed, 1u) << c.key << " at " << std::hex << c.offset;
+  }
 }
 
 TEST_F(LibraryTest, PathsThatDoNotFitTheirFieldsAreRefused) {

@@ -512,6 +512,19 @@ TEST_F(LoaderTest, BadDisketteDataGivesReadErrorsNotOverruns) {
          f.attribute_override[107] = with_head(107, data);
        },
        111},
+      {"character offset wrapping to before HIQDATA1",
+       [](FixtureFont&, BuiltDiskette& d) {
+         if (!d.display.count(5001)) return;
+         // The second character's offset plus the segment's start wraps to
+         // byte 16 of the file; its size (to the next offset) stays plausible.
+         uint32_t at = d.display.at(5001).offset + 4;
+         uint32_t wrapped = 16u - d.hiq_offset;
+         uint16_t size = static_cast<uint16_t>(get32(d.display_file, at + 8) - wrapped);
+         ASSERT_GE(size, 12);
+         ASSERT_LT(size, 13313);
+         put32(d.display_file, at + 4, wrapped);
+       },
+       121},
       {"threshold arrays past their segment",
        [](FixtureFont& f, BuiltDiskette& d) {
          f.threshold = true;
