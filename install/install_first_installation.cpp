@@ -35,9 +35,14 @@ bool FirstInstallation::makeDirectories() {
   const std::string paths[] = {the_config.base_dir, the_config.entries[ENTRY_DRIVERS].path,
                                the_config.entries[ENTRY_UTILS].path, the_config.entries[ENTRY_2D].path,
                                the_config.entries[ENTRY_3D].path, the_config.entries[ENTRY_PAINT].path};
+  // a plain file of the name is no directory to copy into
+  auto is_directory = [](const std::string& dir) {
+    const int attributes = dos_get_attributes(dir);
+    return attributes >= 0 && (attributes & DOS_ATTR_DIRECTORY);
+  };
   for (const std::string& dir : paths) {
-    if (the_directory_service.exists(dir)) continue;
-    if (!dos_mkdir(dir) && !the_directory_service.exists(dir)) {
+    if (is_directory(dir)) continue;
+    if (!dos_mkdir(dir) && !is_directory(dir)) {
       show_named_notice(TEXT_NO_DIRECTORY, dir);
       return false;
     }
