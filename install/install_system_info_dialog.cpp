@@ -98,7 +98,7 @@ void SystemInfoDialog::drawMemoryPanel() {
 
 void SystemInfoDialog::handleEvent() {
   ok_button.takeChosen();
-  setCurrent(&ok_button);
+  // the one control, current since it was added; nothing is drawn before open
   ok_button.focusOn();
   StatusLine::show(main_text(269));
   collectDisks();

@@ -36,6 +36,11 @@ for f in "$root"/shell/sample/diskette/*; do
   [[ -e "$suite/A/$(basename "$f")" ]] || cp "$f" "$suite/A/"
 done
 [[ -e "$zb/2D/TYPE/if.fnt" ]] || : > "$zb/2D/TYPE/if.fnt"
+# The add-on package of the sample set (its .DOC and .LZH), when built.
+for f in "$build"/addon/*; do
+  [[ -f "$f" ]] || continue
+  [[ -e "$suite/A/$(basename "$f")" ]] || cp "$f" "$suite/A/"
+done
 
 # Every program of ours in UTILS under its DOS name, with the data files
 # they read beside them.
@@ -119,12 +124,13 @@ done
 [[ -e "$suite/C/AUTOEXEC.BAT" ]] || printf '@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\DOS;C:\\ZB\r\n' > "$suite/C/AUTOEXEC.BAT"
 [[ -e "$suite/C/CONFIG.SYS" ]] || printf 'FILES=30\r\nBUFFERS=20\r\nDEVICE=C:\\DOS\\HIMEM.SYS\r\n' > "$suite/C/CONFIG.SYS"
 # What an installation leaves for Configure: the driver catalogues in
-# DRIVERS and the start batch templates in UTILS, each only when missing.
+# DRIVERS and the start batch templates and EMMINFO.BAT in UTILS, each
+# only when missing.
 mkdir -p "$zb/DRIVERS"
 for f in "$root"/install/dist/DRVDAT/* "$root"/install/dist/DRVINIT/*; do
   [[ -e "$zb/DRIVERS/$(basename "$f")" ]] || cp "$f" "$zb/DRIVERS/"
 done
-for f in "$root"/install/dist/UTILS/*.DEF; do
+for f in "$root"/install/dist/UTILS/*.DEF "$root"/install/dist/UTILS/EMMINFO.BAT; do
   [[ -e "$zb/UTILS/$(basename "$f")" ]] || cp "$f" "$zb/UTILS/"
 done
 [[ -d "$suite/B" ]] && chmod -R u+w "$suite/B"

@@ -140,3 +140,17 @@ TEST_F(SystemInfo, CollectsUpToTheFirstDriveWithoutASize) {
   EXPECT_EQ(dialog.drive_total[2], 0);
   EXPECT_EQ(dialog.disk_frame.height, 5);
 }
+
+// The dialog leaves the screen as it found it.
+TEST_F(SystemInfo, ScreenIsRestored) {
+  drives("C", "");
+  const Screen before = screen_now();
+  keys({BIOS_ENTER});
+  {
+    SystemInfoDialog dialog;
+    EXPECT_EQ(screen_now(), before);
+    dialog.handleEvent();
+  }
+  all_keys_used();
+  EXPECT_EQ(screen_now(), before);
+}
