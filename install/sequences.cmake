@@ -8,6 +8,7 @@ if(TARGET GTest::gtest)
   target_compile_definitions(install_sequences_tests PRIVATE
     INSTALL_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     BUILD_DIR="${CMAKE_BINARY_DIR}"
-    LHA_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
-  add_dependencies(install_sequences_tests lha command install_dist)
+    LHA_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
+    INSTALL_SUITE_SH="${PROJECT_SOURCE_DIR}/scripts/install_suite.sh")
+  add_dependencies(install_sequences_tests lha command install_dist install_program make_archives zb zb_menu facedesk)
 endif()

@@ -1,0 +1,114 @@
+// The first installation in a real terminal, as the README's run command
+// starts it: a tree whose C: has no \ZB, the distribution disk in B:
+// write-protected, B:\INSTALL.EXE through our command processor, then the
+// start loop in the new C:\ZB.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "../../host/tests/tmux_session.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct FirstInstallInTmux : ::testing::Test, tmux_driver::TmuxSession {
+  std::string root;
+
+  void SetUp() override {
+    if (!tmux_driver::have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    char pattern[] = "/tmp/first_install_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+    set_up_server("firstinst", root);
+    wait_ms = 15000;
+  }
+  void TearDown() override {
+    if (!root.empty()) {
+      std::error_code ec;
+      for (auto& e : fs::recursive_directory_iterator(root, ec))
+        fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    tear_down_server(root);
+  }
+  std::string history() const {
+    return tmux_driver::output_of("tmux -L " + socket + " capture-pane -p -S - -t t 2>/dev/null");
+  }
+};
+
+}  // namespace
+
+TEST_F(FirstInstallInTmux, FromTheDiskToTheInstalledMenu) {
+  const std::string command = "ZB_COUNTRY=1 ZB_SUITE=" + root + "/suite " + INSTALL_SUITE_SH + " " + BUILD_DIR +
+                              "; echo $? > " + root + "/rc; sleep 60";
+  ASSERT_EQ(new_session(command), 0);
+  const std::string zb = root + "/suite/C/ZB";
+  // 1. language, the installation notes, the base directory
+  ASSERT_TRUE(wait_for("Language / Sprache")) << screen();
+  EXPECT_FALSE(fs::exists(zb));
+  send("Enter");
+  ASSERT_TRUE(wait_for("Installation notes")) << screen();
+  send("Escape");
+  ASSERT_TRUE(wait_for("Install ZEMBRIK MAKO into this directory:")) << screen();
+  send("Enter", 2);
+  // 2. every part preselected; the US data question
+  ASSERT_TRUE(wait_for("Choose the parts to install")) << screen();
+  EXPECT_NE(screen().find("[√] Sample paintings"), std::string::npos) << screen();
+  send("Enter");
+  ASSERT_TRUE(wait_for("Use the US sample data?")) << screen();
+  send("Enter");
+  // 3. pointer and graphics as they are
+  ASSERT_TRUE(wait_for("Screen, plotter and pointer")) << screen();
+  send("Enter");
+  ASSERT_TRUE(wait_for("Graphics drivers")) << screen();
+  send("Enter");
+  // 4. the configuration notes, then C:\CONFIG.SYS left unchanged
+  ASSERT_TRUE(wait_for("Configuration notes")) << screen();
+  send("Escape");
+  ASSERT_TRUE(wait_for("C:\\CONFIG.SYS")) << screen();
+  ASSERT_TRUE(wait_for("Leave the editor")) << screen();
+  send("Escape");
+  send("BTab");
+  send("Enter");
+  // 5. FACEDESK's typeface library question, then the installed menu
+  ASSERT_TRUE(wait_for("Install the typeface library?")) << screen();
+  send("+");
+  send("Enter");
+  for (int i = 0; i < 3 && !wait_for("Main menu", 3000); ++i) send("Escape");
+  ASSERT_TRUE(wait_for("Main menu")) << screen();
+  send("q");
+  ASSERT_TRUE(wait_for_file(root + "/rc"));
+  // the closing texts stay on the terminal
+  const std::string lines = history();
+  EXPECT_NE(lines.find("ZEMBRIK MAKO is installed."), std::string::npos) << lines;
+  EXPECT_NE(lines.find("Start it with ZB in the installation directory."), std::string::npos) << lines;
+
+  EXPECT_TRUE(fs::is_regular_file(zb + "/UTILS/INSTALL.CFG"));
+  EXPECT_TRUE(fs::is_regular_file(zb + "/ZB.BAT"));
+  EXPECT_FALSE(fs::exists(zb + "/DRIVERS/ZBDRIVER.@@@"));
+  EXPECT_EQ(read_file(root + "/suite/C/CONFIG.SYS"), "FILES=30\r\nBUFFERS=20\r\nDEVICE=C:\\DOS\\HIMEM.SYS\r\n");
+  // ZB.CFG as python3's configparser reads it
+  const std::string parsed = tmux_driver::output_of(
+      "python3 -c 'import configparser,sys; c=configparser.ConfigParser(inline_comment_prefixes=(\";\",)); "
+      "c.read(sys.argv[1]); print(c[\"SYSTEM\"][\"pointer\"], c[\"MENU\"][\"graphics\"], sorted(c.sections()))' " +
+      tmux_driver::shell_quote(zb + "/ZB.CFG") + " 2>&1");
+  EXPECT_EQ(parsed, "DPOMSM DGRVG1 ['2D', '3D', 'MENU', 'PAINT', 'SYSTEM']\n");
+  // only the configured drivers' programs came from the DRIVERS archive
+  for (const auto& e : fs::directory_iterator(zb + "/DRIVERS")) {
+    const std::string name = e.path().filename().string();
+    if (name.size() > 4 && (name.substr(name.size() - 4) == ".EXE" || name.substr(name.size() - 4) == ".COM")) {
+      EXPECT_TRUE(name.rfind("DGRVG1", 0) == 0 || name.rfind("DPOMSM", 0) == 0 || name.rfind("D3DZBUF", 0) == 0)
+          << name;
+    }
+  }
+}
