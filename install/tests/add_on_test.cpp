@@ -1,5 +1,7 @@
 // The add-on installer with the generated add-on diskette in A: and our
 // archiver stand-in in UTILS; lhasa's extraction of the package judges.
+#include <cstring>
+
 #include "extras_fixture.h"
 #include "host/tests/lha_raw.h"
 #include "install_add_on_installer.h"
@@ -109,4 +111,16 @@ TEST(AddOnNames, PackageBaseName) {
   EXPECT_STREQ(AddOnInstaller::packageBaseName("ZBSYMBOL"), "ZBSYMBOL");
   EXPECT_STREQ(AddOnInstaller::packageBaseName("A.B.C"), "A");
   EXPECT_STREQ(AddOnInstaller::packageBaseName(""), "");
+}
+
+// A package's description line is read with the catalogue's bound, however
+// long the line on the diskette.
+TEST_F(AddOn, DescriptionLineIsBounded) {
+  write_host("a/LONG.DOC", "   RESERVED   RESERVED   " + std::string(5000, 'L') + "\r\nmore\r\n");
+  AddOnInstaller installer;
+  ASSERT_EQ(installer.package_catalogue.loadMask("*.DOC", "A:\\"), 1);
+  ASSERT_EQ(installer.package_catalogue.count, 2);
+  for (int i = 0; i < installer.package_catalogue.count; ++i)
+    EXPECT_LE(std::strlen(installer.package_catalogue.list_window.list.items[i]), DRIVER_DESCRIPTION_MAX);
+  EXPECT_EQ(installer.package_catalogue.readDescription("LONG.DOC"), std::string(79, 'L'));
 }
