@@ -245,3 +245,51 @@ TEST_F(Sequence, KeepAndUsDataQuestions) {
     EXPECT_EQ(the_install_state.use_us_data, c.us_asked ? answer_us : 7);
   }
 }
+
+// Install parts (2D) from B: over the installed tree, keeping the data:
+// the user's changed D*.DBN and .DTL in 2D survive the copy.
+TEST_F(Sequence, InstallPartsOverTheInstalledTreeKeepsUserData) {
+  complete_keys();
+  ASSERT_EQ(run(), 0);
+  ASSERT_TRUE(written("c/ZB/2D/DSYMBOL.DBN"));
+  ASSERT_TRUE(written("c/ZB/2D/SAMPLE.DTL"));
+  write_host("c/ZB/2D/DSYMBOL.DBN", "the user's symbols");
+  write_host("c/ZB/2D/SAMPLE.DTL", "the user's drawing");
+  the_install_state.first_install = 0;
+  for (int i = 0; i < PART_COUNT; ++i) part_table[i].selected = 0;
+  dos_set_free_space(2, 100000000);
+  asked_keep = asked_us = 0;
+  answer_keep = 1;
+  console_script_clear();
+  keys({KEY_TAB, KEY_TAB, KEY_SPACE, KEY_ENTER, KEY_ENTER});  // the 2D program, OK
+  keys({KEY_TAB, KEY_ENTER});                                 // drive B:
+  PartInstaller installer;
+  installer.handleEvent();
+  expect_keys_used();
+  EXPECT_EQ(installer.cancelled, 0);
+  EXPECT_EQ(asked_keep, 1);
+  EXPECT_EQ(asked_us, 0);
+  EXPECT_EQ(the_install_state.source_drive, 'B');
+  EXPECT_EQ(read_host("c/ZB/2D/DSYMBOL.DBN"), "the user's symbols");
+  EXPECT_EQ(read_host("c/ZB/2D/SAMPLE.DTL"), "the user's drawing");
+}
+
+// A second first installation over the installed tree, keeping the data:
+// the user's CFNTDATA.DBN and changed CUNITS.DBN in UTILS survive.
+TEST_F(Sequence, SecondFirstInstallationKeepsUserData) {
+  complete_keys();
+  ASSERT_EQ(run(), 0);
+  write_host("c/ZB/UTILS/CFNTDATA.DBN", "the user's stroke font");
+  write_host("c/ZB/UTILS/CUNITS.DBN", "the user's units");
+  asked_keep = asked_us = 0;
+  answer_keep = 1;
+  console_script_clear();
+  complete_keys();
+  EXPECT_EQ(run(), 0);
+  expect_keys_used();
+  EXPECT_EQ(asked_keep, 1);
+  EXPECT_EQ(asked_us, 0);
+  EXPECT_EQ(read_host("c/ZB/UTILS/CFNTDATA.DBN"), "the user's stroke font");
+  EXPECT_EQ(read_host("c/ZB/UTILS/CUNITS.DBN"), "the user's units");
+  EXPECT_TRUE(written("c/ZB/ZB.BAC"));
+}
