@@ -141,16 +141,22 @@ TEST_F(SystemInfo, CollectsUpToTheFirstDriveWithoutASize) {
   EXPECT_EQ(dialog.disk_frame.height, 5);
 }
 
-// The dialog leaves the screen as it found it.
+// The dialog leaves the screen as it found it, but for the help line its
+// caller writes anew.
 TEST_F(SystemInfo, ScreenIsRestored) {
   drives("C", "");
-  const Screen before = screen_now();
+  auto above_status = [] {
+    Screen s = screen_now();
+    s.pop_back();
+    return s;
+  };
+  const Screen before = above_status();
   keys({BIOS_ENTER});
   {
     SystemInfoDialog dialog;
-    EXPECT_EQ(screen_now(), before);
+    EXPECT_EQ(above_status(), before);
     dialog.handleEvent();
   }
   all_keys_used();
-  EXPECT_EQ(screen_now(), before);
+  EXPECT_EQ(above_status(), before);
 }
