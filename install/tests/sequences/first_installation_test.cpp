@@ -1,11 +1,13 @@
 // The first installation, the part installation and the configuration,
 // headless on the generated distribution disk in B:, a fresh C: without
 // \ZB, and scripted keys for every dialog.
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
 #include "host/console_keyboard.h"
 #include "host/dos.h"
+#include "install_configure_drivers.h"
 #include "install_first_installation.h"
 #include "install_part_copier.h"
 #include "install_part_installer.h"
@@ -292,4 +294,37 @@ TEST_F(Sequence, SecondFirstInstallationKeepsUserData) {
   EXPECT_EQ(read_host("c/ZB/UTILS/CFNTDATA.DBN"), "the user's stroke font");
   EXPECT_EQ(read_host("c/ZB/UTILS/CUNITS.DBN"), "the user's units");
   EXPECT_TRUE(written("c/ZB/ZB.BAC"));
+}
+
+// Configure with another graphics driver for the menu shell: ZB.CFG and
+// ZB.BAT change, ZB.BAC holds the previous ZB.BAT, and only the new
+// driver's files come from the disk.
+TEST_F(Sequence, ConfigureAnotherGraphicsDriver) {
+  complete_keys();
+  ASSERT_EQ(run(), 0);
+  const std::string old_bat = read_host("c/ZB/ZB.BAT");
+  const std::string old_cfg = read_host("c/ZB/ZB.CFG");
+  const auto old_drivers = names_in("c/ZB/DRIVERS");
+  the_install_state.first_install = 0;
+  console_script_clear();
+  keys({KEY_ENTER});                                      // pointer: as it is
+  keys({KEY_TAB, KEY_TAB, KEY_TAB, KEY_SPACE, KEY_DOWN, KEY_ENTER});  // the menu shell's field: the next driver
+  keys({KEY_ENTER, KEY_ENTER});                           // to OK, OK
+  keys({KEY_TAB, KEY_ENTER});                             // the drivers' disk in B:
+  keys({KEY_ENTER, KEY_ENTER});                           // ZB.CFG's directory as it is
+  ConfigureDrivers configure;
+  configure.handleEvent();
+  expect_keys_used();
+  EXPECT_EQ(configure.cancelled, 0) << screen_text();
+  EXPECT_NE(read_host("c/ZB/ZB.CFG"), old_cfg);
+  EXPECT_NE(read_host("c/ZB/ZB.BAT"), old_bat);
+  EXPECT_EQ(read_host("c/ZB/ZB.BAC"), old_bat);
+  const std::string menu_driver = the_config.entries[ENTRY_MENU].graphics;
+  EXPECT_NE(menu_driver, "DGRVG1");
+  auto now = names_in("c/ZB/DRIVERS");
+  for (const std::string& n : now) {
+    if (std::find(old_drivers.begin(), old_drivers.end(), n) != old_drivers.end()) continue;
+    EXPECT_EQ(n.rfind(menu_driver, 0), 0u) << n;  // a new file belongs to the new driver
+  }
+  EXPECT_GT(now.size(), old_drivers.size());
 }
