@@ -7,6 +7,7 @@
 #include "host/dos_path.h"
 #include "host/dos_stream.h"
 #include "install_config_file.h"
+#include "install_dialog_loop.h"
 #include "install_texts.h"
 #include "textui_catalogue.h"
 #include "textui_dos.h"
@@ -213,64 +214,53 @@ void DriverCatalogue::freeEntries() {
 
 void DriverCatalogue::handleEvent() {
   chosen = 0;
-  ok_button.takeChosen();
-  view_button.takeChosen();
-  cancel_button.takeChosen();
   init_chooser.chosen = 0;
   if (!loaded_) return;
   list_window.list.focusOn();
-  open();
-  setCurrent(&list_window);
-  for (;;) {
-    current()->getEvent();
+  DialogLoop loop(*this);
+  loop.first = &list_window;
+  loop.ok_button = &ok_button;
+  loop.cancel_button = &cancel_button;
+  loop.addButton(ok_button);
+  loop.addButton(view_button);
+  loop.addButton(cancel_button);
+  loop.before = [this] {
     const InputEvent& e = current_event;
-    if (e.event_class == EVENT_MOUSE && e.code == MOUSE_CODE_LEFT_PRESSED) {
-      if (View* child = childAtMouse()) setCurrent(child);
-    } else if (e.event_class == EVENT_KEY) {
-      const bool on_button = current() == &ok_button || current() == &view_button || current() == &cancel_button;
-      if (e.code == KEYCODE_TAB) {
-        setCurrent(focusNext());
-      } else if (e.code == KEYCODE_SHIFT_TAB) {
-        setCurrent(focusPrevious());
-      } else if (e.code == KEYCODE_ESC) {
-        setCurrent(&cancel_button);
-      } else if (e.code == KEYCODE_ENTER && current() == &list_window) {
-        setCurrent(&ok_button);  // the key goes on to the button: Enter chooses at once
-      } else if (on_button || (the_keyboard.shiftState() & 0x08)) {
-        if (View* child = childForKey(e.code)) setCurrent(child);
-      }
+    if (e.event_class == EVENT_KEY && e.code == KEYCODE_ENTER && current() == &list_window) {
+      setCurrent(&ok_button);  // the key goes on to the button: Enter chooses at once
+      return DialogLoop::DELIVER;
     }
-    current()->handleEvent();
-    update();
-    if (list_window.list.chosen) {
+    return DialogLoop::COMMON;
+  };
+  loop.decide = [this](PushButton* button) {
+    if (list_window.list.chosen) {  // a double click on the selected row
       list_window.list.chosen = 0;
-      ok_button.chosen = 1;
+      button = &ok_button;
     }
-    if (ok_button.takeChosen()) {
+    if (button == &ok_button) {
       const char* name = selectedName();
       if (with_init && name && InitFileChooser::isInitCompanion(name)) {
         init_chooser.handleEvent();
-        if (!init_chooser.chosen) {
-          View* now = current();
-          if (now) {
+        if (!init_chooser.chosen) {  // stays open on the same driver
+          if (View* now = current()) {
             now->focusOff();
             now->focusOn();
           }
           update();
-          continue;
+          return false;
         }
       }
       chosen = 1;
-      break;
+      return true;
     }
-    if (cancel_button.takeChosen()) break;
-    if (view_button.takeChosen()) {
+    if (button == &cancel_button) return true;
+    if (button == &view_button) {
       showDoc();
       list_window.list.focusOn();
       setCurrent(&list_window);
       update();
     }
-  }
-  if (current()) current()->focusOff();
-  close();
+    return false;
+  };
+  loop.run();
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "install_config_file.h"
+#include "install_dialog_loop.h"
 #include "install_state.h"
 #include "install_texts.h"
 #include "textui_catalogue.h"
@@ -175,71 +176,48 @@ void GraphicsDialog::storeToConfig() {
   the_config.entries[ENTRY_3D].animation = fields[ANIMATION].name;
 }
 
+bool GraphicsDialog::runChosenField() {
+  int asked = -1;
+  for (int f = 0; f < FIELDS && asked < 0; ++f)
+    if (fields[f].chosen) asked = f;
+  if (asked < 0) return false;
+  DriverNameField& field = fields[asked];
+  field.chosen = 0;
+  bool taken = false;
+  if (FIELD_PLACES[asked].kind == DRIVER_GRAPHICS)
+    taken = chooseGraphics(field);
+  else if (asked == PROJECTION)
+    taken = chooseProjection(field);
+  else
+    taken = chooseAnimation(field);
+  if (taken && first_choice_pending && (asked == MENU || asked == TWO_D || asked == THREE_D)) {
+    first_choice_pending = 0;
+    for (int later : {TWO_D, THREE_D, PAINT})
+      if (later > asked) setField(fields[later], field);
+  }
+  if (current()) StatusLine::show(current()->help_text);
+  update();
+  return true;
+}
+
 void GraphicsDialog::handleEvent() {
   confirmed = back = 0;
-  ok_button.takeChosen();
-  back_button.takeChosen();
-  cancel_button.takeChosen();
-  open();
-  setCurrent(&ok_button);
-  for (;;) {
-    current()->getEvent();
-    const InputEvent& e = current_event;
-    bool consumed = false;
-    const bool on_button = current() == &ok_button || current() == &back_button || current() == &cancel_button;
-    if (e.event_class == EVENT_MOUSE && e.code == MOUSE_CODE_LEFT_PRESSED) {
-      if (View* child = childAtMouse()) setCurrent(child);
-    } else if (e.event_class == EVENT_KEY) {
-      if (e.code == KEYCODE_TAB) {
-        setCurrent(focusNext());
-      } else if (e.code == KEYCODE_SHIFT_TAB) {
-        setCurrent(focusPrevious());
-      } else if (e.code == KEYCODE_ESC) {
-        setCurrent(&cancel_button);
-      } else if (e.code == KEYCODE_ENTER && !on_button) {
-        setCurrent(&ok_button);
-        consumed = true;
-      } else if (current() == &cancel_button || current() == &ok_button || (the_keyboard.shiftState() & 0x08)) {
-        if (View* child = childForKey(e.code)) setCurrent(child);
-      }
-    }
-    if (!consumed) current()->handleEvent();
-    update();
-    int asked = -1;
-    for (int f = 0; f < FIELDS && asked < 0; ++f)
-      if (fields[f].chosen) asked = f;
-    if (asked >= 0) {
-      DriverNameField& field = fields[asked];
-      field.chosen = 0;
-      bool taken = false;
-      if (FIELD_PLACES[asked].kind == DRIVER_GRAPHICS)
-        taken = chooseGraphics(field);
-      else if (asked == PROJECTION)
-        taken = chooseProjection(field);
-      else
-        taken = chooseAnimation(field);
-      if (taken && first_choice_pending && (asked == MENU || asked == TWO_D || asked == THREE_D)) {
-        first_choice_pending = 0;
-        for (int later : {TWO_D, THREE_D, PAINT})
-          if (later > asked) setField(fields[later], field);
-      }
-      if (current()) StatusLine::show(current()->help_text);
-      update();
-      continue;
-    }
-    if (ok_button.takeChosen()) {
-      confirmed = 1;
-      break;
-    }
-    if (back_button.takeChosen()) {
-      back = 1;
-      break;
-    }
-    if (cancel_button.takeChosen()) {
-      if (!the_install_state.first_install || confirm_box.run()) break;
-      if (current()) StatusLine::show(current()->help_text);
-    }
-  }
-  if (current()) current()->focusOff();
-  close();
+  DialogLoop loop(*this);
+  loop.first = &ok_button;
+  loop.ok_button = &ok_button;
+  loop.cancel_button = &cancel_button;
+  loop.addButton(ok_button);
+  loop.addButton(back_button);
+  loop.addButton(cancel_button);
+  loop.decide = [this](PushButton* chosen) {
+    if (runChosenField()) return false;
+    if (chosen == &ok_button) confirmed = 1;
+    if (chosen == &back_button) back = 1;
+    if (chosen == &ok_button || chosen == &back_button) return true;
+    if (chosen != &cancel_button) return false;
+    if (!the_install_state.first_install || confirm_box.run()) return true;
+    if (current()) StatusLine::show(current()->help_text);
+    return false;
+  };
+  loop.run();
 }

@@ -53,6 +53,8 @@ class GraphicsDialog : public Window {
   void handleEvent() override;
 
  private:
+  // Runs the catalogue of a field the user asked for; false when none asked.
+  bool runChosenField();
   bool choose(DriverNameField& field, DriverCatalogue& catalogue, DriverKind kind);
 };
 

@@ -51,8 +51,7 @@ InitFileChooser::InitFileChooser()
   const int left = (screen_initialised ? the_screen.last_column : 79) - width - 4;
   const int top = (screen_initialised ? the_screen.last_row : 24) / 2 - 9;
   moveTo(left < 0 ? 0 : left, top < 0 ? 0 : top);
-  setCurrent(&list_window);
-  focusable = 1;
+  focusable = 1;  // nothing focused here: a focus change draws at once
 }
 
 InitFileChooser::~InitFileChooser() {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "install_config_file.h"
+#include "install_dialog_loop.h"
 #include "install_graphics_dialog.h"
 #include "install_state.h"
 #include "install_texts.h"
@@ -129,49 +130,28 @@ void PointerPortsDialog::storeToConfig() {
 
 void PointerPortsDialog::handleEvent() {
   confirmed = 0;
-  ok_button.takeChosen();
-  cancel_button.takeChosen();
-  open();
-  setCurrent(&ok_button);
-  for (;;) {
-    current()->getEvent();
-    const InputEvent& e = current_event;
-    bool consumed = false;
-    const bool on_button = current() == &ok_button || current() == &cancel_button;
-    if (e.event_class == EVENT_MOUSE && e.code == MOUSE_CODE_LEFT_PRESSED) {
-      if (View* child = childAtMouse()) setCurrent(child);
-    } else if (e.event_class == EVENT_KEY) {
-      if (e.code == KEYCODE_TAB) {
-        setCurrent(focusNext());
-      } else if (e.code == KEYCODE_SHIFT_TAB) {
-        setCurrent(focusPrevious());
-      } else if (e.code == KEYCODE_ESC) {
-        setCurrent(&cancel_button);
-      } else if (e.code == KEYCODE_ENTER && !on_button) {
-        setCurrent(&ok_button);
-        consumed = true;
-      } else if (on_button || (the_keyboard.shiftState() & 0x08)) {
-        if (View* child = childForKey(e.code)) setCurrent(child);
-      }
-    }
-    if (!consumed) current()->handleEvent();
-    update();
+  DialogLoop loop(*this);
+  loop.first = &ok_button;
+  loop.ok_button = &ok_button;
+  loop.cancel_button = &cancel_button;
+  loop.addButton(ok_button);
+  loop.addButton(cancel_button);
+  loop.decide = [this](PushButton* chosen) {
     if (pointer_field.chosen) {
       pointer_field.chosen = 0;
       choosePointer();
       if (current()) StatusLine::show(current()->help_text);
       update();
-      continue;
+      return false;
     }
-    if (ok_button.takeChosen()) {
+    if (chosen == &ok_button) {
       confirmed = 1;
-      break;
+      return true;
     }
-    if (cancel_button.takeChosen()) {
-      if (!the_install_state.first_install || confirm_box.run()) break;
-      if (current()) StatusLine::show(current()->help_text);
-    }
-  }
-  if (current()) current()->focusOff();
-  close();
+    if (chosen != &cancel_button) return false;
+    if (!the_install_state.first_install || confirm_box.run()) return true;
+    if (current()) StatusLine::show(current()->help_text);
+    return false;
+  };
+  loop.run();
 }

@@ -644,3 +644,14 @@ TEST_F(FileStep, UnwritableListIsReportedAndCancels) {
   script_done();
   EXPECT_EQ(step.cancelled, 1);
 }
+
+TEST_F(Drivers, BuildingAndDestroyingDrawsNothing) {
+  const std::string before = console_dump_text();
+  {
+    DriverCatalogue catalogue("Graphics", "");
+    EXPECT_EQ(console_dump_text(), before);
+    ASSERT_EQ(catalogue.loadMask("DGR*.DOC", "C:\\ZB\\DRIVERS"), 1);
+    EXPECT_EQ(console_dump_text(), before);
+  }
+  EXPECT_EQ(console_dump_text(), before);
+}
