@@ -24,6 +24,14 @@ chmod -R u+w "$suite/B"
 archiver="$build/install/make_archives"
 [[ -x "$archiver" ]] || archiver=
 ZB_ARCHIVER="$archiver" sh "$root/install/tools/make_dist.sh" "$suite/B"
+# The typeface library's base files at the disk's root (an empty index, the
+# other four as small stand-ins) and one ready-built typeface file, which
+# FACEDESK's "/I B:" puts into C:\ZB\2D\TYPE.
+: > "$suite/B/IF.FNT"
+for f in HQ3.FNT IF.SS HQ3UPDT.TYQ PLUGIN.TYQ; do
+  printf 'Stand-in for the typeface library base file %s.\r\n' "$f" > "$suite/B/$f"
+done
+cp "$root/install/tools/typeface/5130.TYP" "$suite/B/5130.TYP"
 chmod -R a-w "$suite/B"
 [[ ${ZB_SUITE_LAYOUT_ONLY:-} == 1 ]] && exit 0
 

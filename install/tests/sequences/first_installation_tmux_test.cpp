@@ -84,7 +84,8 @@ TEST_F(FirstInstallInTmux, FromTheDiskToTheInstalledMenu) {
   ASSERT_TRUE(wait_for("Install the typeface library?")) << screen();
   send("+");
   send("Enter");
-  for (int i = 0; i < 3 && !wait_for("Main menu", 3000); ++i) send("Escape");
+  ASSERT_TRUE(wait_for("Insert the base diskette and press ENTER.")) << screen();
+  send("Enter");
   ASSERT_TRUE(wait_for("Main menu")) << screen();
   send("q");
   ASSERT_TRUE(wait_for_file(root + "/rc"));
@@ -103,6 +104,16 @@ TEST_F(FirstInstallInTmux, FromTheDiskToTheInstalledMenu) {
       "c.read(sys.argv[1]); print(c[\"SYSTEM\"][\"pointer\"], c[\"MENU\"][\"graphics\"], sorted(c.sections()))' " +
       tmux_driver::shell_quote(zb + "/ZB.CFG") + " 2>&1");
   EXPECT_EQ(parsed, "DPOMSM DGRVG1 ['2D', '3D', 'MENU', 'PAINT', 'SYSTEM']\n");
+  // "/I B:" built the typeface library, and FACEDESK's own listing reads it
+  EXPECT_TRUE(fs::is_regular_file(zb + "/2D/TYPE/5130.TYP"));
+  EXPECT_TRUE(fs::is_regular_file(zb + "/2D/TYPE/if.fnt"));
+  ASSERT_EQ(new_session("cd " + zb + "/UTILS && ZB_DRIVES=C=" + root + "/suite/C ZB_CWD_C=\\\\ZB\\\\UTILS " +
+                        BUILD_DIR + "/bin/facedesk; sleep 60"),
+            0);
+  ASSERT_TRUE(wait_for("List the typefaces in the library")) << screen();
+  send("1");
+  ASSERT_TRUE(wait_for("Press ENTER to return to the menu.")) << screen();
+  EXPECT_NE(screen().find("5130  Sample Serif"), std::string::npos) << screen();
   // only the configured drivers' programs came from the DRIVERS archive
   for (const auto& e : fs::directory_iterator(zb + "/DRIVERS")) {
     const std::string name = e.path().filename().string();
