@@ -3,14 +3,19 @@
 // \ZB, and scripted keys for every dialog.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 
 #include "host/console_keyboard.h"
 #include "host/dos.h"
 #include "install_configure_drivers.h"
+#include "install_driver_file_installer.h"
 #include "install_first_installation.h"
 #include "install_part_copier.h"
 #include "install_part_installer.h"
+#include "lha_tree_compare.h"
 #include "parts_fixture.h"
 
 namespace fs = std::filesystem;
@@ -91,6 +96,17 @@ TEST_F(Sequence, CompleteFirstInstallation) {
   EXPECT_EQ(the_install_state.install_pending, 0);
   EXPECT_EQ(asked_keep, 0);  // no ZB.BAT before
   EXPECT_EQ(asked_us, 1);
+  // the files INSTALL writes, on the fixed clock; ZB_UPDATE_GOLDEN=1 writes them anew
+  for (const char* name : {"ZB.CFG", "ZB.BAT", "INST.BAT", "DXF.BAT", "UTILS/INSTALL.CFG"}) {
+    const std::string path = std::string(INSTALL_SOURCE_DIR) + "/tests/sequences/golden/" +
+                             fs::path(name).filename().string();
+    const std::string have = read_host(std::string("c/ZB/") + name);
+    if (std::getenv("ZB_UPDATE_GOLDEN")) std::ofstream(path, std::ios::binary) << have;
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream want;
+    want << in.rdbuf();
+    EXPECT_EQ(have, want.str()) << name;
+  }
 }
 
 namespace {
@@ -327,4 +343,55 @@ TEST_F(Sequence, ConfigureAnotherGraphicsDriver) {
     EXPECT_EQ(n.rfind(menu_driver, 0), 0u) << n;  // a new file belongs to the new driver
   }
   EXPECT_GT(now.size(), old_drivers.size());
+}
+
+// The installed tree is what lhasa extracts from the chosen archives (of
+// DRIVERS only the configured drivers' members), the plain files of the
+// disk, and the files INSTALL writes; names compared without case.
+TEST_F(Sequence, InstalledTreeIsWhatLhasaExtracts) {
+  complete_keys();
+  ASSERT_EQ(run(), 0);
+  // the driver step's masks: "NAME.*" and "NAME*.*", as prefixes
+  std::vector<std::string> prefixes;
+  std::istringstream masks(driver_response_list(the_config, nullptr));
+  for (std::string m; masks >> m;) prefixes.push_back(m.substr(0, m.find('*')));
+  ASSERT_FALSE(prefixes.empty());
+  auto configured = [&](const std::string& name) {
+    for (const std::string& p : prefixes)
+      if (name.rfind(p, 0) == 0) return true;
+    return false;
+  };
+  std::map<std::string, std::string> reference;
+  for (int row = 0; row < PART_COUNT; ++row) {
+    const PartRow& r = part_table[row];
+    // DRIVERS comes through the driver file step, every other row as chosen (all)
+    ASSERT_TRUE(r.selected || row == PART_DRIVERS) << row;
+    const std::string prefix = std::string(r.subdir).empty() ? "" : tree_upper(r.subdir) + "/";
+    for (const char* const* a = r.archives; a && *a; ++a) {
+      auto tree = lhasa_tree(dist + "/" + *a + ".LZH", host("ref"));
+      ASSERT_FALSE(tree.empty()) << *a;
+      for (auto& [name, bytes] : tree) {
+        if (std::string(*a) == "DRIVERS" && bytes != "<dir>" && !configured(name)) continue;
+        reference[prefix + name] = bytes;
+      }
+    }
+    for (const char* const* f = r.plain_files; f && *f; ++f) {
+      const std::string at_root = dist + "/" + *f, in_language = dist + "/ENGLISH/" + *f;
+      std::ifstream in(fs::exists(at_root) ? at_root : in_language, std::ios::binary);
+      std::stringstream bytes;
+      bytes << in.rdbuf();
+      reference[prefix + tree_upper(*f)] = bytes.str();
+    }
+  }
+  for (const char* dir : {"UTILS", "DRIVERS", "2D", "3D", "PAINT"}) reference[dir] = "<dir>";
+  auto installed = tree_of(host("c/ZB"));
+  for (const char* written_by_install : {"ZB.CFG", "ZB.BAT", "INST.BAT", "DXF.BAT", "UTILS/INSTALL.CFG"}) {
+    EXPECT_TRUE(installed.erase(written_by_install)) << written_by_install;
+  }
+  for (auto& [name, bytes] : reference) {
+    auto it = installed.find(name);
+    ASSERT_TRUE(it != installed.end()) << name;
+    EXPECT_EQ(it->second, bytes) << name;
+  }
+  for (auto& [name, bytes] : installed) EXPECT_TRUE(reference.count(name)) << "not from the disk: " << name;
 }
