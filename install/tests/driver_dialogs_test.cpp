@@ -655,3 +655,20 @@ TEST_F(Drivers, BuildingAndDestroyingDrawsNothing) {
   }
   EXPECT_EQ(console_dump_text(), before);
 }
+
+TEST_F(Drivers, ClickOnAFieldOpensItsCatalogue) {
+  GraphicsDialog dialog;
+  dialog.loadFromConfig();
+  ASSERT_EQ(dialog.graphics_catalogue.loadMask("DGR*.DOC", ""), 1);
+  dialog.graphics_catalogue.needs_load = 0;
+  const DriverNameField& field = dialog.fields[ENTRY_2D];
+  console_script_pointer(field.column + 3, field.row, 1);  // press and release on the 2D field
+  console_script_pointer(field.column + 3, field.row, 0);
+  keys({DOWN, ENTER});  // the catalogue: the first driver
+  keys({ESC, ENTER});   // the dialog: cancel (configuration mode: at once)
+  dialog.handleEvent();
+  script_done();
+  EXPECT_EQ(dialog.confirmed, 0);
+  EXPECT_STREQ(dialog.fields[ENTRY_2D].text, "EGA 640 x 350, 16 colours, for the adapters with 256 KB of memory and an enhanc");
+  EXPECT_STREQ(dialog.fields[ENTRY_MENU].text, "VGA 640 x 480, 16 colours");
+}
