@@ -41,6 +41,9 @@ int answer(uint16_t question) {
 
 }  // namespace
 
+struct Sequence;
+Sequence* the_world = nullptr;
+
 struct Sequence : PartsWorld {
   void SetUp() override {
     PartsWorld::SetUp();
@@ -394,4 +397,32 @@ TEST_F(Sequence, InstalledTreeIsWhatLhasaExtracts) {
     EXPECT_EQ(it->second, bytes) << name;
   }
   for (auto& [name, bytes] : installed) EXPECT_TRUE(reference.count(name)) << "not from the disk: " << name;
+}
+
+// The set split over two disks: the prompt for the second disk, the swap,
+// Retry, and the installation goes on to its end.
+TEST_F(Sequence, TheSetSplitOverTwoDisks) {
+  for (const char* a : {"3D", "3DDAT", "3DMAC", "3DTB", "3DTBDAT", "PAINT", "PAINTDAT", "DPI", "ZBRMAN1", "ZBRMAN2",
+                        "DRVINIT", "DRVDAT", "DRIVERS"})
+    fs::rename(host(std::string("disk1/") + a + ".LZH"), host(std::string("disk2/") + a + ".LZH"));
+  PartCopier::prompt_hook = [](PartCopier& c) {
+    ++prompts;
+    EXPECT_STREQ(c.archives[0], "3D");
+    if (prompts > 1) {
+      for (uint16_t k : {KEY_TAB, KEY_TAB, KEY_ENTER, KEY_ENTER}) console_script_key(k);
+      return;
+    }
+    the_world->insert("disk2");
+    console_script_key(KEY_ENTER);  // Continue
+    step(POINTER), step(GRAPHICS), step(CONFIG_NOTES);
+  };
+  the_world = this;
+  step(NOTES), step(BASE), step(PARTS);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(prompts, 1);
+  expect_keys_used();
+  EXPECT_FALSE(names_in("c/ZB/3D").empty());
+  EXPECT_FALSE(names_in("c/ZB/PAINT").empty());
+  EXPECT_TRUE(written("c/ZB/ZB.CFG"));
+  EXPECT_TRUE(written("c/ZB/UTILS/INSTALL.CFG"));
 }
