@@ -72,6 +72,10 @@ TEST_F(Support, SystemSectionAlwaysPresent) {
 TEST_F(Support, FilePathHasOneBackslash) {
   EXPECT_EQ(SupportFileWriter::filePath("A:\\"), "A:\\MAKOSUPP.TXT");
   EXPECT_EQ(SupportFileWriter::filePath("C:\\ZB"), "C:\\ZB\\MAKOSUPP.TXT");
+  // a drive's root only where the dialog is told to take one
+  EXPECT_EQ(DirectoryDialog::acceptablePath("A:\\", true), "A:\\");
+  EXPECT_EQ(DirectoryDialog::acceptablePath("A:\\", false), "");
+  EXPECT_EQ(DirectoryDialog::acceptablePath("A:\\ZB\\", true), "A:\\ZB");
 }
 
 // A write that fails shows notice 392, never 393, and the earlier support
