@@ -124,3 +124,22 @@ TEST_F(AddOn, DescriptionLineIsBounded) {
     EXPECT_LE(std::strlen(installer.package_catalogue.list_window.list.items[i]), DRIVER_DESCRIPTION_MAX);
   EXPECT_EQ(installer.package_catalogue.readDescription("LONG.DOC"), std::string(79, 'L'));
 }
+
+// Building, running and destroying the installer leave the screen above
+// the help line as it was.
+TEST_F(AddOn, ScreenIsRestored) {
+  auto above_status = [] {
+    Screen s = screen_now();
+    s.pop_back();
+    return s;
+  };
+  const Screen before = above_status();
+  {
+    AddOnInstaller installer;
+    EXPECT_EQ(above_status(), before) << "built";
+  }
+  EXPECT_EQ(above_status(), before) << "destroyed";
+  run("C:\\SYMBOLS");
+  EXPECT_EQ(above_status(), before) << "run";
+  EXPECT_TRUE(host_exists("c/SYMBOLS/ZBSYMBOL.TXT"));
+}

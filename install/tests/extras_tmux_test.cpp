@@ -131,6 +131,7 @@ TEST_F(ExtrasInTmux, SystemInformationSupportFileAddOnAndTypefaces) {
   ASSERT_TRUE(wait_for_file(suite + "/C/ZB/SYMBOLS/SYMBOLS/PIPING.TXT")) << screen();
   ASSERT_TRUE(wait_for("Parts, add-ons and typefaces")) << screen();
   EXPECT_EQ(tree_of(suite + "/C/ZB/SYMBOLS"), lhasa_tree(suite + "/A/ZBSYMBOL.LZH", root + "/ref"));
+  EXPECT_EQ(without_status(settled()), menu);
 
   // 3. Typefaces: FACEDESK adds both of the diskette's into the library,
   // then deletes one; its own listing shows the one left.
