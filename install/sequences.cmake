@@ -9,6 +9,7 @@ if(TARGET GTest::gtest)
     INSTALL_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     BUILD_DIR="${CMAKE_BINARY_DIR}"
     LHA_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
-    INSTALL_SUITE_SH="${PROJECT_SOURCE_DIR}/scripts/install_suite.sh")
+    INSTALL_SUITE_SH="${PROJECT_SOURCE_DIR}/scripts/install_suite.sh"
+    SUITE_SH="${PROJECT_SOURCE_DIR}/scripts/suite.sh")
   add_dependencies(install_sequences_tests lha command install_dist install_program make_archives zb zb_menu facedesk)
 endif()

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <map>
+#include <vector>
 #include <sstream>
 #include <string>
 
@@ -122,4 +125,62 @@ TEST_F(FirstInstallInTmux, FromTheDiskToTheInstalledMenu) {
           << name;
     }
   }
+}
+
+// A first installation over the plain sample suite's tree, whose UTILS
+// holds links into the build's programs: the programs stay as they were.
+// The build's bin is copied first, so a fault cannot harm the build.
+TEST_F(FirstInstallInTmux, OverTheSampleSuiteLeavesTheLinkedProgramsAlone) {
+  const std::string build = root + "/build";
+  fs::create_directories(build + "/install");
+  fs::copy(std::string(BUILD_DIR) + "/bin", build + "/bin", fs::copy_options::recursive);
+  fs::create_symlink(std::string(BUILD_DIR) + "/install/make_archives", build + "/install/make_archives");
+  const std::string suite = root + "/suite";
+  ASSERT_EQ(std::system(("ZB_SUITE_LAYOUT_ONLY=1 ZB_SUITE=" + suite + " " + SUITE_SH + " " + build + " >/dev/null").c_str()),
+            0);
+  const std::string zb = suite + "/C/ZB";
+  ASSERT_TRUE(fs::is_symlink(zb + "/UTILS/FACEDESK.EXE"));
+  std::ofstream(zb + "/ZB.BAT", std::ios::binary) << "@ECHO OFF\r\nZB_MENU\r\n";  // an earlier installation's
+  std::map<std::string, std::string> programs;
+  for (const auto& e : fs::directory_iterator(build + "/bin"))
+    if (e.is_regular_file()) programs[e.path().filename().string()] = read_file(e.path().string());
+  std::vector<std::string> links;
+  for (const auto& e : fs::directory_iterator(zb + "/UTILS"))
+    if (fs::is_symlink(e.path())) links.push_back(e.path().filename().string());
+
+  const std::string command = "ZB_COUNTRY=1 ZB_SUITE=" + suite + " " + INSTALL_SUITE_SH + " " + build + "; echo $? > " +
+                              root + "/rc; sleep 60";
+  ASSERT_EQ(new_session(command), 0);
+  ASSERT_TRUE(wait_for("Language / Sprache")) << screen();
+  send("Enter");
+  ASSERT_TRUE(wait_for("Installation notes")) << screen();
+  send("Escape");
+  ASSERT_TRUE(wait_for("Install ZEMBRIK MAKO into this directory:")) << screen();
+  send("Enter", 2);
+  ASSERT_TRUE(wait_for("Choose the parts to install")) << screen();
+  send("Enter");
+  ASSERT_TRUE(wait_for("Keep your own data of the earlier installation?")) << screen();
+  send("Enter");
+  ASSERT_TRUE(wait_for("Screen, plotter and pointer")) << screen();
+  send("Enter");
+  ASSERT_TRUE(wait_for("Graphics drivers")) << screen();
+  send("Enter");
+  ASSERT_TRUE(wait_for("Configuration notes")) << screen();
+  send("Escape");
+  ASSERT_TRUE(wait_for("Leave the editor")) << screen();
+  send("Escape");
+  send("BTab");
+  send("Enter");
+  ASSERT_TRUE(wait_for("Install the typeface library?")) << screen();
+  send("+");
+  send("Enter");
+  ASSERT_TRUE(wait_for("Insert the base diskette and press ENTER.")) << screen();
+  send("Enter");
+  ASSERT_TRUE(wait_for("Main menu")) << screen();
+  send("q");
+  ASSERT_TRUE(wait_for_file(root + "/rc"));
+
+  EXPECT_TRUE(fs::is_regular_file(zb + "/UTILS/INSTALL.CFG"));
+  for (const auto& [name, bytes] : programs) EXPECT_EQ(read_file(build + "/bin/" + name), bytes) << name;
+  for (const std::string& link : links) EXPECT_TRUE(fs::exists(zb + "/UTILS/" + link)) << link;
 }
