@@ -2,6 +2,7 @@
 // date, written through its command; the lock report viewer.
 #include "extras_fixture.h"
 #include "install_lock_file_viewer.h"
+#include "install_memory_report.h"
 #include "install_support_file_writer.h"
 
 namespace {
@@ -135,4 +136,34 @@ TEST_F(Support, LockReportOrder) {
   }
   all_keys_used();
   EXPECT_FALSE(last_screen_with(main_text(295)).empty());
+}
+
+// The memory report, the lock report viewer and the support file leave
+// the screen above the help line as they found it.
+TEST_F(Support, ScreenIsRestored) {
+  auto above_status = [] {
+    Screen s = screen_now();
+    s.pop_back();
+    return s;
+  };
+  const Screen before = above_status();
+  standin("c/TOOLS/MEM.EXE", "a report", 0);
+  write_host("c/ZB/2D/LOCK1.TXT", "a lock");
+  keys({BIOS_ENTER});
+  {
+    MemoryReport report;
+    EXPECT_EQ(above_status(), before);
+    report.handleEvent();
+  }
+  EXPECT_EQ(above_status(), before) << "memory report";
+  keys({BIOS_ENTER});
+  {
+    LockFileViewer viewer;
+    EXPECT_EQ(above_status(), before);
+    viewer.handleEvent();
+  }
+  EXPECT_EQ(above_status(), before) << "lock report";
+  run("A:\\");
+  EXPECT_EQ(above_status(), before) << "support file";
+  all_keys_used();
 }
