@@ -3,7 +3,8 @@
 #   scripts/install_suite.sh BUILD_DIR [zb_menu arguments]
 # The tree goes to $ZB_SUITE, or to BUILD_DIR/suite-install: C/ is drive C:
 # (a CONFIG.SYS and AUTOEXEC.BAT, no \ZB until INSTALL makes it), B/ the
-# distribution disk, write-protected, A/ a blank diskette. INSTALL runs as
+# distribution disk, write-protected, A/ a blank diskette with the sample
+# add-on package. INSTALL runs as
 # B:\INSTALL.EXE through the command processor; after a completed
 # installation (INSTALL.CFG and ZB.CFG written) the start loop runs in the
 # new C:\ZB. Remove the tree to start afresh.
@@ -20,6 +21,11 @@ suite="${ZB_SUITE:-$build/suite-install}"
 mkdir -p "$suite/A" "$suite/B" "$suite/C"
 [[ -e "$suite/C/AUTOEXEC.BAT" ]] || printf '@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\DOS;C:\\ZB\r\n' > "$suite/C/AUTOEXEC.BAT"
 [[ -e "$suite/C/CONFIG.SYS" ]] || printf 'FILES=30\r\nBUFFERS=20\r\nDEVICE=C:\\DOS\\HIMEM.SYS\r\n' > "$suite/C/CONFIG.SYS"
+# The add-on package of the sample set (its .DOC and .LZH) on A:, when built.
+for f in "$build"/addon/*; do
+  [[ -f "$f" ]] || continue
+  [[ -e "$suite/A/$(basename "$f")" ]] || cp "$f" "$suite/A/"
+done
 chmod -R u+w "$suite/B"
 archiver="$build/install/make_archives"
 [[ -x "$archiver" ]] || archiver=
