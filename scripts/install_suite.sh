@@ -38,6 +38,9 @@ for f in HQ3.FNT IF.SS HQ3UPDT.TYQ PLUGIN.TYQ; do
   printf 'Stand-in for the typeface library base file %s.\r\n' "$f" > "$suite/B/$f"
 done
 cp "$root/install/tools/typeface/5130.TYP" "$suite/B/5130.TYP"
+# The 2D macros part as jlha packed it (-lh7-, header level 2), so that the
+# installation unpacks a compressed archive too.
+cp "$root/host/tests/lha/JL7H2.LZH" "$suite/B/2DMAC.LZH"
 chmod -R a-w "$suite/B"
 [[ ${ZB_SUITE_LAYOUT_ONLY:-} == 1 ]] && exit 0
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -117,6 +118,18 @@ TEST_F(FirstInstallInTmux, FromTheDiskToTheInstalledMenu) {
   send("1");
   ASSERT_TRUE(wait_for("Press ENTER to return to the menu.")) << screen();
   EXPECT_NE(screen().find("5130  Sample Serif"), std::string::npos) << screen();
+  // the jlha-packed 2D macros as lhasa extracts them
+  const std::string ref = root + "/ref";
+  fs::create_directories(ref);
+  ASSERT_EQ(std::system(("lhasa xq2fw=" + ref + " " + root + "/suite/B/2DMAC.LZH").c_str()), 0);
+  int members = 0;
+  for (const auto& e : fs::directory_iterator(ref)) {
+    std::string name = e.path().filename().string();
+    for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(read_file(zb + "/2D/" + name), read_file(e.path().string())) << name;
+    ++members;
+  }
+  EXPECT_GT(members, 0);
   // only the configured drivers' programs came from the DRIVERS archive
   for (const auto& e : fs::directory_iterator(zb + "/DRIVERS")) {
     const std::string name = e.path().filename().string();
