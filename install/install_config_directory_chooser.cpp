@@ -13,7 +13,8 @@
 ConfigDirectoryChooser::ConfigDirectoryChooser() : Window(0, 0, 1), directory_dialog("", "", "") {}
 
 void ConfigDirectoryChooser::handleEvent() {
-  NoticeBox notice(main_text(350), "");
+  // a text of its own: 350 titles the installation notes
+  NoticeBox notice(main_text(387), "");
   cancelled = 1;
   const std::string kept = the_config.config_dir;
   if (!the_install_state.first_install) {

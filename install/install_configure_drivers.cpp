@@ -14,7 +14,7 @@
 #include "textui_dos.h"
 
 void ConfigureDrivers::readExistingConfig() {
-  std::unique_ptr<NoticeBox> notice(new (std::nothrow) NoticeBox(main_text(350), ""));
+  std::unique_ptr<NoticeBox> notice(new (std::nothrow) NoticeBox(main_text(388), ""));
   if (!the_file_service.exists(the_config.filePath())) return;
   ConfigFile read = the_config;
   if (read.read()) {
