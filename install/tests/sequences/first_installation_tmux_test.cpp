@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -45,6 +46,52 @@ struct FirstInstallInTmux : ::testing::Test, tmux_driver::TmuxSession {
     }
     tear_down_server(root);
   }
+  // The first installation's steps with their keys, up to ZB_MENU on the
+  // installed tree.
+  void walk_to_the_menu() {
+    const std::string zb = root + "/suite/C/ZB";
+    // 1. language, the installation notes, the base directory
+    ASSERT_TRUE(wait_for("Language / Sprache")) << screen();
+    EXPECT_FALSE(fs::exists(zb));
+    send("Enter");
+    ASSERT_TRUE(wait_for("Installation notes")) << screen();
+    send("Escape");
+    ASSERT_TRUE(wait_for("Install ZEMBRIK MAKO into this directory:")) << screen();
+    send("Enter", 2);
+    // 2. every part preselected; the US data question
+    ASSERT_TRUE(wait_for("Choose the parts to install")) << screen();
+    EXPECT_NE(screen().find("[√] Sample paintings"), std::string::npos) << screen();
+    send("Enter");
+    ASSERT_TRUE(wait_for("Use the US sample data?")) << screen();
+    send("Enter");
+    // 3. pointer and graphics as they are
+    ASSERT_TRUE(wait_for("Screen, plotter and pointer")) << screen();
+    send("Enter");
+    ASSERT_TRUE(wait_for("Graphics drivers")) << screen();
+    send("Enter");
+    // 4. the configuration notes, then C:\CONFIG.SYS left unchanged
+    ASSERT_TRUE(wait_for("Configuration notes")) << screen();
+    send("Escape");
+    ASSERT_TRUE(wait_for("C:\\CONFIG.SYS")) << screen();
+    ASSERT_TRUE(wait_for("Leave the editor")) << screen();
+    send("Escape");
+    send("BTab");
+    send("Enter");
+    // 5. FACEDESK's typeface library question, then the installed menu
+    ASSERT_TRUE(wait_for("Install the typeface library?")) << screen();
+    send("+");
+    send("Enter");
+    ASSERT_TRUE(wait_for("Insert the base diskette and press ENTER.")) << screen();
+    send("Enter");
+    ASSERT_TRUE(wait_for("Main menu")) << screen();
+  }
+  bool gone(const std::string& text) const {
+    for (int waited = 0; waited < wait_ms; waited += 50) {
+      if (screen().find(text) == std::string::npos) return true;
+      tmux_driver::pause_ms(50);
+    }
+    return false;
+  }
   std::string history() const {
     return tmux_driver::output_of("tmux -L " + socket + " capture-pane -p -S - -t t 2>/dev/null");
   }
@@ -57,40 +104,8 @@ TEST_F(FirstInstallInTmux, FromTheDiskToTheInstalledMenu) {
                               "; echo $? > " + root + "/rc; sleep 60";
   ASSERT_EQ(new_session(command), 0);
   const std::string zb = root + "/suite/C/ZB";
-  // 1. language, the installation notes, the base directory
-  ASSERT_TRUE(wait_for("Language / Sprache")) << screen();
-  EXPECT_FALSE(fs::exists(zb));
-  send("Enter");
-  ASSERT_TRUE(wait_for("Installation notes")) << screen();
-  send("Escape");
-  ASSERT_TRUE(wait_for("Install ZEMBRIK MAKO into this directory:")) << screen();
-  send("Enter", 2);
-  // 2. every part preselected; the US data question
-  ASSERT_TRUE(wait_for("Choose the parts to install")) << screen();
-  EXPECT_NE(screen().find("[√] Sample paintings"), std::string::npos) << screen();
-  send("Enter");
-  ASSERT_TRUE(wait_for("Use the US sample data?")) << screen();
-  send("Enter");
-  // 3. pointer and graphics as they are
-  ASSERT_TRUE(wait_for("Screen, plotter and pointer")) << screen();
-  send("Enter");
-  ASSERT_TRUE(wait_for("Graphics drivers")) << screen();
-  send("Enter");
-  // 4. the configuration notes, then C:\CONFIG.SYS left unchanged
-  ASSERT_TRUE(wait_for("Configuration notes")) << screen();
-  send("Escape");
-  ASSERT_TRUE(wait_for("C:\\CONFIG.SYS")) << screen();
-  ASSERT_TRUE(wait_for("Leave the editor")) << screen();
-  send("Escape");
-  send("BTab");
-  send("Enter");
-  // 5. FACEDESK's typeface library question, then the installed menu
-  ASSERT_TRUE(wait_for("Install the typeface library?")) << screen();
-  send("+");
-  send("Enter");
-  ASSERT_TRUE(wait_for("Insert the base diskette and press ENTER.")) << screen();
-  send("Enter");
-  ASSERT_TRUE(wait_for("Main menu")) << screen();
+  walk_to_the_menu();
+  if (HasFatalFailure()) return;
   send("q");
   ASSERT_TRUE(wait_for_file(root + "/rc"));
   // the closing texts stay on the terminal
@@ -196,4 +211,75 @@ TEST_F(FirstInstallInTmux, OverTheSampleSuiteLeavesTheLinkedProgramsAlone) {
   EXPECT_TRUE(fs::is_regular_file(zb + "/UTILS/INSTALL.CFG"));
   for (const auto& [name, bytes] : programs) EXPECT_EQ(read_file(build + "/bin/" + name), bytes) << name;
   for (const std::string& link : links) EXPECT_TRUE(fs::exists(zb + "/UTILS/" + link)) << link;
+}
+
+// INSTALL again from ZB_MENU's Install button, in configuration mode:
+// another installation's directory without ZB.CFG is refused and the
+// previous one kept; Configure with another graphics driver for the menu
+// shell changes ZB.CFG and ZB.BAT, keeps the old ZB.BAT as ZB.BAC and
+// extracts the new driver only.
+TEST_F(FirstInstallInTmux, ConfigureFromZbMenusInstallButton) {
+  const std::string command = "ZB_COUNTRY=1 ZB_SUITE=" + root + "/suite " + INSTALL_SUITE_SH + " " + BUILD_DIR +
+                              "; echo $? > " + root + "/rc; sleep 60";
+  ASSERT_EQ(new_session(command), 0);
+  walk_to_the_menu();
+  if (HasFatalFailure()) return;
+  const std::string zb = root + "/suite/C/ZB";
+  const std::string old_bat = read_file(zb + "/ZB.BAT");
+  std::string old_cfg = read_file(zb + "/ZB.CFG");
+  std::erase(old_cfg, '\r');
+  fs::create_directories(root + "/suite/C/OTHER");
+  std::vector<std::string> old_drivers;
+  for (const auto& e : fs::directory_iterator(zb + "/DRIVERS")) old_drivers.push_back(e.path().filename().string());
+
+  send("i");
+  ASSERT_TRUE(wait_for(" Install  Configure  System  Exit")) << screen();
+  // Configure, Drivers elsewhere: C:\OTHER has no ZB.CFG
+  send("c");
+  ASSERT_TRUE(wait_for("Drivers elsewhere")) << screen();
+  send("Down");
+  send("Enter");
+  ASSERT_TRUE(wait_for("Configure the installation in this directory:")) << screen();
+  send("'C:\\OTHER'");  // quoted: send-keys goes through the shell
+  send("Enter", 2);
+  ASSERT_TRUE(wait_for("There is no readable ZB.CFG in this directory")) << screen();
+  send("Enter");
+  ASSERT_TRUE(gone("There is no readable ZB.CFG in this directory")) << screen();
+  EXPECT_FALSE(fs::exists(root + "/suite/C/OTHER/ZB.CFG"));
+  // Configure, Drivers: the menu shell's graphics driver becomes VGA 320 x 200
+  send("c");
+  ASSERT_TRUE(wait_for("Drivers elsewhere")) << screen();
+  send("Up");
+  send("Enter");
+  ASSERT_TRUE(wait_for("Screen, plotter and pointer")) << screen();
+  send("Enter");
+  ASSERT_TRUE(wait_for("Graphics drivers")) << screen();
+  send("Tab", 3);
+  send("Space");
+  ASSERT_TRUE(wait_for("Arrow keys choose a driver")) << screen();
+  send("Down", 5);
+  send("Enter");
+  ASSERT_TRUE(wait_for("Graphics:   VGA 320 x 200, 256 colours")) << screen();
+  send("Enter", 2);  // to Continue, Continue
+  ASSERT_TRUE(wait_for("Source disk")) << screen();
+  send("Tab");
+  send("Enter");
+  ASSERT_TRUE(wait_for("The directory of ZEMBRIK MAKO:")) << screen();
+  send("Enter", 2);
+  ASSERT_TRUE(wait_for_file(zb + "/ZB.BAC"));
+  ASSERT_TRUE(gone("The directory of ZEMBRIK MAKO:")) << screen();
+
+  EXPECT_EQ(read_file(zb + "/ZB.BAC"), old_bat);
+  EXPECT_NE(read_file(zb + "/ZB.BAT"), old_bat);
+  std::string cfg = read_file(zb + "/ZB.CFG");
+  std::erase(cfg, '\r');
+  EXPECT_NE(cfg, old_cfg);
+  EXPECT_NE(cfg.find("[MENU]\ngraphics=DGRVG\n"), std::string::npos) << cfg;
+  std::vector<std::string> added;
+  for (const auto& e : fs::directory_iterator(zb + "/DRIVERS")) {
+    const std::string name = e.path().filename().string();
+    if (std::find(old_drivers.begin(), old_drivers.end(), name) == old_drivers.end()) added.push_back(name);
+  }
+  EXPECT_EQ(added, std::vector<std::string>{"DGRVG.EXE"});
+  EXPECT_FALSE(fs::exists(zb + "/DRIVERS/ZBDRIVER.@@@"));
 }
