@@ -116,6 +116,7 @@ void keyboard_reset_for_tests() {
 }
 
 bool keyboard_has_key() { return !buffer_empty(); }
+bool bios_key_waiting() { return !buffer_empty(); }
 
 uint16_t bios_read_key() {
   while (buffer_empty()) console_pump(-1);

@@ -59,6 +59,8 @@ uint16_t bios_read_key();
 // waiting. Pumps without waiting; repeated empty peeks with nothing else
 // happening wait up to one tick, so a DOS-style polling loop costs no CPU.
 bool bios_peek_key(uint16_t* key);
+// True when a key word waits in the buffer. Never pumps, so a hook may ask.
+bool bios_key_waiting();
 // 02h: shift flags. A terminal reports no key releases, so Shift, Ctrl and
 // Alt come with each key word and pointer report: while a key waits they are
 // those of the next key, else those of the last key read or pointer report

@@ -15,6 +15,9 @@ target_include_directories(host_dos PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CUR
 # Our COMMAND.COM: "command /c LINE", "command FILE.BAT ARGS" or a session.
 zb_add_program(NAME command SOURCES ${CMAKE_CURRENT_LIST_DIR}/dos_command_main.cpp LIBS host_dos)
 
+include(${CMAKE_CURRENT_LIST_DIR}/lha.cmake)
+
 if(TARGET GTest::gtest)
   include(${CMAKE_CURRENT_LIST_DIR}/tests/dos_tests.cmake)
+  include(${CMAKE_CURRENT_LIST_DIR}/tests/lha_tests.cmake)
 endif()

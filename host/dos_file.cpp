@@ -834,6 +834,79 @@ void dos_discard_companion(const std::string& companion_path) {
   forget_companion(slot, true);
 }
 
+int dos_host_companion_open(const std::string& host_dir, int drive, std::string& host_path, int& slot) {
+  slot = -1;
+  for (int i = 0; i < COMPANION_COUNT && slot < 0; ++i)
+    if (!companions[i].live) slot = i;
+  if (slot < 0) {
+    dos_fail(DOSERR_TOO_MANY_FILES);
+    return -1;
+  }
+  dos_register_exit_path();
+  for (int attempt = 0; attempt < COMPANION_TRIES; ++attempt) {
+    unsigned mix = static_cast<unsigned>(::getpid()) * 2654435761u + (companion_serial++) * 40503u;
+    char name[16];
+    std::snprintf(name, sizeof name, "~Z%06X.$$$", mix & 0xFFFFFFu);
+    std::string host = host_dir + "/" + name;
+    if (host.size() >= PATH_MAX) break;
+    int fd;
+    {
+      SignalsHeld held;
+      fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd >= 0) {
+        std::memcpy(companions[slot].host, host.c_str(), host.size() + 1);
+        companions[slot].owner = ::getpid();
+        companions[slot].handle = -1;
+        companions[slot].scratch = false;
+        companions[slot].live = 1;
+      }
+    }
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      int err = errno;
+      slot = -1;
+      return fail_errno(err, drive, true);
+    }
+    HandleEntry e;
+    e.fd = fd;
+    e.owns_fd = true;
+    e.access = DOS_O_READWRITE;
+    e.drive = drive;
+    e.companion = slot;
+    int h = new_handle(e);
+    if (h < 0) {
+      uint16_t code = dos_last_error_code();
+      forget_companion(slot, true);
+      slot = -1;
+      dos_fail(code);
+      return -1;
+    }
+    companions[slot].handle = h;
+    host_path = host;
+    return h;
+  }
+  slot = -1;
+  dos_fail(DOSERR_CANNOT_MAKE);
+  return -1;
+}
+
+bool dos_host_companion_done(int slot, const std::string& final_host) {
+  if (slot < 0 || slot >= COMPANION_COUNT || !companions[slot].live) return false;
+  bool closed = close_companion_handle(slot);
+  if (final_host.empty() || !closed) {
+    forget_companion(slot, true);
+    return false;
+  }
+  SignalsHeld held;
+  if (::rename(companions[slot].host, final_host.c_str()) != 0) {
+    int err = errno;
+    forget_companion(slot, true);
+    return fail_host(err, -1, true);
+  }
+  forget_companion(slot, false);
+  return true;
+}
+
 namespace {
 
 void remove_slots(bool scratch) {

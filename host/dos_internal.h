@@ -85,6 +85,16 @@ DosDevice dos_handle_device(int handle);
 // The same for a file handle, from a signal handler (no error is set).
 int dos_signal_safe_fd(int handle);
 
+// Companions for host code that knows its host directory already (the
+// archive extractor): a fresh file in `host_dir` on `drive` (0 = A:, for
+// the full-disk switch), removed on every way out like the others. Returns
+// a read/write DOS handle (-1, error code set) and the slot.
+int dos_host_companion_open(const std::string& host_dir, int drive, std::string& host_path, int& slot);
+// Closes the companion's handle if open and renames the companion over
+// `final_host` (a link there is replaced); with an empty `final_host`, or
+// when the close fails, removes it. The slot is freed either way.
+bool dos_host_companion_done(int slot, const std::string& final_host);
+
 // Removes this process's still-open companion files. Only unlink: safe in
 // a signal handler.
 void dos_remove_companions();

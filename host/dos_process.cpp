@@ -466,3 +466,17 @@ void bios_set_memory_kb(uint16_t conventional, uint16_t extended) {
   memory_kb = conventional;
   extended_kb = extended;
 }
+
+namespace {
+int single_floppy = -1;  // -1: not yet read from the environment
+}  // namespace
+
+uint8_t bios_single_floppy_byte() {
+  if (single_floppy < 0) {
+    const char* v = std::getenv("ZB_SINGLE_FLOPPY");
+    single_floppy = v && std::strtoul(v, nullptr, 0) == 1 ? 1 : 0;
+  }
+  return static_cast<uint8_t>(single_floppy);
+}
+
+void bios_set_single_floppy_byte(uint8_t value) { single_floppy = value; }

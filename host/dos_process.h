@@ -58,3 +58,7 @@ uint16_t bios_equipment_word();
 uint16_t bios_memory_kb();                // 640
 uint16_t bios_extended_memory_kb();
 void bios_set_memory_kb(uint16_t conventional, uint16_t extended);
+// The BIOS single-drive byte (0050h:0004h): 1 while the one floppy drive of
+// a machine serves as B:, 0 while it serves as A: (ZB_SINGLE_FLOPPY=1).
+uint8_t bios_single_floppy_byte();
+void bios_set_single_floppy_byte(uint8_t value);

@@ -24,4 +24,10 @@ if [[ ! -x "$dir/bin/zb_menu" ]]; then
   ls "$dir/bin" 2>/dev/null || true
   exit 0
 fi
+# ZB_SUITE_INSTALL=1: a first installation from the distribution disk in a
+# tree of its own, then the installed suite.
+if [[ ${ZB_SUITE_INSTALL:-} == 1 ]]; then
+  cmake --build "$dir" -j "$(nproc)" --target install_program lha make_archives
+  exec "$root/scripts/install_suite.sh" "$dir" "$@"
+fi
 exec "$root/scripts/suite.sh" "$dir" "$@"

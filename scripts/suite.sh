@@ -1,6 +1,7 @@
 #!/bin/bash
-# Lays out the sample suite (drive C: holding a \ZB tree, a diskette in A:,
-# an Intellifont typeface diskette in B: and the printer's output file) and
+# Lays out the sample suite (drive C: holding a \ZB tree, a diskette in A:
+# holding an Intellifont typeface diskette's files, the distribution disk in
+# B: and the printer's output file) and
 # starts the start loop zb in it.
 #   scripts/suite.sh BUILD_DIR [zb_menu arguments]
 # The tree goes to BUILD_DIR/suite, or to $ZB_SUITE when set: C/ is drive
@@ -29,12 +30,17 @@ for f in "$root"/shell/sample/files/*; do
 done
 # A screen dump for DPXCONV, made here rather than kept (300 KB of planes).
 [[ -e "$zb/WORK/SCREEN.DPB" ]] || python3 "$root/shell/sample/make_dump.py" "$zb/WORK/SCREEN.DPB"
-# The typeface diskette for FACEDESK's "/L B:", and the library it adds to
+# The typeface diskette for FACEDESK's "/L A:", and the library it adds to
 # (which must hold an if.fnt).
 for f in "$root"/shell/sample/diskette/*; do
-  [[ -e "$suite/B/$(basename "$f")" ]] || cp "$f" "$suite/B/"
+  [[ -e "$suite/A/$(basename "$f")" ]] || cp "$f" "$suite/A/"
 done
 [[ -e "$zb/2D/TYPE/if.fnt" ]] || : > "$zb/2D/TYPE/if.fnt"
+# The add-on package of the sample set (its .DOC and .LZH), when built.
+for f in "$build"/addon/*; do
+  [[ -f "$f" ]] || continue
+  [[ -e "$suite/A/$(basename "$f")" ]] || cp "$f" "$suite/A/"
+done
 
 # Every program of ours in UTILS under its DOS name, with the data files
 # they read beside them.
@@ -98,16 +104,46 @@ standin() {
   printf '@ECHO OFF\r\nECHO %s is not part of this build; ZB_MENU handed over: %s %%1 %%2 %%3 %%4 %%5 %%6 %%7 %%8 %%9\r\nPAUSE\r\n' \
     "$2" "$1" > "$zb/$1.BAT"
 }
-standin INST "The installer"
 standin 2DMAKO "2D MAKO"
 standin 3DKUBO "3D/KUBO"
 standin PAINT "PAINT"
 standin DISP "DISP"
 standin MOVIE "MOVIE"
 
+# The installer: INST.BAT runs INSTALL in UTILS, which finds INSTALL.CFG
+# there and runs as the installed copy; its catalogues and notes lie
+# beside it. C: gets a sample AUTOEXEC.BAT and CONFIG.SYS for its editor.
+# Drive B: is the distribution disk, write-protected; A: stays the blank
+# diskette ZB_MENU copies to.
+printf '@ECHO OFF\r\nCD \\ZB\\UTILS\r\nINSTALL\r\nCD \\ZB\r\n' > "$zb/INST.BAT"
+[[ -e "$zb/UTILS/INSTALL.CFG" ]] ||
+  printf '; file          : INSTALL.CFG\r\n; description   : configuration file for ZEMBRIK INSTALL\r\n; last update   : 2026.12.27\r\n\r\n\r\nlanguage=english\r\n' > "$zb/UTILS/INSTALL.CFG"
+for f in INST.DAT ENGLISH/INSTALL.DAT ENGLISH/CONFIG.DAT; do
+  [[ -e "$zb/UTILS/${f#*/}" ]] || cp "$root/install/dist/$f" "$zb/UTILS/${f#*/}"
+done
+[[ -e "$suite/C/AUTOEXEC.BAT" ]] || printf '@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\DOS;C:\\ZB\r\n' > "$suite/C/AUTOEXEC.BAT"
+[[ -e "$suite/C/CONFIG.SYS" ]] || printf 'FILES=30\r\nBUFFERS=20\r\nDEVICE=C:\\DOS\\HIMEM.SYS\r\n' > "$suite/C/CONFIG.SYS"
+# What an installation leaves for Configure: the driver catalogues in
+# DRIVERS and the start batch templates and EMMINFO.BAT in UTILS, each
+# only when missing.
+mkdir -p "$zb/DRIVERS"
+for f in "$root"/install/dist/DRVDAT/* "$root"/install/dist/DRVINIT/*; do
+  [[ -e "$zb/DRIVERS/$(basename "$f")" ]] || cp "$f" "$zb/DRIVERS/"
+done
+for f in "$root"/install/dist/UTILS/*.DEF "$root"/install/dist/UTILS/EMMINFO.BAT; do
+  [[ -e "$zb/UTILS/$(basename "$f")" ]] || cp "$f" "$zb/UTILS/"
+done
+[[ -d "$suite/B" ]] && chmod -R u+w "$suite/B"
+# With the archive writer built, B: carries the part archives too.
+archiver="$build/install/make_archives"
+[[ -x "$archiver" ]] || archiver=
+ZB_ARCHIVER="$archiver" sh "$root/install/tools/make_dist.sh" "$suite/B"
+chmod -R a-w "$suite/B"
+
 [[ ${ZB_SUITE_LAYOUT_ONLY:-} == 1 ]] && exit 0
 cd "$zb"
 export ZB_DRIVES="C=$suite/C;A=$suite/A;B=$suite/B"
+export ZB_WRITE_PROTECT=B
 export ZB_CWD_C='\ZB'
 export ZB_BIN="$bin"
 export ZB_LPT1="${ZB_LPT1:-$suite/LPT1.PRN}"

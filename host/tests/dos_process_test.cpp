@@ -99,6 +99,10 @@ TEST_F(DosProcess, VectorsAndBiosFacts) {
   EXPECT_EQ(bios_memory_kb(), 512);
   EXPECT_EQ(bios_extended_memory_kb(), 1024);
   bios_set_memory_kb(640, 0);
+  EXPECT_EQ(bios_single_floppy_byte(), 0);  // the one floppy serves as A:
+  bios_set_single_floppy_byte(1);
+  EXPECT_EQ(bios_single_floppy_byte(), 1);
+  bios_set_single_floppy_byte(0);
 }
 
 TEST_F(DosProcess, ChildInheritsDriveMapAndFlushesPrinterOnExit) {

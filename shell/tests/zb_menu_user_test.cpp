@@ -252,17 +252,17 @@ TEST(SampleSuite, EveryProgramHasASampleToWorkOn) {
   EXPECT_NE(test_read_file(root + "/C/ZB/zb_menu.dat").find("S 1308 LPT1: X\r\n"), std::string::npos);
   ASSERT_EQ(std::system(("cd " + work + " && " + bin + "command /c dir > " + root + "/out").c_str()), 0);
   EXPECT_NE(test_read_file(root + "/out").find("SCENE    RIB"), std::string::npos);
-  // the typeface diskette in B: and a library that FACEDESK can add to
-  EXPECT_TRUE(fs::exists(root + "/B/FONTINDX.FI"));
+  // the typeface diskette in A: and a library that FACEDESK can add to
+  EXPECT_TRUE(fs::exists(root + "/A/FONTINDX.FI"));
   EXPECT_TRUE(fs::exists(root + "/C/ZB/2D/TYPE/if.fnt"));
   fs::remove_all(root);
 }
 
-// FACEDESK adds the typefaces of the sample diskette in B: to the library.
+// FACEDESK adds the typefaces of the sample diskette in A: to the library.
 TEST_F(AsAUserRunsIt, FacedeskAddsTheSampleDiskettesTypefaces) {
   ASSERT_EQ(std::system(("ZB_SUITE=" + suite + " ZB_SUITE_LAYOUT_ONLY=1 " + SUITE_SH + " " + BUILD_DIR).c_str()), 0);
-  std::string command = "cd " + suite + "/C/ZB/UTILS && env ZB_DRIVES=\"C=" + suite + "/C;B=" + suite +
-                        "/B\" ZB_CWD_C=\"\\ZB\\UTILS\" ./FACEDESK.EXE /L B:; echo $? > " + root + "/rc; sleep 60";
+  std::string command = "cd " + suite + "/C/ZB/UTILS && env ZB_DRIVES=\"C=" + suite + "/C;A=" + suite +
+                        "/A\" ZB_CWD_C=\"\\ZB\\UTILS\" ./FACEDESK.EXE /L A:; echo $? > " + root + "/rc; sleep 60";
   ASSERT_EQ(new_session(command), 0);
   ASSERT_TRUE(wait_for("Insert the Intellifont font diskette")) << screen();
   send("Enter");

@@ -1,0 +1,18 @@
+// The text-window library.
+#pragma once
+#include "textui_catalogue.h"
+#include "textui_clock.h"
+#include "textui_dos.h"
+#include "textui_editor.h"
+#include "textui_error.h"
+#include "textui_events.h"
+#include "textui_field.h"
+#include "textui_group.h"
+#include "textui_init.h"
+#include "textui_list.h"
+#include "textui_msgbox.h"
+#include "textui_screen.h"
+#include "textui_status_line.h"
+#include "textui_viewer.h"
+#include "textui_views.h"
+#include "textui_window.h"
