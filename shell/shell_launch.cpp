@@ -66,13 +66,6 @@ void run_in_place(const char* program, const char* arguments) {
   redraw_current_menu();
 }
 
-bool equal_without_case(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b)
-    if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b)))
-      return false;
-  return *a == *b;
-}
-
 bool program_found(const char* program) {
   DosFindData found;
   return dos_find_first(program, 0, found);
@@ -119,7 +112,7 @@ bool write_temp_bat(const char* program, const char* arguments) {
   DosVersion v = dos_version();
   put(v.major > 3 || (v.major == 3 && v.minor >= 2) ? "@ECHO OFF\n" : "ECHO OFF\n");
   put("CLS\n");
-  if (!equal_without_case(program, "HIDE")) {
+  if (!dos_equal_nocase(program, "HIDE")) {
     line(program, arguments);
   } else {
     line("cd", shell_join_path(start_directory, menu_string(STR_HIDE_DIRECTORY)));

@@ -163,9 +163,8 @@ std::string loader_join_path(const std::string& directory, const std::string& na
 }
 
 bool has_prefix_nocase(const char* text, const char* prefix) {
-  for (; *prefix; ++prefix, ++text)
-    if (std::toupper(static_cast<unsigned char>(*text)) != *prefix) return false;
-  return true;
+  const std::string head = std::string(text).substr(0, std::strlen(prefix));
+  return dos_equal_nocase(head, prefix);
 }
 
 // Finds a row of a 512-byte segment directory; the segment's length is the
