@@ -67,3 +67,7 @@ bool dos_equal_nocase(const std::string& a, const std::string& b);
 // device in every directory, whatever the extension: NUL, CON, PRN, AUX,
 // LPT1-3, COM1-4, CLOCK$.
 bool dos_is_device_name(const std::string& name);
+// A name in a directory as the user typed it: `dir`, then "\" unless `dir`
+// is empty or already ends in "\", "/" or ":" (so "A:" + "X" is "A:X", on
+// A:'s current directory), then `name`.
+std::string dos_join_path(const std::string& dir, const std::string& name);

@@ -52,6 +52,8 @@ ShellOptions shell_parse_arguments(int argc, const char* const* argv) {
   return options;
 }
 
+// Plain concatenation, as the shell names its files after start_directory;
+// only the root's backslash is not doubled.
 std::string shell_join_path(const char* a, const char* b) {
   std::string joined = a;
   if (!joined.empty() && joined.back() == '\\' && b[0] == '\\') ++b;

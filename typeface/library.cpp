@@ -125,6 +125,8 @@ void typeface_record_encode(const TypefaceRecord& record, uint8_t* bytes) {
   bytes[63 + TYPEFACE_PATH_SIZE - 1] = 0;
 }
 
+// Not dos_join_path: a drive alone ("A:") gets its backslash, and a name
+// holding one is taken as it stands.
 std::string library_join_path(const std::string& directory, const std::string& name) {
   if (directory.empty() || name.find('\\') != std::string::npos) return name;
   if (directory.back() == '\\') return directory + name;

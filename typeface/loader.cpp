@@ -158,6 +158,7 @@ bool write_padded(int handle, const void* buffer, size_t count) {
   return pad == 0 || dos_write(handle, zeros, pad) == static_cast<long>(pad);
 }
 
+// Plain concatenation: the loader's directories come with their backslash.
 std::string loader_join_path(const std::string& directory, const std::string& name) {
   return directory + name;
 }
