@@ -11,6 +11,8 @@
 #include "shell/shell.h"
 #include "shell/shell_internal.h"
 
+using namespace shell;
+
 namespace {
 
 // Files are added only while the arguments are shorter than this.

@@ -11,6 +11,10 @@
 #include "shell/shell.h"
 #include "shell/shell_internal.h"
 
+using namespace shell;
+
+using namespace menu_dravix;
+
 int shell_skip_save = 1;
 int16_t shell_current_menu = MENU_MAIN;
 
@@ -33,6 +37,8 @@ void draw_menu(int16_t id) {
 }
 
 }  // namespace
+
+namespace shell {
 
 bool is_button_selected(int16_t id) {
   int index = menu_find_button(id);
@@ -76,6 +82,8 @@ void show_busy_menu() {
 }
 
 void redraw_current_menu() { draw_menu(shell_current_menu); }
+
+}  // namespace shell
 
 void save_menus_on_exit(const char* name) {
   if (shell_skip_save != 0) return;

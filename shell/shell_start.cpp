@@ -14,6 +14,10 @@
 #include "shell/shell.h"
 #include "shell/shell_internal.h"
 
+using namespace shell;
+
+using namespace menu_dravix;
+
 char start_directory[SHELL_DIRECTORY_SIZE];
 char shell_menu_file[260];
 

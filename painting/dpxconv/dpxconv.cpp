@@ -11,6 +11,8 @@
 #include "dpxconv_dravix.h"
 #include "le_bytes.h"
 
+using namespace dpxconv_dravix;
+
 namespace {
 
 constexpr int DUMP_WIDTH = 640;
