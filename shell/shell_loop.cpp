@@ -106,9 +106,7 @@ DosCriticalAnswer critical_error_handler(const DosCriticalError& error) {
     drive[0] = static_cast<char>('A' + error.drive);
   else
     std::snprintf(drive, sizeof drive, "%.7s", error.device ? error.device : "");
-  // the BIOS error number of int 24h: write-protect 0 ... general failure 12
-  int code = error.code >= DOSERR_WRITE_PROTECT ? error.code - DOSERR_WRITE_PROTECT : error.code;
-  menu_alert(static_cast<int16_t>(STR_CRITICAL_BASE + (code & 0xFF)), 1, drive);
+  menu_alert(static_cast<int16_t>(STR_CRITICAL_BASE + dos_critical_low_code(error.code)), 1, drive);
   bool retry = menu_answer_yes && critical_retries < CRITICAL_RETRY_LIMIT;
   redraw_current_menu();
   if (!retry) return DOSCRIT_FAIL;

@@ -12,6 +12,7 @@
 #include "menu/menu_graphics.h"
 #include "menu/menu_text.h"
 #include "shell/shell.h"
+#include "shell/shell_exit_codes.h"
 #include "shell/shell_internal.h"
 
 using namespace shell;
@@ -135,5 +136,5 @@ void shell_main(int argc, char** argv) {
                       "A key in brackets chooses its button; Esc goes back");
   check_program_buttons();
   shell_loop();
-  exit_with_code(0);
+  exit_with_code(SHELL_EXIT_QUIT);
 }
