@@ -14,6 +14,10 @@
 #include "dos_path.h"
 #include "dos_printer.h"
 #include "dos_stream.h"
+#include "console_clock.h"
+
+// The console side is optional for DOS programs.
+#pragma weak clock_fake_epoch_ms
 
 extern char** environ;
 
@@ -228,6 +232,9 @@ int country_from_locale() {
 
 long long clock_now_ms() {
   if (clock_fixed != 0) return clock_fixed * 1000 + clock_offset_ms;
+  // A faked console clock is the one source of time.
+  int64_t faked = 0;
+  if (clock_fake_epoch_ms && clock_fake_epoch_ms(&faked)) return faked + clock_offset_ms;
   struct timespec ts;
   ::clock_gettime(CLOCK_REALTIME, &ts);
   return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000 + clock_offset_ms;
