@@ -12,6 +12,7 @@
 #include "dos_file.h"
 #include "dos_stream.h"
 #include "drawing_db.h"
+#include "le_bytes.h"
 #include "settings.h"
 #include "xlat_strings.h"
 
@@ -496,16 +497,6 @@ bool read_zstring(char* out) {
   return true;
 }
 
-int16_t le16(const unsigned char* b) { return static_cast<int16_t>(b[0] | (b[1] << 8)); }
-
-double le_double(const unsigned char* b) {
-  uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = (bits << 8) | b[i];
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 // Value sizes of the further group codes (handles, subclass markers, owners,
 // flags and the like of later releases); their values are passed over.
 // 0 for a code no release uses; -1 a zero-terminated string; -2 a length
@@ -544,7 +535,7 @@ int read_binary_group() {
         reader.failed = true;
         return 0;
       }
-      code = le16(b);
+      code = le_get16s(b);
     }
     group.code = static_cast<int16_t>(code);
     bool ok = true;
@@ -556,12 +547,12 @@ int read_binary_group() {
     } else if (is_real_code(code)) {
       ok = read_bytes(b, 8);
       if (ok) {
-        group.real = le_double(b);
+        group.real = le_get_double(b);
         ok = convert_length(code);
       }
     } else if (is_integer_code(code)) {
       ok = read_bytes(b, 2);
-      if (ok) group.integer = le16(b);
+      if (ok) group.integer = le_get16s(b);
     } else if (code >= 1000 && code <= 1079) {
       if (code == 1004) {
         ok = read_bytes(b, 1) && skip_bytes(b[0]);

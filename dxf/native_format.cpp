@@ -6,6 +6,7 @@
 #include "dos_file.h"
 #include "dos_stream.h"
 #include "geometry.h"
+#include "le_bytes.h"
 #include "xlat_strings.h"
 
 DetailImage detail_buffer;
@@ -39,9 +40,7 @@ long detail_read_file(const char* dos_path, DetailImage& image) {
   dos_fclose(in);
   long words = static_cast<long>(got / 4);
   for (long i = 0; i < words; ++i) {
-    const unsigned char* b = bytes + 4 * i;
-    image.words[i] = uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) |
-                     (uint32_t{b[3]} << 24);
+    image.words[i] = le_get32(bytes + 4 * i);
   }
   return words;
 }
@@ -50,7 +49,7 @@ int detail_write_file(const char* dos_path, const DetailImage& image, int words)
   if (words < 0 || words > DETAIL_MAX_WORDS) return 0;
   static unsigned char bytes[DETAIL_MAX_WORDS * 4];
   for (int i = 0; i < words; ++i)
-    for (int k = 0; k < 4; ++k) bytes[4 * i + k] = static_cast<unsigned char>(image.words[i] >> (8 * k));
+    le_put32(bytes + 4 * i, image.words[i]);
   DosStream* out = dos_fopen(dos_path, "wb");
   if (!out) return 0;
   size_t size = 4 * static_cast<size_t>(words);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dos_file.h"
+#include "dos_path.h"
 #include "dos_stream.h"
 #include "native_writer_internal.h"
 #include "settings.h"
@@ -58,23 +59,16 @@ int name_claim_count = 0, name_claim_next = 0;
 
 int16_t files_written = 0, sets_written = 0;
 
-bool same_text_ignoring_case(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b)
-    if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b)))
-      return false;
-  return *a == *b;
-}
-
 int name_claimed_by_other(const char* source) {
   for (int i = 0; i < name_claim_count; ++i)
-    if (same_text_ignoring_case(name_claims[i].base_name, w.base_name))
-      return same_text_ignoring_case(name_claims[i].source, source) ? 0 : 1;
+    if (dos_equal_nocase(name_claims[i].base_name, w.base_name))
+      return dos_equal_nocase(name_claims[i].source, source) ? 0 : 1;
   return 0;
 }
 
 void claim_names(const char* source) {
   for (int i = 0; i < name_claim_count; ++i)
-    if (same_text_ignoring_case(name_claims[i].base_name, w.base_name)) return;
+    if (dos_equal_nocase(name_claims[i].base_name, w.base_name)) return;
   NameClaim& row = name_claims[name_claim_next];
   copy_bounded(row.base_name, w.base_name, sizeof row.base_name);
   copy_bounded(row.source, source, sizeof row.source);

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "host_memory.h"
+#include "le_bytes.h"
 #include "settings.h"
 #include "xlat_strings.h"
 
@@ -155,17 +156,11 @@ void give_back_all_memory() {
   heap.memory_exhausted = false;
 }
 
-uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-void put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
 // HeapBlock: next free offset at +0, whole block size at +2.
-uint16_t block_next(const uint8_t* page, uint16_t offset) { return get16(page + offset); }
-uint16_t block_size(const uint8_t* page, uint16_t offset) { return get16(page + offset + 2); }
-void set_block_next(uint8_t* page, uint16_t offset, uint16_t v) { put16(page + offset, v); }
-void set_block_size(uint8_t* page, uint16_t offset, uint16_t v) { put16(page + offset + 2, v); }
+uint16_t block_next(const uint8_t* page, uint16_t offset) { return le_get16(page + offset); }
+uint16_t block_size(const uint8_t* page, uint16_t offset) { return le_get16(page + offset + 2); }
+void set_block_next(uint8_t* page, uint16_t offset, uint16_t v) { le_put16(page + offset, v); }
+void set_block_size(uint8_t* page, uint16_t offset, uint16_t v) { le_put16(page + offset + 2, v); }
 
 void list_unlink(int d) {
   HeapPage& p = heap.pages[d];

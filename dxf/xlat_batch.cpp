@@ -15,6 +15,8 @@
 #if XLAT_HAVE_NATIVE
 #include "native_reader.h"
 #include "native_writer.h"
+
+using namespace xlat;
 #endif
 
 namespace {

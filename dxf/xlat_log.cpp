@@ -10,6 +10,8 @@
 #include "xlat_shell.h"
 #include "xlat_strings.h"
 
+using namespace xlat;
+
 namespace {
 
 constexpr const char* LOG_RULE = "-------------------------------------------\n";

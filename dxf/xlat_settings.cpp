@@ -12,6 +12,8 @@
 #include "xlat_shell.h"
 #include "xlat_strings.h"
 
+using namespace xlat;
+
 int16_t xlat_current_menu = MENU_MAIN;
 
 namespace {
@@ -115,6 +117,8 @@ void read_sheet(int16_t& field, int initial) {
 
 }  // namespace
 
+namespace xlat {
+
 char* get_button_text(int16_t id) {
   int index = button_index(id);
   if (index < 0) {
@@ -184,6 +188,8 @@ void redraw_current_menu() {
     if (b >= 0) draw(b);
   }
 }
+
+}  // namespace xlat
 
 int is_valid_base_name(const char* name) {
   static const char OTHERS[] = "_$%'-@{}~`!#()&";

@@ -19,6 +19,10 @@
 #include "xlat_strings.h"
 #if __has_include("menu/menu_graphics.h")
 #include "menu/menu_graphics.h"
+
+using namespace xlat;
+
+using namespace menu_dravix;
 #define XLAT_HAVE_STROKE_TEXT 1
 #endif
 

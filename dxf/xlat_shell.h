@@ -57,7 +57,9 @@ void dispatch_command(int16_t command);
 void read_settings_from_menu(int initial);
 void replace_floppy_directories();
 
-// Button operations by id over the menu tables.
+// Button operations by id over the menu tables (the shell's differ: each
+// program has its own namespace).
+namespace xlat {
 char* get_button_text(int16_t id);
 void set_button_text(int16_t id, const char* text);
 int is_button_selected(int16_t id);
@@ -67,6 +69,7 @@ void redraw_button(int16_t id);
 void step_radio_group(int16_t first, int16_t last);
 void toggle_file_buttons();
 void redraw_current_menu();
+}  // namespace xlat
 extern int16_t xlat_current_menu;
 
 int is_valid_base_name(const char* name);

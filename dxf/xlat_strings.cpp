@@ -11,6 +11,8 @@ int has_visible_char(const char* text) {
   return 0;
 }
 
+// Not dos_join_path: the result is cut to JOIN_PATH_MAX, as the
+// translator's fixed fields hold it.
 void join_path(char* output, const char* directory, const char* name) {
   char joined[JOIN_PATH_MAX * 2 + 2];
   size_t length = 0;

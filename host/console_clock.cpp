@@ -12,6 +12,7 @@ struct ClockState {
   bool fake = false;
   uint64_t fake_ms = 0;
   int64_t base_day_ms = 0;      // local time of day when the clock started
+  int64_t fake_midnight_epoch_ms = 0;   // the local midnight a fake clock's day began
   uint64_t base_monotonic = 0;
   int64_t offset_ms = 0;        // moved by bios_ticks_set
   int64_t last_read_day = 0;
@@ -90,6 +91,19 @@ void clock_use_fake(uint64_t ms_since_midnight) {
   the_clock.fake_ms = 1000000;   // any start; only differences count
   the_clock.base_monotonic = the_clock.fake_ms;
   the_clock.base_day_ms = static_cast<int64_t>(ms_since_midnight % MS_PER_DAY);
+  const time_t now = time(nullptr);
+  tm midnight{};
+  localtime_r(&now, &midnight);
+  midnight.tm_hour = midnight.tm_min = midnight.tm_sec = 0;
+  midnight.tm_isdst = -1;
+  the_clock.fake_midnight_epoch_ms = static_cast<int64_t>(mktime(&midnight)) * 1000;
+}
+
+bool clock_fake_epoch_ms(int64_t* out) {
+  if (!the_clock.fake) return false;
+  *out = the_clock.fake_midnight_epoch_ms + the_clock.base_day_ms +
+         static_cast<int64_t>(the_clock.fake_ms - the_clock.base_monotonic);
+  return true;
 }
 
 void clock_advance_fake(uint64_t ms) {

@@ -27,6 +27,10 @@ void clock_use_fake(uint64_t ms_since_midnight);
 void clock_advance_fake(uint64_t ms);
 void clock_use_real();
 bool clock_is_fake();
+// The fake clock as local wall time, milliseconds since the epoch (today's
+// date at the time of day it runs at): what DOS date and time read while it
+// is on, so a test fakes time once. False with the real clock.
+bool clock_fake_epoch_ms(int64_t* out);
 
 // --- Speaker ------------------------------------------------------------
 

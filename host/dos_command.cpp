@@ -179,14 +179,6 @@ std::string current_prompt() {
 
 bool has_wildcards(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
-// "C:\DIR\" + name, for a directory spec as the user typed it.
-std::string in_dir(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  char last = dir.back();
-  if (last == '\\' || last == '/' || last == ':') return dir + name;
-  return dir + "\\" + name;
-}
-
 std::string dir_part(const std::string& path) {
   size_t cut = path.find_last_of("\\/:");
   return cut == std::string::npos ? "" : path.substr(0, cut + 1);
@@ -200,7 +192,7 @@ bool is_directory(const std::string& dos_path) {
 // Plain files matching a name or pattern; a directory stands for its files.
 std::vector<std::string> matching_files(std::string spec) {
   std::vector<std::string> out;
-  if (!has_wildcards(spec) && is_directory(spec)) spec = in_dir(spec, "*.*");
+  if (!has_wildcards(spec) && is_directory(spec)) spec = dos_join_path(spec, "*.*");
   DosFindData f;
   std::string dir = dir_part(spec);
   for (bool ok = dos_find_first(spec, 0, f); ok; ok = dos_find_next(f)) out.push_back(dir + f.name);
@@ -314,7 +306,7 @@ int internal_copy(const Command& cmd, const Io& io) {
   CopyTarget joined;
   for (const std::string& from : sources) {
     std::string file_name = from.substr(dir_part(from).size());
-    std::string to = to_dir ? in_dir(target, file_name) : target;
+    std::string to = to_dir ? dos_join_path(target, file_name) : target;
     if (list_names) say(io, from + "\n");
     if (device == DOSDEV_NONE && dos_exists(to) &&
         (dos_same_file(from, to) || dos_full_path(from) == dos_full_path(to))) {
@@ -464,7 +456,7 @@ int internal_dir(const Command& cmd, const Io& io) {
   std::string spec = "*.*";
   for (size_t i = 1; i < cmd.words.size(); ++i)
     if (cmd.words[i][0] != '/') spec = cmd.words[i];
-  if (!has_wildcards(spec) && is_directory(spec)) spec = in_dir(spec, "*.*");
+  if (!has_wildcards(spec) && is_directory(spec)) spec = dos_join_path(spec, "*.*");
   else if (!spec.empty() && (spec.back() == ':' || spec.back() == '\\')) spec += "*.*";
   std::string dir = dir_part(spec);
   if (!dir.empty() && dir.back() != ':') dir += '.';
@@ -555,12 +547,12 @@ Program find_in(const std::string& dir, const std::string& name) {
   std::string ext = dos_upper(parts.ext);
   if (!ext.empty()) {
     if (ext != ".COM" && ext != ".EXE" && ext != ".BAT") return {};
-    std::string file = in_dir(dir, name);
+    std::string file = dos_join_path(dir, name);
     if (dos_exists(file) && !is_directory(file)) return classify(file);
     return {};
   }
   for (const char* e : {".COM", ".EXE", ".BAT"}) {
-    std::string file = in_dir(dir, name + e);
+    std::string file = dos_join_path(dir, name + e);
     if (dos_exists(file) && !is_directory(file)) return classify(file);
   }
   return {};
@@ -592,7 +584,7 @@ Program find_program(const std::string& name) {
       p.host = ours;
       auto dos = dos_from_host_path(dos_program_bin_dir());
       std::string dir = dos ? dos_upper(*dos) : current_prompt().substr(0, current_prompt().size() - 1);
-      p.dos = in_dir(dir, dos_upper(parts.name) + (ext.empty() ? ".EXE" : ext));
+      p.dos = dos_join_path(dir, dos_upper(parts.name) + (ext.empty() ? ".EXE" : ext));
     }
   }
   return p;

@@ -57,9 +57,6 @@ bool dos_link_leaves_drive(const std::string& host, int drive);
 // Write access check on the drive: write-protected drives go to the hook.
 bool dos_check_writable(const DosResolved& r);
 
-std::string dos_upper(std::string s);
-bool dos_equal_nocase(const std::string& a, const std::string& b);
-
 // Environment handed to children: the host environment with the DOS world
 // (drive map, current directories, PATH, COMSPEC) written into ZB_ settings.
 std::vector<std::string> dos_child_environment();

@@ -315,6 +315,15 @@ DosDevice dos_device_of(const std::string& dos_path) {
   return DOSDEV_NONE;
 }
 
+bool dos_is_device_name(const std::string& name) { return dos_device_of(name) != DOSDEV_NONE; }
+
+std::string dos_join_path(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  char last = dir.back();
+  if (last == '\\' || last == '/' || last == ':') return dir + name;
+  return dir + "\\" + name;
+}
+
 bool dos_parse_path(const std::string& dos_path, DosParsedPath& out, bool last_may_be_pattern) {
   dos_ensure_init();
   out = DosParsedPath{};

@@ -59,3 +59,15 @@ bool dos_valid_pattern(const std::string& component);
 // Splits "D:\DIR\NAME.EXT" into its parts (like _splitpath).
 struct DosPathParts { std::string drive, dir, name, ext; };
 DosPathParts dos_split_path(const std::string& dos_path);
+
+// Case as DOS names compare it (letters a-z only).
+std::string dos_upper(std::string s);
+bool dos_equal_nocase(const std::string& a, const std::string& b);
+// A name (or the last component of a path) DOS takes for a character
+// device in every directory, whatever the extension: NUL, CON, PRN, AUX,
+// LPT1-3, COM1-4, CLOCK$.
+bool dos_is_device_name(const std::string& name);
+// A name in a directory as the user typed it: `dir`, then "\" unless `dir`
+// is empty or already ends in "\", "/" or ":" (so "A:" + "X" is "A:X", on
+// A:'s current directory), then `name`.
+std::string dos_join_path(const std::string& dir, const std::string& name);

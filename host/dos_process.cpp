@@ -14,6 +14,10 @@
 #include "dos_path.h"
 #include "dos_printer.h"
 #include "dos_stream.h"
+#include "console_clock.h"
+
+// The console side is optional for DOS programs.
+#pragma weak clock_fake_epoch_ms
 
 extern char** environ;
 
@@ -151,8 +155,6 @@ void dos_catch_signals() {
 
 namespace {
 
-std::string upper_ascii(std::string s) { return dos_upper(std::move(s)); }
-
 std::string compute_program_path(const char* argv0) {
   std::string a = argv0 ? argv0 : "";
   if (a.size() >= 2 && a[1] == ':') {
@@ -160,11 +162,11 @@ std::string compute_program_path(const char* argv0) {
   }
   std::string exe = self_executable();
   std::string base = std::filesystem::path(exe.empty() ? a : exe).filename().string();
-  std::string name = upper_ascii(base);
+  std::string name = dos_upper(base);
   if (name.find('.') == std::string::npos) name += ".EXE";
   if (!exe.empty()) {
     if (auto dos = dos_from_host_path(std::filesystem::path(exe).parent_path().string())) {
-      std::string dir = upper_ascii(*dos);
+      std::string dir = dos_upper(*dos);
       if (dir.back() != '\\') dir += '\\';
       if (dos_valid_name(name)) return dir + name;
     }
@@ -220,7 +222,7 @@ int country_from_locale() {
     if (!v || !*v) continue;
     const char* us = std::strchr(v, '_');
     if (!us || std::strlen(us) < 3) return 1;
-    std::string t = upper_ascii(std::string(us + 1, 2));
+    std::string t = dos_upper(std::string(us + 1, 2));
     for (const TerritoryCode& tc : TERRITORIES)
       if (t == tc.territory) return tc.code;
     return 1;
@@ -230,6 +232,9 @@ int country_from_locale() {
 
 long long clock_now_ms() {
   if (clock_fixed != 0) return clock_fixed * 1000 + clock_offset_ms;
+  // A faked console clock is the one source of time.
+  int64_t faked = 0;
+  if (clock_fake_epoch_ms && clock_fake_epoch_ms(&faked)) return faked + clock_offset_ms;
   struct timespec ts;
   ::clock_gettime(CLOCK_REALTIME, &ts);
   return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000 + clock_offset_ms;
@@ -290,7 +295,7 @@ void dos_at_exit(void (*hook)()) {
 }
 
 std::string dos_getenv(const std::string& name) {
-  std::string n = upper_ascii(name);
+  std::string n = dos_upper(name);
   const char* v = nullptr;
   if (n == "PATH") v = std::getenv("ZB_PATH");
   else if (n == "COMSPEC") v = std::getenv("ZB_COMSPEC");
@@ -300,14 +305,14 @@ std::string dos_getenv(const std::string& name) {
 }
 
 bool dos_has_env(const std::string& name) {
-  std::string n = upper_ascii(name);
+  std::string n = dos_upper(name);
   if (n == "COMSPEC") return true;
   if (n == "PATH") return std::getenv("ZB_PATH") != nullptr;
   return std::getenv(name.c_str()) != nullptr;
 }
 
 void dos_setenv(const std::string& name, const std::string& value) {
-  std::string n = upper_ascii(name);
+  std::string n = dos_upper(name);
   std::string host = n == "PATH" ? "ZB_PATH" : n == "COMSPEC" ? "ZB_COMSPEC" : name;
   if (host.empty() || host.find('=') != std::string::npos) return;
   if (value.empty()) ::unsetenv(host.c_str());

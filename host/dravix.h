@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <string>
 
+#include "dravix_protocol.h"
+
 struct FarPointer {
   uint16_t offset;
   uint16_t segment;
@@ -67,9 +69,9 @@ bool far_set_code(FarPointer at, FarCode code, void* context);
 
 // --- The emulated driver ---------------------------------------------------
 
-constexpr uint8_t DRAVIX_EMU_DEFAULT_VECTOR = 0x7A;
-constexpr uint16_t DRAVIX_EMU_DISPLAY_TABLE = 0x80;   // entry tables, bytes after the target
-constexpr uint16_t DRAVIX_EMU_POINTER_TABLE = 0xA8;
+constexpr uint8_t DRAVIX_EMU_DEFAULT_VECTOR = DRAVIX_DEFAULT_VECTOR;
+constexpr uint16_t DRAVIX_EMU_DISPLAY_TABLE = DRAVIX_DISPLAY_TABLE;
+constexpr uint16_t DRAVIX_EMU_POINTER_TABLE = DRAVIX_POINTER_TABLE;
 
 struct DravixEmuSettings {
   bool display = true;          // a display on display slot 0

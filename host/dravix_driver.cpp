@@ -14,40 +14,12 @@ static bool show_and_read();
 
 namespace {
 
-// Display operation codes.
-enum : uint16_t {
-  OP_OPEN = 0,
-  OP_QUERY = 1,
-  OP_CLEAR = 2,
-  OP_SET_WINDOW = 3,
-  OP_4 = 4,
-  OP_FILL_RECT = 5,
-  OP_6 = 6,
-  OP_7 = 7,
-  OP_8 = 8,
-  OP_SET_DRAW_MODE = 9,
-  OP_SET_COLOUR = 10,
-  OP_SET_LINE_PATTERN = 11,
-  OP_DRAW_POINT = 12,
-  OP_DRAW_LINE = 13,
-  OP_17 = 17,
-  OP_SET_FILL_COLOUR = 18,
-  OP_19 = 19,
-  OP_READ_ROW = 20,
-  OP_WRITE_ROW = 21,
-  OP_SET_PALETTE = 22,
-  OP_24 = 24,
-  DISPLAY_OP_COUNT = 25,
-};
-
-enum : uint16_t { POINTER_OPEN = 0, POINTER_RANGE = 1, POINTER_READ = 2 };
-
 struct DisplayOp {
   const char* name;
   uint8_t inputs;   // block words logged before the call
 };
 
-const DisplayOp DISPLAY_OPS[DISPLAY_OP_COUNT] = {
+const DisplayOp DISPLAY_OPS[DRAVIX_DISPLAY_OP_COUNT] = {
     {"OPEN", 0},       {"QUERY", 0},         {"CLEAR", 1},       {"SET_WINDOW", 4},
     {"OP_4", 1},       {"FILL_RECT", 4},     {"OP_6", 1},        {"OP_7", 1},
     {"OP_8", 1},       {"SET_DRAW_MODE", 1}, {"SET_COLOUR", 1},  {"SET_LINE_PATTERN", 1},
@@ -209,44 +181,44 @@ void run_display_op(uint16_t code) {
   DravixPen& pen = the_driver.pen;
   uint8_t mask = dravix_colour_mask(s);
   switch (code) {
-    case OP_QUERY: do_query(); break;
-    case OP_CLEAR: dravix_clear(&s, static_cast<uint8_t>(word(0))); break;
-    case OP_SET_WINDOW:
+    case DRAVIX_QUERY: do_query(); break;
+    case DRAVIX_CLEAR: dravix_clear(&s, static_cast<uint8_t>(word(0))); break;
+    case DRAVIX_SET_WINDOW:
       pen.window_x1 = std::max(0, std::min(coordinate(0), coordinate(2)));
       pen.window_y1 = std::max(0, std::min(coordinate(1), coordinate(3)));
       pen.window_x2 = std::min(s.width - 1, std::max(coordinate(0), coordinate(2)));
       pen.window_y2 = std::min(s.height - 1, std::max(coordinate(1), coordinate(3)));
       break;
-    case OP_FILL_RECT:
+    case DRAVIX_FILL_RECT:
       dravix_fill(&s, pen, coordinate(0), coordinate(1), coordinate(2), coordinate(3));
       break;
-    case OP_SET_DRAW_MODE: {
+    case DRAVIX_SET_DRAW_MODE: {
       uint16_t mode = word(0);
       pen.draw_mode = mode == PEN_MODE_XOR || mode == PEN_MODE_DIMMED ? mode : PEN_MODE_NORMAL;
       break;
     }
-    case OP_SET_COLOUR: pen.colour = static_cast<uint8_t>(word(0) & mask); break;
-    case OP_SET_LINE_PATTERN: pen.line_pattern = word(0); break;
-    case OP_DRAW_POINT: dravix_plot(&s, pen, coordinate(0), coordinate(1), pen.colour); break;
-    case OP_DRAW_LINE:
+    case DRAVIX_SET_COLOUR: pen.colour = static_cast<uint8_t>(word(0) & mask); break;
+    case DRAVIX_SET_LINE_PATTERN: pen.line_pattern = word(0); break;
+    case DRAVIX_DRAW_POINT: dravix_plot(&s, pen, coordinate(0), coordinate(1), pen.colour); break;
+    case DRAVIX_DRAW_LINE:
       dravix_line(&s, pen, coordinate(0), coordinate(1), coordinate(2), coordinate(3));
       break;
-    case OP_SET_FILL_COLOUR: pen.fill_colour = static_cast<uint8_t>(word(0) & mask); break;
-    case OP_READ_ROW: do_row(false); break;
-    case OP_WRITE_ROW: do_row(true); break;
-    case OP_SET_PALETTE: do_palette(); break;
-    default: break;   // OP_4, _6, _7, _8, _17, _19, _24 and unknown codes: accepted
+    case DRAVIX_SET_FILL_COLOUR: pen.fill_colour = static_cast<uint8_t>(word(0) & mask); break;
+    case DRAVIX_READ_ROW: do_row(false); break;
+    case DRAVIX_WRITE_ROW: do_row(true); break;
+    case DRAVIX_SET_PALETTE: do_palette(); break;
+    default: break;   // DRAVIX_OP_4, _6, _7, _8, _17, _19, _24 and unknown codes: accepted
   }
 }
 
 uint16_t display_entry(void*, uint16_t ax, uint16_t bx, uint16_t cx) {
-  if (ax == OP_OPEN) {
+  if (ax == DRAVIX_OPEN) {
     the_driver.display_block = FarPointer{bx, cx};
     dravix_pen_init(&the_driver.pen, the_driver.screen);
     log_line("", "display 0 OPEN block=%04X:%04X", cx, bx);
     return 0;
   }
-  const char* name = ax < DISPLAY_OP_COUNT ? DISPLAY_OPS[ax].name : nullptr;
+  const char* name = ax < DRAVIX_DISPLAY_OP_COUNT ? DISPLAY_OPS[ax].name : nullptr;
   if (far_is_null(the_driver.display_block)) {
     log_line("", "display %u %s (not open)", ax, name != nullptr ? name : "?");
     return 0;
@@ -260,10 +232,10 @@ uint16_t display_entry(void*, uint16_t ax, uint16_t bx, uint16_t cx) {
   }
   // Inputs are logged as they were before the call, answers after it.
   int inputs = name != nullptr ? DISPLAY_OPS[ax].inputs : 0;
-  if (ax == OP_SET_PALETTE) inputs = 2 + 3 * std::min<int>(word(1), 256);
+  if (ax == DRAVIX_SET_PALETTE) inputs = 2 + 3 * std::min<int>(word(1), 256);
   std::string fields = block_fields(block, 'p', 0, inputs, 2);
   run_display_op(ax);
-  if (ax == OP_QUERY) fields += " ->" + block_fields(block, 'p', 0, QUERY_WORDS, 2);
+  if (ax == DRAVIX_QUERY) fields += " ->" + block_fields(block, 'p', 0, QUERY_WORDS, 2);
   log_line(fields, "display %u %s", ax, name != nullptr ? name : "?");
   return 0;
 }
@@ -318,7 +290,7 @@ DravixPointerState poll_pointer() {
 }
 
 uint16_t pointer_entry(void*, uint16_t ax, uint16_t bx, uint16_t cx) {
-  if (ax == POINTER_OPEN) {
+  if (ax == DRAVIX_POINTER_OPEN) {
     the_driver.pointer_block = FarPointer{bx, cx};
     take_presses();   // what was clicked before the program looked is not its input
     // The terminal's mouse is the pointer: its reports are wanted from now on.
@@ -334,7 +306,7 @@ uint16_t pointer_entry(void*, uint16_t ax, uint16_t bx, uint16_t cx) {
   auto put = [block](int slot, uint32_t value) { block_put(block, slot, 4, value); };
   const DravixScreen& s = the_driver.screen;
   uint16_t unit = the_driver.settings.pointer_unit;
-  if (ax == POINTER_RANGE) {
+  if (ax == DRAVIX_POINTER_RANGE) {
     put(0, 0);
     put(1, 0);
     put(2, unit != 0 ? 11u * unit : 80u * cell_width());
@@ -343,7 +315,7 @@ uint16_t pointer_entry(void*, uint16_t ax, uint16_t bx, uint16_t cx) {
     put(8, unit != 0 ? 1 : 0);
     log_line(block_fields(block, 'q', 0, 4, 4) + block_fields(block, 'q', 6, 3, 4),
              "pointer 1 RANGE ->");
-  } else if (ax == POINTER_READ) {
+  } else if (ax == DRAVIX_POINTER_READ) {
     DravixPointerState state = poll_pointer();
     int x = std::clamp(state.x, 0, s.width - 1), y = std::clamp(state.y, 0, s.height - 1);
     if (unit != 0) {

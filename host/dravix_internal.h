@@ -28,9 +28,9 @@ struct DravixScreen {
   uint32_t generation = 0;       // bumped on every change of picture or palette
 };
 
-constexpr uint16_t PEN_MODE_DIMMED = 0;
-constexpr uint16_t PEN_MODE_XOR = 1;
-constexpr uint16_t PEN_MODE_NORMAL = 4;
+constexpr uint16_t PEN_MODE_DIMMED = DRAVIX_MODE_DIMMED;
+constexpr uint16_t PEN_MODE_XOR = DRAVIX_MODE_XOR;
+constexpr uint16_t PEN_MODE_NORMAL = DRAVIX_MODE_NORMAL;
 
 struct DravixPen {
   uint16_t draw_mode = PEN_MODE_NORMAL;

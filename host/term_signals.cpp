@@ -13,6 +13,8 @@
 #pragma weak dos_break_flag
 void dos_remove_companions();
 #pragma weak dos_remove_companions
+void dos_catch_signals();
+#pragma weak dos_catch_signals
 
 namespace {
 
@@ -86,6 +88,9 @@ void set_handler(int sig, void (*handler)(int)) {
 
 int term_signals_install() {
   if (installed) return pipe_fds[0];
+  // The DOS side's handlers first, whatever the start-up order: ours then
+  // always run before them (terminal back) and chain on to them (clean-up).
+  if (dos_catch_signals) dos_catch_signals();
   if (::pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
   for (int sig : NOTED_SIGNALS) set_handler(sig, on_noted_signal);
   for (int sig : FATAL_SIGNALS) set_handler(sig, on_fatal_signal);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/dos.h"
+#include "shell/shell_exit_codes.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ void say(const std::string& line) {
 
 }  // namespace
 
-bool zb_names_program(int code) { return code >= 2 && code <= 14 && code % 2 == 0; }
+bool zb_names_program(int code) { return shell_code_names_program(code); }
 
 int zb_run(const std::vector<std::string>& arguments) {
   if (!dos_getenv(LOOP_VARIABLE).empty()) return 0;

@@ -5,6 +5,8 @@
 
 #include "host/dravix.h"
 
+namespace menu_dravix {
+
 uint8_t dravix_vector = DRAVIX_DEFAULT_VECTOR;
 bool dravix_display_present = false, dravix_pointer_present = false;
 int dravix_screen_width = 0, dravix_screen_height = 0;
@@ -15,18 +17,8 @@ int dravix_pixels_per_word = 16;
 
 namespace {
 
-constexpr uint16_t DISPLAY_TABLE = 0x80, POINTER_TABLE = 0xA8;
 constexpr int SLOTS = 10;
 constexpr int PALETTE_CALL_MAX = 16;
-
-enum : uint16_t {
-  OP_OPEN = 0, OP_QUERY = 1, OP_CLEAR = 2, OP_SET_WINDOW = 3, OP_4 = 4, OP_FILL_RECT = 5,
-  OP_6 = 6, OP_7 = 7, OP_8 = 8, OP_SET_DRAW_MODE = 9, OP_SET_COLOUR = 10,
-  OP_SET_LINE_PATTERN = 11, OP_DRAW_POINT = 12, OP_DRAW_LINE = 13, OP_17 = 17,
-  OP_SET_FILL_COLOUR = 18, OP_19 = 19, OP_READ_ROW = 20, OP_WRITE_ROW = 21, OP_SET_PALETTE = 22,
-  OP_24 = 24,
-};
-enum : uint16_t { POINTER_RANGE = 1, POINTER_READ = 2 };
 
 DravixParams params;
 DravixPointerParams pointer_params;
@@ -53,7 +45,7 @@ uint32_t attach(uint16_t table, void* block, size_t bytes, int slot, FarPointer*
   FarPointer at = far_register(block, bytes);
   if (far_is_null(at)) return 0;
   entries[slot] = entry;
-  far_call(entry, OP_OPEN, at.offset, at.segment);
+  far_call(entry, DRAVIX_OPEN, at.offset, at.segment);
   return (static_cast<uint32_t>(entry.segment) << 16) | entry.offset;
 }
 
@@ -81,10 +73,10 @@ int outcode(double x, double y, int w, int h) {
 }  // namespace
 
 bool dravix_open(int slot) {
-  dravix_display_present = attach(DISPLAY_TABLE, &params, sizeof params, slot, display_entries) != 0;
+  dravix_display_present = attach(DRAVIX_DISPLAY_TABLE, &params, sizeof params, slot, display_entries) != 0;
   if (dravix_display_present) {
     params.p[0] = 0xFFFF;
-    display(OP_SET_LINE_PATTERN, slot);
+    display(DRAVIX_SET_LINE_PATTERN, slot);
     dravix_send_op8(0, slot);
     dravix_send_op7(0, slot);
   }
@@ -93,13 +85,13 @@ bool dravix_open(int slot) {
 
 bool dravix_open_pointer(int slot) {
   dravix_pointer_present =
-      attach(POINTER_TABLE, &pointer_params, sizeof pointer_params, slot, pointer_entries) != 0;
+      attach(DRAVIX_POINTER_TABLE, &pointer_params, sizeof pointer_params, slot, pointer_entries) != 0;
   return dravix_pointer_present;
 }
 
 void dravix_query(int slot) {
   if (!dravix_display_present) return;
-  display(OP_QUERY, slot);
+  display(DRAVIX_QUERY, slot);
   for (int i = 0; i < 16; ++i) dravix_query_answer[i] = params.p[i];
   dravix_screen_width = params.p[0];
   dravix_screen_height = params.p[1];
@@ -116,14 +108,14 @@ void dravix_query(int slot) {
   params.p[1] = 0;
   params.p[2] = word(dravix_drawable_width - 1);
   params.p[3] = word(dravix_drawable_height - 1);
-  display(OP_SET_WINDOW, slot);
+  display(DRAVIX_SET_WINDOW, slot);
   params.p[0] = 1;
-  display(OP_4, slot);
+  display(DRAVIX_OP_4, slot);
 }
 
 void dravix_clear_screen(int colour, int slot) {
   params.p[0] = word(colour);
-  display(OP_CLEAR, slot);
+  display(DRAVIX_CLEAR, slot);
 }
 
 void dravix_fill_rect(int x1, int y1, int x2, int y2, int slot) {
@@ -132,27 +124,27 @@ void dravix_fill_rect(int x1, int y1, int x2, int y2, int slot) {
   params.p[1] = word(clamp(y1, 0, h - 1));
   params.p[2] = word(clamp(x2, 0, w - 1));
   params.p[3] = word(clamp(y2, 0, h - 1));
-  display(OP_FILL_RECT, slot);
+  display(DRAVIX_FILL_RECT, slot);
 }
 
 void dravix_set_draw_mode(int mode, int slot) {
   params.p[0] = word(mode);
-  display(OP_SET_DRAW_MODE, slot);
+  display(DRAVIX_SET_DRAW_MODE, slot);
 }
 
 void dravix_set_colour(int colour, int slot) {
   params.p[0] = word(clamp(colour, 0, dravix_colours - 1));
-  display(OP_SET_COLOUR, slot);
+  display(DRAVIX_SET_COLOUR, slot);
 }
 
 void dravix_set_fill_colour(int colour, int slot) {
   params.p[0] = word(clamp(colour, 0, dravix_colours - 1));
-  display(OP_SET_FILL_COLOUR, slot);
+  display(DRAVIX_SET_FILL_COLOUR, slot);
 }
 
 void dravix_set_line_pattern(uint16_t pattern, int slot) {
   params.p[0] = pattern;
-  display(OP_SET_LINE_PATTERN, slot);
+  display(DRAVIX_SET_LINE_PATTERN, slot);
 }
 
 void dravix_draw_line(int x1, int y1, int x2, int y2, int slot) {
@@ -193,14 +185,14 @@ void dravix_draw_line(int x1, int y1, int x2, int y2, int slot) {
   params.p[1] = word(static_cast<int>(ay));
   params.p[2] = word(static_cast<int>(bx));
   params.p[3] = word(static_cast<int>(by));
-  display(OP_DRAW_LINE, slot);
+  display(DRAVIX_DRAW_LINE, slot);
 }
 
 void dravix_draw_point(int x, int y, int slot) {
   if (x < 0 || x > dravix_drawable_width - 1 || y < 0 || y > dravix_drawable_height - 1) return;
   params.p[0] = word(x);
   params.p[1] = word(y);
-  display(OP_DRAW_POINT, slot);
+  display(DRAVIX_DRAW_POINT, slot);
 }
 
 namespace {
@@ -224,45 +216,45 @@ void row_call(uint16_t code, int x1, int y1, int x2, int y2, void* buffer, size_
 
 void dravix_read_row(int x1, int y1, int x2, int y2, void* buffer, size_t bytes, int plane,
                      int slot) {
-  row_call(OP_READ_ROW, x1, y1, x2, y2, buffer, bytes, plane, slot);
+  row_call(DRAVIX_READ_ROW, x1, y1, x2, y2, buffer, bytes, plane, slot);
 }
 
 void dravix_write_row(int x1, int y1, int x2, int y2, void* buffer, size_t bytes, int plane,
                       int slot) {
-  row_call(OP_WRITE_ROW, x1, y1, x2, y2, buffer, bytes, plane, slot);
+  row_call(DRAVIX_WRITE_ROW, x1, y1, x2, y2, buffer, bytes, plane, slot);
 }
 
 void dravix_send_op17(int p0, int p1, int p2, int slot) {
   params.p[0] = word(p0);
   params.p[1] = word(p1);
   params.p[2] = word(p2);
-  display(OP_17, slot);
+  display(DRAVIX_OP_17, slot);
 }
 
 void dravix_send_op19(int p0, int p1, int slot) {
   params.p[0] = word(p0);
   params.p[1] = word(p1);
-  display(OP_19, slot);
+  display(DRAVIX_OP_19, slot);
 }
 
 void dravix_send_op24(int value, int slot) {
   params.p[0] = word(value);
-  display(OP_24, slot);
+  display(DRAVIX_OP_24, slot);
 }
 
 void dravix_send_op6(int value, int slot) {
   params.p[0] = word(value > op6_limit ? op6_limit : value);
-  display(OP_6, slot);
+  display(DRAVIX_OP_6, slot);
 }
 
 void dravix_send_op7(int value, int slot) {
   params.p[0] = word(value);
-  display(OP_7, slot);
+  display(DRAVIX_OP_7, slot);
 }
 
 void dravix_send_op8(int value, int slot) {
   params.p[0] = word(value);
-  display(OP_8, slot);
+  display(DRAVIX_OP_8, slot);
 }
 
 void dravix_set_palette(int first, int last, const MenuColour* table, int slot) {
@@ -279,14 +271,14 @@ void dravix_set_palette(int first, int last, const MenuColour* table, int slot) 
       params.p[3 + 3 * i] = word((c.g & 0xFF) << 8);
       params.p[4 + 3 * i] = word((c.b & 0xFF) << 8);
     }
-    display(OP_SET_PALETTE, slot);
+    display(DRAVIX_SET_PALETTE, slot);
     first += count;
   }
 }
 
 DravixRange dravix_get_pointer_range(int slot) {
   if (!dravix_pointer_present) return {0, 0, 79, 24};
-  call(pointer_entries, POINTER_RANGE, slot);
+  call(pointer_entries, DRAVIX_POINTER_RANGE, slot);
   const int32_t* q = pointer_params.q;
   DravixRange r{q[0], q[1], q[2], q[3]};
   if (q[8] == 1) {
@@ -298,6 +290,8 @@ DravixRange dravix_get_pointer_range(int slot) {
 
 DravixPointer dravix_read_pointer(int slot) {
   if (!dravix_pointer_present) return {0, 0, 0};
-  call(pointer_entries, POINTER_READ, slot);
+  call(pointer_entries, DRAVIX_POINTER_READ, slot);
   return {pointer_params.q[0], pointer_params.q[1], pointer_params.q[3]};
 }
+
+}  // namespace menu_dravix

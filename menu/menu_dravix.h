@@ -5,10 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/dravix_protocol.h"
 #include "menu/menu.h"
 
-constexpr uint8_t DRAVIX_DEFAULT_VECTOR = 0x7A;
-enum : int { DRAVIX_MODE_DIMMED = 0, DRAVIX_MODE_XOR = 1, DRAVIX_MODE_NORMAL = 4 };
+// Its own namespace: DPXCONV has a binding of its own with the same names.
+namespace menu_dravix {
 
 struct DravixParams {
   uint16_t p[70];
@@ -61,3 +62,5 @@ extern int dravix_colours;
 // row buffer holds (16 / bits per pixel when packed, p6 = 1; else 16).
 extern uint16_t dravix_query_answer[16];
 extern int dravix_pixels_per_word;
+
+}  // namespace menu_dravix

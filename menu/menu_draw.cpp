@@ -8,6 +8,8 @@
 #include "menu/menu_internal.h"
 #include "menu/menu_text.h"
 
+using namespace menu_dravix;
+
 namespace {
 
 int bright(int colour) { return colour | 8; }

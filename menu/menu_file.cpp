@@ -20,6 +20,8 @@
 #include "menu/menu_internal.h"
 #include "menu/menu_selector.h"
 
+using namespace menu_dravix;
+
 MenuConfig menu_config = MENU_CONFIG_ZB_MENU;
 MenuButton menu_buttons[MENU_STORE_BUTTONS];
 MenuRecord menu_menus[MENU_STORE_MENUS];

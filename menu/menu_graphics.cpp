@@ -8,6 +8,8 @@
 #include "menu/menu_font.h"
 #include "menu/menu_graphics.h"
 
+using namespace menu_dravix;
+
 namespace {
 
 constexpr uint16_t SOLID = 0xFFFF, DOTTED = 0x5555;

@@ -13,6 +13,8 @@
 #include "menu/menu_selector.h"
 #include "menu/menu_text.h"
 
+using namespace menu_dravix;
+
 int16_t menu_command;
 int menu_quit;
 uint32_t menu_option_mask;

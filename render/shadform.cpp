@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/dos_file.h"
+#include "host/dos_path.h"
 #include "host/dos_stream.h"
 #include "slo.h"
 
@@ -72,16 +73,6 @@ void append_name_chars(std::string& name, const std::string& text, size_t limit)
     if (c == ' ' || !is_dos_name_char(c)) continue;
     name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   }
-}
-
-// DOS finds these devices in every directory, whatever the extension.
-constexpr const char* DEVICE_NAMES[] = {"AUX",  "CLOCK$", "COM1", "COM2", "COM3", "COM4",
-                                        "CON",  "LPT1",   "LPT2", "LPT3", "NUL",  "PRN"};
-
-bool is_device_name(const std::string& name) {
-  for (const char* device : DEVICE_NAMES)
-    if (name == device) return true;
-  return false;
 }
 
 // A drive or a DOS directory; a '/' is no place here: the shader is read
@@ -201,7 +192,7 @@ std::string shadform_form_name(const std::string& typed, const std::string& desc
     append_name_chars(name, description.substr(rest), FORM_NAME_MAX);
   }
   // A form named like a device would go to the printer or the screen.
-  if (is_device_name(name)) name += '_';
+  if (dos_is_device_name(name)) name += '_';
   return name;
 }
 

@@ -39,6 +39,8 @@ void check_program_buttons();
 void shell_loop();
 DosCriticalAnswer critical_error_handler(const DosCriticalError& error);
 
+// The shell's own button routines (the translator's differ): its namespace.
+namespace shell {
 bool is_button_selected(int16_t id);
 char* get_button_text(int16_t id);
 void select_button(int16_t id);
@@ -47,6 +49,7 @@ void toggle_file_buttons();
 void clear_screen();
 void show_busy_menu();
 void redraw_current_menu();
+}  // namespace shell
 void save_menus_on_exit(const char* name);
 [[noreturn]] void exit_with_code(int code);
 

@@ -16,14 +16,6 @@ constexpr int JUMP_LINES = 5;
 // Longer than any DOS path (128 characters with the drive).
 constexpr size_t JUMP_LINE_MAX = 127;
 
-bool same_without_case(const std::string& a, const char* b) {
-  if (a.size() != std::strlen(b)) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 // One line of at most JUMP_LINE_MAX characters; false at the end of the
 // file. A longer line is read to its end and marks the request refused.
 bool read_line(DosStream* in, std::string& line, bool& too_long) {
@@ -101,13 +93,13 @@ void read_jump_request(const char* directory) {
     return;
   bool both = !dir.empty() && !file.empty();
   std::string base = file.substr(0, file.find('.'));
-  if (same_without_case(keyword, "2D MAKO")) {
+  if (dos_equal_nocase(keyword, "2D MAKO")) {
     launch(1020, 1020, both ? "-R[" + dir + " " + base + "]" : extra);
-  } else if (same_without_case(keyword, "3D/KUBO")) {
+  } else if (dos_equal_nocase(keyword, "3D/KUBO")) {
     launch(1030, 1030, both ? "-R[" + dir + " " + base + "]" : extra);
-  } else if (same_without_case(keyword, "PAINT")) {
+  } else if (dos_equal_nocase(keyword, "PAINT")) {
     launch(1040, 1040, both ? "-R[" + dir + " " + file + "]" : extra);
-  } else if (same_without_case(keyword, "HIDE")) {
+  } else if (dos_equal_nocase(keyword, "HIDE")) {
     // its -D names a directory
     if (!looks_like_dos_path(extra)) return;
     std::string arguments = "-J -V0 -O0";

@@ -9,7 +9,10 @@
 #include "host/dos.h"
 #include "menu/menu.h"
 #include "shell/shell.h"
+#include "shell/shell_exit_codes.h"
 #include "shell/shell_internal.h"
+
+using namespace shell;
 
 namespace {
 
@@ -66,13 +69,6 @@ void run_in_place(const char* program, const char* arguments) {
   redraw_current_menu();
 }
 
-bool equal_without_case(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b)
-    if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b)))
-      return false;
-  return *a == *b;
-}
-
 bool program_found(const char* program) {
   DosFindData found;
   return dos_find_first(program, 0, found);
@@ -119,7 +115,7 @@ bool write_temp_bat(const char* program, const char* arguments) {
   DosVersion v = dos_version();
   put(v.major > 3 || (v.major == 3 && v.minor >= 2) ? "@ECHO OFF\n" : "ECHO OFF\n");
   put("CLS\n");
-  if (!equal_without_case(program, "HIDE")) {
+  if (!dos_equal_nocase(program, "HIDE")) {
     line(program, arguments);
   } else {
     line("cd", shell_join_path(start_directory, menu_string(STR_HIDE_DIRECTORY)));
@@ -148,32 +144,32 @@ void launch_program(const char* program_text, const char* directory, char* argum
   if (!dos_chdir(shell_join_path(start_directory, dir.c_str()))) return;
   if (!program_found(program)) return;
   switch (n) {
-    case CMD_INSTALL: return hand_over("INST", arguments, 8, true);
-    case CMD_DRAFT: return hand_over("2DMAKO", arguments, 4, true);
-    case CMD_MODELLER: return hand_over("3DKUBO", arguments, 2, true);
-    case CMD_PAINT: return hand_over("PAINT", arguments, 6, true);
-    case CMD_DXF: return hand_over("DXF", arguments, 14, true);
+    case CMD_INSTALL: return hand_over("INST", arguments, SHELL_EXIT_OTHER, true);
+    case CMD_DRAFT: return hand_over("2DMAKO", arguments, SHELL_EXIT_DRAFT, true);
+    case CMD_MODELLER: return hand_over("3DKUBO", arguments, SHELL_EXIT_MODELLER, true);
+    case CMD_PAINT: return hand_over("PAINT", arguments, SHELL_EXIT_PAINT, true);
+    case CMD_DXF: return hand_over("DXF", arguments, SHELL_EXIT_DXF, true);
     case CMD_DISPLAY:
       add_files(arguments, files, "", STR_FILE_PREFIX);
-      return hand_over("DISP", arguments, 12, true);
+      return hand_over("DISP", arguments, SHELL_EXIT_DISP, true);
     case CMD_MOVIE:
       add_files(arguments, files, " -C ", STR_MOVIE_PREFIX);
-      return hand_over("MOVIE", arguments, 10, true);
+      return hand_over("MOVIE", arguments, SHELL_EXIT_MOVIE, true);
     case CMD_MOVIE_LOOP:
       add_files(arguments, files, is_button_selected(LOOP_OPTION_BUTTON) ? " -L10 " : "",
                 STR_MOVIE_PREFIX);
-      return hand_over("MOVIE", arguments, 10, true);
+      return hand_over("MOVIE", arguments, SHELL_EXIT_MOVIE, true);
     case CMD_HIDE:
       show_busy(STR_BUSY_HIDE);
       add_files(arguments, files, "", STR_HIDE_PREFIX);
       shell_skip_save = 0;
-      return hand_over("HIDE", arguments, 8, true);
-    case CMD_HIDE_JUMP: return hand_over("HIDE", arguments, 8, false);
+      return hand_over("HIDE", arguments, SHELL_EXIT_OTHER, true);
+    case CMD_HIDE_JUMP: return hand_over("HIDE", arguments, SHELL_EXIT_OTHER, false);
     case CMD_RENDER:
       show_busy(STR_BUSY_RENDER);
       add_files(arguments, files, "", STR_HIDE_PREFIX);
       shell_skip_save = 0;
-      return hand_over("UTILS\\DEZIDUVO", arguments, 8, true);
+      return hand_over("UTILS\\DEZIDUVO", arguments, SHELL_EXIT_OTHER, true);
     case 1050:
     case 1055:
     case 1063:
@@ -191,7 +187,7 @@ void launch_program(const char* program_text, const char* directory, char* argum
       return;
     default: {
       std::string full = shell_join_path(start_directory, dir.c_str()) + "\\" + program_name;
-      return hand_over(full.c_str(), arguments, 8, false);
+      return hand_over(full.c_str(), arguments, SHELL_EXIT_OTHER, false);
     }
   }
 }

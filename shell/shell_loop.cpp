@@ -11,6 +11,10 @@
 #include "shell/shell.h"
 #include "shell/shell_internal.h"
 
+using namespace shell;
+
+using namespace menu_dravix;
+
 int shell_skip_save = 1;
 int16_t shell_current_menu = MENU_MAIN;
 
@@ -33,6 +37,8 @@ void draw_menu(int16_t id) {
 }
 
 }  // namespace
+
+namespace shell {
 
 bool is_button_selected(int16_t id) {
   int index = menu_find_button(id);
@@ -77,6 +83,8 @@ void show_busy_menu() {
 
 void redraw_current_menu() { draw_menu(shell_current_menu); }
 
+}  // namespace shell
+
 void save_menus_on_exit(const char* name) {
   if (shell_skip_save != 0) return;
   dos_chdir(start_directory);
@@ -98,9 +106,7 @@ DosCriticalAnswer critical_error_handler(const DosCriticalError& error) {
     drive[0] = static_cast<char>('A' + error.drive);
   else
     std::snprintf(drive, sizeof drive, "%.7s", error.device ? error.device : "");
-  // the BIOS error number of int 24h: write-protect 0 ... general failure 12
-  int code = error.code >= DOSERR_WRITE_PROTECT ? error.code - DOSERR_WRITE_PROTECT : error.code;
-  menu_alert(static_cast<int16_t>(STR_CRITICAL_BASE + (code & 0xFF)), 1, drive);
+  menu_alert(static_cast<int16_t>(STR_CRITICAL_BASE + dos_critical_low_code(error.code)), 1, drive);
   bool retry = menu_answer_yes && critical_retries < CRITICAL_RETRY_LIMIT;
   redraw_current_menu();
   if (!retry) return DOSCRIT_FAIL;

@@ -10,6 +10,10 @@
 #include "shell/shell.h"
 #include "shell/shell_internal.h"
 
+using namespace shell;
+
+using namespace menu_dravix;
+
 namespace {
 
 char* args;

@@ -12,7 +12,12 @@
 #include "menu/menu_graphics.h"
 #include "menu/menu_text.h"
 #include "shell/shell.h"
+#include "shell/shell_exit_codes.h"
 #include "shell/shell_internal.h"
+
+using namespace shell;
+
+using namespace menu_dravix;
 
 char start_directory[SHELL_DIRECTORY_SIZE];
 char shell_menu_file[260];
@@ -52,6 +57,8 @@ ShellOptions shell_parse_arguments(int argc, const char* const* argv) {
   return options;
 }
 
+// Plain concatenation, as the shell names its files after start_directory;
+// only the root's backslash is not doubled.
 std::string shell_join_path(const char* a, const char* b) {
   std::string joined = a;
   if (!joined.empty() && joined.back() == '\\' && b[0] == '\\') ++b;
@@ -129,5 +136,5 @@ void shell_main(int argc, char** argv) {
                       "A key in brackets chooses its button; Esc goes back");
   check_program_buttons();
   shell_loop();
-  exit_with_code(0);
+  exit_with_code(SHELL_EXIT_QUIT);
 }

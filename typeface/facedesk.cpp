@@ -72,11 +72,6 @@ std::string prompt_copy(int number) {
 // Keeps a program-wide directory inside its 79-character buffer.
 std::string bounded_dir(const std::string& text) { return text.substr(0, FACEDESK_DIR_MAX); }
 
-std::string upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 bool all_digits(const char* text) {
   if (*text == '\0') return false;
   for (; *text; ++text)
@@ -247,7 +242,7 @@ void screen_status_line(const char* text) {
 }
 
 void find_directories(const std::string& program_path) {
-  std::string path = upper(program_path);
+  std::string path = dos_upper(program_path);
   size_t exe = path.find("\\FACEDESK.EXE");
   facedesk.program_dir = bounded_dir(exe == std::string::npos ? path.substr(0, path.rfind('\\'))
                                                               : path.substr(0, exe));
@@ -508,7 +503,7 @@ int facedesk_main(int argc, const char* const argv[]) {
     facedesk.source_drive =
         std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(argv[2][0])))) + ":";
   if (argc < 2) return main_menu();
-  std::string command = upper(argv[1]);
+  std::string command = dos_upper(argv[1]);
   if (command == "/L") return add_typefaces(list_diskette_typefaces, true, SOURCE_VENDOR);
   if (command == "/D") return delete_typeface();
   if (command == "/I") return first_install();

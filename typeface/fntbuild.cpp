@@ -74,7 +74,7 @@ int parse_points(std::string text, int code, uint16_t* points, DosStream* out, D
 
 bool write_words(int handle, const uint16_t* words, int count) {
   uint8_t bytes[2 * (STROKE_MAX_POINTS + 1)];
-  for (int i = 0; i < count; ++i) tf_put16(bytes + 2 * i, words[i]);
+  for (int i = 0; i < count; ++i) le_put16(bytes + 2 * i, words[i]);
   return dos_write(handle, bytes, 2u * count) == 2L * count;
 }
 
@@ -178,7 +178,7 @@ int write_font_files(const StrokeFontTable& table, DosStream* out) {
     total = static_cast<uint16_t>(total + table.rows[code][0]);
   }
   uint8_t bytes[2 * STROKE_CODES];
-  for (int code = 0; code < STROKE_CODES; ++code) tf_put16(bytes + 2 * code, totals[code]);
+  for (int code = 0; code < STROKE_CODES; ++code) le_put16(bytes + 2 * code, totals[code]);
   ok = dos_write(index, bytes, sizeof bytes) == static_cast<long>(sizeof bytes);
   ok = dos_close(index) && ok;
   if (!ok) return fail("write", INDEX_FILE);

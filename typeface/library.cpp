@@ -58,23 +58,23 @@ void set_field(char* field, int field_size, const std::string& text) {
 }
 
 void encode_font_entry(const FontEntry& e, uint8_t* p) {
-  tf_put32(p, e.font_number);
-  tf_put16(p + 4, e.pool_offset);
-  tf_put32(p + 6, e.font_offset);
-  tf_put16(p + 10, e.directory_length);
+  le_put32(p, e.font_number);
+  le_put16(p + 4, e.pool_offset);
+  le_put32(p + 6, e.font_offset);
+  le_put16(p + 10, e.directory_length);
   p[12] = e.style_class;
   p[13] = e.flags;
 }
 
 uint32_t font_entry_number(const uint8_t* image, int index) {
-  return tf_get32(image + 2 + FONT_ENTRY_SIZE * index);
+  return le_get32(image + 2 + FONT_ENTRY_SIZE * index);
 }
 
 // The .typ path of entry `index`, from the pool behind the entries.
 const char* font_entry_path(const uint8_t* image, int index) {
-  uint16_t count = tf_get16(image);
+  uint16_t count = le_get16(image);
   const uint8_t* pool = image + 2 + FONT_ENTRY_SIZE * count;
-  return reinterpret_cast<const char*>(pool + tf_get16(image + 2 + FONT_ENTRY_SIZE * index + 4));
+  return reinterpret_cast<const char*>(pool + le_get16(image + 2 + FONT_ENTRY_SIZE * index + 4));
 }
 
 int record_count(size_t length) { return static_cast<int>(length / TYPEFACE_RECORD_SIZE); }
@@ -95,7 +95,7 @@ bool name_in_description(const uint8_t* records, int count, const char* name,
                          uint32_t except_typeface) {
   for (int i = 0; i < count; ++i) {
     const uint8_t* r = records + TYPEFACE_RECORD_SIZE * i;
-    if (tf_get32(r) != except_typeface &&
+    if (le_get32(r) != except_typeface &&
         std::strncmp(reinterpret_cast<const char*>(r + 12), name, NAME_COMPARE) == 0)
       return true;
   }
@@ -105,9 +105,9 @@ bool name_in_description(const uint8_t* records, int count, const char* name,
 }  // namespace
 
 void typeface_record_decode(const uint8_t* bytes, TypefaceRecord& record) {
-  record.typeface = tf_get32(bytes);
-  record.complement = tf_get32(bytes + 4);
-  record.size = tf_get32(bytes + 8);
+  record.typeface = le_get32(bytes);
+  record.complement = le_get32(bytes + 4);
+  record.size = le_get32(bytes + 8);
   std::memcpy(record.name, bytes + 12, TYPEFACE_NAME_SIZE);
   std::memcpy(record.path, bytes + 63, TYPEFACE_PATH_SIZE);
   record.name[TYPEFACE_NAME_SIZE - 1] = '\0';
@@ -116,15 +116,17 @@ void typeface_record_decode(const uint8_t* bytes, TypefaceRecord& record) {
 
 void typeface_record_encode(const TypefaceRecord& record, uint8_t* bytes) {
   std::memset(bytes, 0, TYPEFACE_RECORD_SIZE);
-  tf_put32(bytes, record.typeface);
-  tf_put32(bytes + 4, record.complement);
-  tf_put32(bytes + 8, record.size);
+  le_put32(bytes, record.typeface);
+  le_put32(bytes + 4, record.complement);
+  le_put32(bytes + 8, record.size);
   std::memcpy(bytes + 12, record.name, TYPEFACE_NAME_SIZE);
   std::memcpy(bytes + 63, record.path, TYPEFACE_PATH_SIZE);
   bytes[12 + TYPEFACE_NAME_SIZE - 1] = 0;
   bytes[63 + TYPEFACE_PATH_SIZE - 1] = 0;
 }
 
+// Not dos_join_path: a drive alone ("A:") gets its backslash, and a name
+// holding one is taken as it stands.
 std::string library_join_path(const std::string& directory, const std::string& name) {
   if (directory.empty() || name.find('\\') != std::string::npos) return name;
   if (directory.back() == '\\') return directory + name;
@@ -242,17 +244,17 @@ int diskette_typeface_name(const std::string& path, char* name) {
   int code = LIBRARY_INDEX_READ;
   std::vector<uint8_t> directory;
   if (dos_read(handle, head, sizeof head) == static_cast<long>(sizeof head)) {
-    uint32_t rows = tf_get16(head + 6);
+    uint32_t rows = le_get16(head + 6);
     directory.resize(6 * rows + 8);
     if (read_at(handle, 0, static_cast<uint32_t>(directory.size()), directory.data()) ==
         LIBRARY_OK) {
       code = LIBRARY_OK;
       for (uint32_t i = 0; i < rows; ++i) {
         const uint8_t* row = directory.data() + 8 + 6 * i;
-        if (tf_get16(row) != 103) continue;
+        if (le_get16(row) != 103) continue;
         uint8_t header[256];
         // The typeface header's data follows its 6-byte segment head.
-        if (read_at(handle, tf_get32(row + 2) + 6, sizeof header, header) != LIBRARY_OK) {
+        if (read_at(handle, le_get32(row + 2) + 6, sizeof header, header) != LIBRARY_OK) {
           code = LIBRARY_INDEX_READ;
         } else {
           char text[51] = {};
@@ -278,7 +280,7 @@ int list_diskette_typefaces(const std::string& source_dir, uint32_t& count,
   long got = dos_read(handle, last_index, sizeof last_index);
   dos_close(handle);
   last_index_entries = 0;
-  int entries = got >= 12 ? tf_get16(last_index + 10) : 0;
+  int entries = got >= 12 ? le_get16(last_index + 10) : 0;
   if (got < 12 || entries > DISKETTE_INDEX_MAX || got < 12 + DISKETTE_INDEX_ENTRY * entries)
     return LIBRARY_INDEX_READ;
   last_index_entries = entries;
@@ -318,10 +320,10 @@ int classify_font_style(int handle, uint32_t font_number, uint32_t header_offset
   const uint64_t n = header_length;
   uint64_t typeface_data = 0, alias_data = 0;
   for (uint32_t at = 6; at + 8 <= n; at += 8) {
-    uint16_t key = tf_get16(h + at);
+    uint16_t key = le_get16(h + at);
     if (key == END_KEY) break;
-    if (key == 107 && typeface_data == 0) typeface_data = uint64_t{tf_get32(h + at + 2)} + 6;
-    if (key == 110 && alias_data == 0) alias_data = uint64_t{tf_get32(h + at + 2)} + 6;
+    if (key == 107 && typeface_data == 0) typeface_data = uint64_t{le_get32(h + at + 2)} + 6;
+    if (key == 110 && alias_data == 0) alias_data = uint64_t{le_get32(h + at + 2)} + 6;
   }
   int x = 10, y = 30, z = 10;
   name[0] = '\0';
@@ -331,10 +333,10 @@ int classify_font_style(int handle, uint32_t font_number, uint32_t header_offset
     char text[51] = {};
     std::memcpy(text, t + 2, 50);
     copy_trimmed(name, text, 50);
-    uint64_t fonts = tf_get16(t);
+    uint64_t fonts = le_get16(t);
     if (typeface_data + 92 + 12 * fonts > n) return LIBRARY_TYP_READ_SHORT;
     uint64_t k = 0;
-    while (k < fonts && tf_get32(t + 92 + 4 * k) != font_number) ++k;
+    while (k < fonts && le_get32(t + 92 + 4 * k) != font_number) ++k;
     if (k == fonts) return LIBRARY_FONT_NOT_IN_HEADER;
     const uint8_t* style = t + 92 + 4 * fonts + 8 * k;
     x = static_cast<int8_t>(style[0]);
@@ -343,19 +345,19 @@ int classify_font_style(int handle, uint32_t font_number, uint32_t header_offset
   }
   if (alias_data != 0) {
     if (alias_data + 2 > n) return LIBRARY_TYP_READ_SHORT;
-    uint16_t tables = tf_get16(h + alias_data);
+    uint16_t tables = le_get16(h + alias_data);
     uint64_t at = alias_data + 2;
     const uint8_t* found = nullptr;
     for (int t = 0; t < tables && found == nullptr; ++t) {
       if (at + 22 > n) return LIBRARY_TYP_READ_SHORT;
-      uint16_t entries = tf_get16(h + at + 20);
+      uint16_t entries = le_get16(h + at + 20);
       bool hp = std::memcmp(h + at, HP_ALIAS_NAME, 20) == 0;
       uint64_t first = at + 22;
       at = first + uint64_t{104} * entries;
       if (!hp) continue;
       if (at > n) return LIBRARY_TYP_READ_SHORT;
       for (uint32_t e = 0; e < entries; ++e)
-        if (tf_get32(h + first + 104 * e + 100) == font_number) {
+        if (le_get32(h + first + 104 * e + 100) == font_number) {
           found = h + first + 104 * e;
           break;
         }
@@ -397,7 +399,7 @@ int make_font_entry(int handle, uint32_t font_number, uint32_t font_offset, uint
   int code = read_at(handle, font_offset, sizeof head, head);
   if (code != LIBRARY_OK) return code;
   entry = FontEntry{};
-  code = classify_font_style(handle, font_number, tf_get32(head), tf_get16(head + 4),
+  code = classify_font_style(handle, font_number, le_get32(head), le_get16(head + 4),
                              entry.style_class, name);
   if (code != LIBRARY_OK) return code;
   entry.font_number = font_number;
@@ -415,8 +417,8 @@ int read_typeface_file(int handle, FontEntry* entries, char (*names)[51], int mo
   uint8_t word[2];
   int code = read_at(handle, 0, 2, word);
   if (code != LIBRARY_OK) return code;
-  char type = static_cast<char>(tf_get16(word));
-  if (tf_get16(word) > 0xFF || (type != 'D' && type != 'C' && type != 'U'))
+  char type = static_cast<char>(le_get16(word));
+  if (le_get16(word) > 0xFF || (type != 'D' && type != 'C' && type != 'U'))
     return LIBRARY_NOT_TYPEFACE_FILE;
   uint32_t directory_offset = 0, directory_length = 0;
   bool have_directory = false;
@@ -425,12 +427,12 @@ int read_typeface_file(int handle, FontEntry* entries, char (*names)[51], int mo
     uint8_t row[8];
     if (at > 2 + 8 * 64) return LIBRARY_NOT_TYPEFACE_FILE;
     if ((code = read_at(handle, at, 8, row)) != LIBRARY_OK) return code;
-    uint16_t key = tf_get16(row);
+    uint16_t key = le_get16(row);
     if (key == END_KEY) break;
     if (key == 2 && !have_directory) {
       have_directory = true;
-      directory_offset = tf_get32(row + 2);
-      directory_length = tf_get16(row + 6);
+      directory_offset = le_get32(row + 2);
+      directory_length = le_get16(row + 6);
     }
   }
   if (!have_directory) return LIBRARY_NOT_TYPEFACE_FILE;
@@ -441,13 +443,13 @@ int read_typeface_file(int handle, FontEntry* entries, char (*names)[51], int mo
     return code;
   int rows = 0;
   while (rows < READY_FILE_MAX_FONTS && 10u * rows + 4 <= directory_length &&
-         tf_get32(directory + 10 * rows) != 0xFFFFFFFFu)
+         le_get32(directory + 10 * rows) != 0xFFFFFFFFu)
     ++rows;
   if (rows > most_fonts) return LIBRARY_TOO_MANY_FONTS;
   for (int i = 0; i < rows; ++i) {
     const uint8_t* row = directory + 10 * i;
     if (10u * i + 10 > directory_length) return LIBRARY_TYP_READ_SHORT;
-    code = make_font_entry(handle, tf_get32(row), tf_get32(row + 4), tf_get16(row + 8),
+    code = make_font_entry(handle, le_get32(row), le_get32(row + 4), le_get16(row + 8),
                            entries[i], names[i], type);
     if (code != LIBRARY_OK) return code;
   }
@@ -510,14 +512,14 @@ int list_typeface_files(const std::string& source_dir, uint32_t& count, Typeface
 bool font_index_valid(const uint8_t* image, size_t length) {
   if (length == 0) return true;
   if (length < 2) return false;
-  size_t count = tf_get16(image);
+  size_t count = le_get16(image);
   size_t pool_start = 2 + FONT_ENTRY_SIZE * count;
   if (pool_start > length) return false;
   // Each entry names a path of its own: removing one then moves the others
   // by whole paths and none can be left pointing past the pool.
   std::vector<bool> taken(length - pool_start, false);
   for (size_t i = 0; i < count; ++i) {
-    size_t offset = tf_get16(image + 2 + FONT_ENTRY_SIZE * i + 4);
+    size_t offset = le_get16(image + 2 + FONT_ENTRY_SIZE * i + 4);
     size_t at = pool_start + offset;
     if (at >= length || std::memchr(image + at, 0, length - at) == nullptr) return false;
     if ((offset > 0 && image[at - 1] != 0) || taken[offset]) return false;
@@ -528,9 +530,9 @@ bool font_index_valid(const uint8_t* image, size_t length) {
 
 size_t remove_font_entry(std::vector<uint8_t>& image, size_t length, int index) {
   uint8_t* p = image.data();
-  uint16_t count = tf_get16(p);
+  uint16_t count = le_get16(p);
   size_t pool_start = 2 + FONT_ENTRY_SIZE * count;
-  uint16_t removed_offset = tf_get16(p + 2 + FONT_ENTRY_SIZE * index + 4);
+  uint16_t removed_offset = le_get16(p + 2 + FONT_ENTRY_SIZE * index + 4);
   size_t path_at = pool_start + removed_offset;
   size_t path_size = std::strlen(reinterpret_cast<const char*>(p + path_at)) + 1;
   std::memmove(p + path_at, p + path_at + path_size, length - path_at - path_size);
@@ -539,11 +541,11 @@ size_t remove_font_entry(std::vector<uint8_t>& image, size_t length, int index) 
   std::memmove(p + entry_at, p + entry_at + FONT_ENTRY_SIZE, length - entry_at - FONT_ENTRY_SIZE);
   length -= FONT_ENTRY_SIZE;
   --count;
-  tf_put16(p, count);
+  le_put16(p, count);
   for (int i = 0; i < count; ++i) {
     uint8_t* offset = p + 2 + FONT_ENTRY_SIZE * i + 4;
-    if (tf_get16(offset) > removed_offset)
-      tf_put16(offset, static_cast<uint16_t>(tf_get16(offset) - path_size));
+    if (le_get16(offset) > removed_offset)
+      le_put16(offset, static_cast<uint16_t>(le_get16(offset) - path_size));
   }
   return count == 0 ? 0 : length;
 }
@@ -609,7 +611,7 @@ int insert_library_entry(const TypefaceRecord& record, const std::string& librar
     index_length = 2;
     index.resize(2 + FONT_ENTRY_SIZE + path_size, 0);
   }
-  uint16_t count = tf_get16(index.data());
+  uint16_t count = le_get16(index.data());
   size_t pool_start = 2 + FONT_ENTRY_SIZE * static_cast<size_t>(count);
   size_t pool_size = index_length - pool_start;
   if (pool_size + path_size > POOL_LIMIT || count == 0xFFFF) return LIBRARY_NO_MEMORY;
@@ -622,7 +624,7 @@ int insert_library_entry(const TypefaceRecord& record, const std::string& librar
   index_length += FONT_ENTRY_SIZE;
   std::memcpy(p + index_length, path.c_str(), path_size);
   index_length += path_size;
-  tf_put16(p, static_cast<uint16_t>(count + 1));
+  le_put16(p, static_cast<uint16_t>(count + 1));
 
   uint8_t* at = description.data() + TYPEFACE_RECORD_SIZE * position;
   std::memmove(at + TYPEFACE_RECORD_SIZE, at,
@@ -645,13 +647,13 @@ int remove_library_entry(const TypefaceRecord& record, const std::string& librar
   if (code != LIBRARY_OK) return code;
 
   int index_match = -1;
-  int fonts = index_length ? tf_get16(index.data()) : 0;
+  int fonts = index_length ? le_get16(index.data()) : 0;
   for (int i = 0; i < fonts && index_match < 0; ++i)
     if (font_entry_number(index.data(), i) == record.typeface) index_match = i;
   int records = record_count(description_length);
   int description_match = -1;
   for (int i = 0; i < records && description_match < 0; ++i)
-    if (tf_get32(description.data() + TYPEFACE_RECORD_SIZE * i) == record.typeface)
+    if (le_get32(description.data() + TYPEFACE_RECORD_SIZE * i) == record.typeface)
       description_match = i;
 
   if (index_match >= 0) {
@@ -758,7 +760,7 @@ int reconcile_library_index(const std::string& library_dir) {
   if (!font_index_valid(index.data(), index_length)) return LIBRARY_READ_SHORT;
   code = read_whole_file(library_dir, DESCRIPTION_FILE, 0, description, description_length);
   if (code != LIBRARY_OK) return code;
-  int fonts = index_length ? tf_get16(index.data()) : 0;
+  int fonts = index_length ? le_get16(index.data()) : 0;
   int result = LIBRARY_OK;
   for (int i = 0; i < record_count(description_length); ++i) {
     TypefaceRecord record;
@@ -788,7 +790,7 @@ int rebuild_library_description(const std::string& library_dir, const std::strin
     code = write_whole_file(library_dir, DESCRIPTION_FILE, nullptr, 0);
     return code != LIBRARY_OK ? code : LIBRARY_EMPTY;
   }
-  for (int i = 0; i < tf_get16(index.data());) {
+  for (int i = 0; i < le_get16(index.data());) {
     int n = 0;
     append_typeface_records(sink, library_join_path(typ_dir, font_entry_path(index.data(), i)), n);
     if (n <= 0) {

@@ -158,14 +158,14 @@ bool write_padded(int handle, const void* buffer, size_t count) {
   return pad == 0 || dos_write(handle, zeros, pad) == static_cast<long>(pad);
 }
 
+// Plain concatenation: the loader's directories come with their backslash.
 std::string loader_join_path(const std::string& directory, const std::string& name) {
   return directory + name;
 }
 
 bool has_prefix_nocase(const char* text, const char* prefix) {
-  for (; *prefix; ++prefix, ++text)
-    if (std::toupper(static_cast<unsigned char>(*text)) != *prefix) return false;
-  return true;
+  const std::string head = std::string(text).substr(0, std::strlen(prefix));
+  return dos_equal_nocase(head, prefix);
 }
 
 // Finds a row of a 512-byte segment directory; the segment's length is the
@@ -173,16 +173,16 @@ bool has_prefix_nocase(const char* text, const char* prefix) {
 // none and cannot be read.
 SegmentSpan find_segment(const uint8_t* directory, uint16_t key, bool last_match, uint32_t base) {
   SegmentSpan span;
-  int count = tf_get16(directory + 6);
+  int count = le_get16(directory + 6);
   if (count > SEGMENT_DIRECTORY_ROWS) count = SEGMENT_DIRECTORY_ROWS;
   for (int i = 0; i < count; ++i) {
     const uint8_t* row = directory + 8 + 6 * i;
-    if (tf_get16(row) != key) continue;
+    if (le_get16(row) != key) continue;
     span = SegmentSpan{};
     span.found = true;
-    uint32_t own = tf_get32(row + 2);
+    uint32_t own = le_get32(row + 2);
     if (i + 1 < SEGMENT_DIRECTORY_ROWS) {
-      uint32_t next = tf_get32(row + 8);
+      uint32_t next = le_get32(row + 8);
       if (next >= own && own <= 0xFFFFFFFFu - base && next - own <= 0x7FFFFFFFu) {
         span.valid = true;
         span.offset = base + own;
@@ -290,7 +290,7 @@ int open_diskette_files() {
     loader_print("Reading Cg font disk %sFONTINDX.FI\n", state.diskette_dir.c_str());
     return LOADER_INDEX_READ;
   }
-  int entries = tf_get16(state.index + 10);
+  int entries = le_get16(state.index + 10);
   if (entries > INDEX_MAX_ENTRIES) {
     loader_print("Maximum files limit exceeded\n");
     return LOADER_TOO_MANY_FILES;
@@ -340,14 +340,14 @@ int read_character_table() {
   bool global_ok = global.valid && global_size >= 4 &&
                    read_at(state.display, global.offset, state.global_data, global_size);
   if (global_ok) {
-    state.char_count = tf_get16(state.global_data);
+    state.char_count = le_get16(state.global_data);
     global_ok = 4 + 4 * (static_cast<uint32_t>(state.char_count) + 1) <= global_size;
   }
   if (!global_ok) {
     loader_print(" Error reading GLOBALCHDATA segment.\n");
     return LOADER_DISPLAY_READ;
   }
-  state.global_second_word = tf_get16(state.global_data + 2);
+  state.global_second_word = le_get16(state.global_data + 2);
   if (!numbers.found) {
     loader_print("Error reading CGCHARNUMS segment.\n");
     return LOADER_CGCHARNUMS_MISSING;
@@ -361,13 +361,13 @@ int read_character_table() {
   const uint8_t* offsets = state.global_data + 4;
   state.present = 0;
   for (int i = 0; i < state.char_count; ++i) {
-    uint32_t own = tf_get32(offsets + 4 * i);
-    int16_t number = tf_get16s(state.char_numbers + 2 * i);
+    uint32_t own = le_get32(offsets + 4 * i);
+    int16_t number = le_get16s(state.char_numbers + 2 * i);
     uint16_t size = 0;
     if (own != MISSING_OFFSET) {
       int next = i + 1;
-      while (next < state.char_count && tf_get32(offsets + 4 * next) == MISSING_OFFSET) ++next;
-      size = static_cast<uint16_t>(tf_get32(offsets + 4 * next) - own);
+      while (next < state.char_count && le_get32(offsets + 4 * next) == MISSING_OFFSET) ++next;
+      size = static_cast<uint16_t>(le_get32(offsets + 4 * next) - own);
     }
     bool present = own != MISSING_OFFSET && size >= CHARACTER_SIZE_MIN &&
                    size < CHARACTER_SIZE_LIMIT && number >= 0;
@@ -380,22 +380,22 @@ int read_character_table() {
 }
 
 void build_directory_row(uint8_t* row, uint32_t typeface, uint32_t offset, uint16_t length) {
-  tf_put32(row, typeface);
-  tf_put32(row + 4, offset);
-  tf_put16(row + 8, length);
+  le_put32(row, typeface);
+  le_put32(row + 4, offset);
+  le_put16(row + 8, length);
 }
 
 void put_segment_row(uint8_t* row, uint16_t key, uint32_t offset, uint16_t length) {
-  tf_put16(row, key);
-  tf_put32(row + 2, offset);
-  tf_put16(row + 6, length);
+  le_put16(row, key);
+  le_put32(row + 2, offset);
+  le_put16(row + 6, length);
 }
 
 // Header rows of the library file: type letter, then the segment rows.
 void lay_out_typ_header() {
   uint8_t* h = state.typ_header;
   int b = state.header_base;
-  tf_put16(h, static_cast<uint16_t>(state.type_letter));
+  le_put16(h, static_cast<uint16_t>(state.type_letter));
   uint8_t* rows = h + (b == 512 ? 2 : 8);
   put_segment_row(rows, 1, 32, 0);
   put_segment_row(rows + 8, 2, static_cast<uint32_t>(b + 32),
@@ -417,7 +417,7 @@ int open_library_file() {
     // Until the font is in, the header lists no fonts.
     state.fonts_after = 0;
     lay_out_typ_header();
-    tf_put32(font_dir, 0xFFFFFFFFu);
+    le_put32(font_dir, 0xFFFFFFFFu);
     if (state.library < 0 || dos_write(state.library, state.typ_header, header_size) !=
                                  static_cast<long>(header_size)) {
       loader_print("Error Writing %s, may be disk full.\n", path);
@@ -426,7 +426,7 @@ int open_library_file() {
     state.fonts_after = 1;
     lay_out_typ_header();
     build_directory_row(font_dir, state.typeface, static_cast<uint32_t>(header_size), dir_length);
-    tf_put32(font_dir + 10, 0xFFFFFFFFu);
+    le_put32(font_dir + 10, 0xFFFFFFFFu);
     state.font_offset = static_cast<uint32_t>(header_size);
     return LOADER_OK;
   }
@@ -436,21 +436,21 @@ int open_library_file() {
     loader_print("Error Reading %s.\n", path);
     return LOADER_LIBRARY_READ;
   }
-  if (tf_get16(state.typ_header) != static_cast<uint16_t>(state.type_letter)) {
+  if (le_get16(state.typ_header) != static_cast<uint16_t>(state.type_letter)) {
     loader_print("Trying to add to existing file of a different type\n");
     return LOADER_LIBRARY_READ;
   }
   // Rows are counted up to the end mark, never past the directory area.
   int fonts = 0;
-  while (fonts < b / 10 && tf_get32(font_dir + 10 * fonts) != 0xFFFFFFFFu) ++fonts;
+  while (fonts < b / 10 && le_get32(font_dir + 10 * fonts) != 0xFFFFFFFFu) ++fonts;
   if ((fonts + 2) * 10 > b) {
     loader_print("File directory space exhausted\n");
     return LOADER_DIRECTORY_FULL;
   }
   int position = 0;
-  while (position < fonts && tf_get32(font_dir + 10 * position) < state.typeface) ++position;
+  while (position < fonts && le_get32(font_dir + 10 * position) < state.typeface) ++position;
   for (int i = position; i < fonts; ++i) {
-    if (tf_get32(font_dir + 10 * i) == state.typeface) {
+    if (le_get32(font_dir + 10 * i) == state.typeface) {
       loader_print("Typeface already in library\n");
       return LOADER_ALREADY_IN_LIBRARY;
     }
@@ -471,7 +471,7 @@ int open_library_file() {
   std::memmove(font_dir + 10 * (position + 1), font_dir + 10 * position,
                static_cast<size_t>(10 * (fonts - position)));
   build_directory_row(font_dir + 10 * position, state.typeface, state.font_offset, dir_length);
-  tf_put32(font_dir + 10 * (fonts + 1), 0xFFFFFFFFu);
+  le_put32(font_dir + 10 * (fonts + 1), 0xFFFFFFFFu);
   state.fonts_after = fonts + 1;
   lay_out_typ_header();
   return LOADER_OK;
@@ -504,8 +504,8 @@ uint8_t* header_segment_with_head(HeaderWriter& writer, uint16_t key, uint32_t l
                                   uint32_t room = 0) {
   uint8_t* data = header_segment(writer, key, length, room);
   if (data != nullptr) {
-    tf_put16(data, key);
-    tf_put32(data + 2, length);
+    le_put16(data, key);
+    le_put32(data + 2, length);
   }
   return data;
 }
@@ -530,13 +530,13 @@ int apply_threshold_rule(HeaderWriter& writer) {
   const int element_sizes[4] = {2, 2, 3, 3};
   for (int array = 0; array < 4; ++array) {
     if (at + 2 > available) return attribute_short();
-    uint32_t bytes = static_cast<uint32_t>(tf_get16(data + at)) * element_sizes[array];
+    uint32_t bytes = static_cast<uint32_t>(le_get16(data + at)) * element_sizes[array];
     at += 2 + bytes + (bytes & 1);
   }
   if (at + 16 > available) return attribute_short();
-  uint16_t x = tf_get16(data + at);
+  uint16_t x = le_get16(data + at);
   if (x < 11) {
-    tf_put16(data + at, 210);
+    le_put16(data + at, 210);
     if (state.threshold == 0) state.threshold = 210;
     if (x >= 1) {
       if (at + 4u * x + 16 > available) return attribute_short();
@@ -581,8 +581,8 @@ void pack_kerning(uint8_t* out, const uint8_t* segment_head, bool design) {
   for (int i = 0; i < state.present; ++i) {
     const uint8_t* row = design ? state.rows[i].design_kerning : state.rows[i].text_kerning;
     for (int pair = 0; pair < 4; ++pair) {
-      int value = tf_get16s(row + 4 * pair);
-      int kind = tf_get16(row + 4 * pair + 2);
+      int value = le_get16s(row + 4 * pair);
+      int kind = le_get16(row + 4 * pair + 2);
       out[6 + 4 * i + pair] = static_cast<uint8_t>((value << 4) | (kind & 15));
     }
   }
@@ -590,7 +590,7 @@ void pack_kerning(uint8_t* out, const uint8_t* segment_head, bool design) {
 
 uint16_t find_character_slot(const uint8_t* complement_header, uint32_t length, uint16_t number) {
   for (uint32_t at = 64; at + 8 <= length; at += 8)
-    if (tf_get16(complement_header + at) == number) return tf_get16(complement_header + at + 6);
+    if (le_get16(complement_header + at) == number) return le_get16(complement_header + at + 6);
   return 0;
 }
 
@@ -618,30 +618,30 @@ int build_compound_characters(HeaderWriter& writer, const CompoundSpans& spans) 
 
   struct Built { uint16_t id; uint32_t at; uint32_t size; };
   static Built built[WORK_AREA_SIZE / 4];
-  uint16_t count = tf_get16(pieces + 6);
+  uint16_t count = le_get16(pieces + 6);
   uint32_t in = 8;
   uint32_t out = 0;
   uint8_t* records = state.scratch;
   for (int r = 0; r < count; ++r) {
     if (in + 4 > spans.pieces.length) return attribute_short();
-    uint16_t k = tf_get16(pieces + in + 2);
+    uint16_t k = le_get16(pieces + in + 2);
     uint32_t ids_end = 6 + 6u * (r + 1);
     uint32_t metrics_end = 6 + 14u * (r + 1);
     if (k > MAX_COMPOUND_PIECES || in + 4 + 6u * k > spans.pieces.length ||
         ids_end > spans.ids.length || metrics_end > spans.metrics.length)
       return attribute_short();
     uint8_t* record = records + out;
-    tf_put16(record, tf_get16(ids + ids_end - 6));
-    tf_put16(record + 2, tf_get16(metrics + metrics_end - 14));
-    tf_put16(record + 4, tf_get16(metrics + metrics_end - 12));
-    tf_put16(record + 6, k);
+    le_put16(record, le_get16(ids + ids_end - 6));
+    le_put16(record + 2, le_get16(metrics + metrics_end - 14));
+    le_put16(record + 4, le_get16(metrics + metrics_end - 12));
+    le_put16(record + 6, k);
     for (int p = 0; p < k; ++p) {
       const uint8_t* piece = pieces + in + 4 + 6 * p;
       uint8_t* target = record + 8 + 6 * p;
-      tf_put16(target, find_character_slot(complement, spans.complement.length, tf_get16(piece)));
+      le_put16(target, find_character_slot(complement, spans.complement.length, le_get16(piece)));
       std::memcpy(target + 2, piece + 2, 4);
     }
-    built[r] = Built{tf_get16(record), out, 8 + 6u * k};
+    built[r] = Built{le_get16(record), out, 8 + 6u * k};
     out += 8 + 6u * k;
     in += 4 + 6u * k;
   }
@@ -655,7 +655,7 @@ int build_compound_characters(HeaderWriter& writer, const CompoundSpans& spans) 
   uint32_t built_size = 2 + out;
   uint8_t* segment = header_segment_with_head(writer, 108, built_size + 6);
   if (segment == nullptr) return LOADER_BUFFER_OVERFLOW;
-  tf_put16(segment + 6, count);
+  le_put16(segment + 6, count);
   uint32_t at = 8;
   for (int r = 0; r < count; ++r) {
     std::memcpy(segment + at, records + built[r].at, built[r].size);
@@ -682,7 +682,7 @@ int copy_after_head(HeaderWriter& writer, uint16_t key, int handle, const Segmen
 bool segment_first_word(const SegmentSpan& span, uint16_t& word) {
   uint8_t bytes[8];
   if (!read_segment(state.attribute, span, 8, bytes)) return false;
-  word = tf_get16(bytes + 6);
+  word = le_get16(bytes + 6);
   return true;
 }
 
@@ -691,11 +691,11 @@ int copy_font_alias(HeaderWriter& writer, const SegmentSpan& span) {
   if (!read_segment(state.attribute, span, available, state.scratch) || available < 8)
     return attribute_short();
   const uint8_t* data = state.scratch;
-  uint16_t tables = tf_get16(data + 6);
+  uint16_t tables = le_get16(data + 6);
   uint32_t at = 8;
   // Every counted table must be there; a count past the data is short.
   for (int t = 0; t < tables && at <= available; ++t)
-    at = at + 22 > available ? available + 1 : at + 22 + 104u * tf_get16(data + at + 20);
+    at = at + 22 > available ? available + 1 : at + 22 + 104u * le_get16(data + at + 20);
   if (at > available) {
     if (available < span.length) {
       loader_print("Error buffer overflow.");
@@ -810,8 +810,8 @@ int build_font_header() {
 
   out = header_segment_with_head(writer, 106, 10);
   if (out == nullptr) return LOADER_BUFFER_OVERFLOW;
-  tf_put16(out + 6, state.threshold);
-  tf_put16(out + 8, state.global_second_word);
+  le_put16(out + 6, state.threshold);
+  le_put16(out + 8, state.global_second_word);
 
   if ((code = copy_after_head(writer, 105, state.attribute, attribute_header, 66, 66)) != LOADER_OK)
     return code;
@@ -846,21 +846,21 @@ int build_font_header() {
 
   put_segment_row(state.header + 6 + 8 * writer.rows_written, END_KEY, 0, 0);
   state.header_length = writer.position;
-  tf_put16(state.header, 10);
-  tf_put32(state.header + 2, state.header_length);
+  le_put16(state.header, 10);
+  le_put32(state.header + 2, state.header_length);
 
   // Character directory, offsets filled in once the outlines are written.
   state.directory_length = 8u * state.present + 14;
   uint32_t directory_size = round_to_alignment(state.directory_length);
   std::memset(state.directory, 0, sizeof state.directory);
-  tf_put32(state.directory, state.font_offset + directory_size);
-  tf_put16(state.directory + 4, static_cast<uint16_t>(state.header_length));
+  le_put32(state.directory, state.font_offset + directory_size);
+  le_put16(state.directory + 4, static_cast<uint16_t>(state.header_length));
   for (int i = 0; i < state.present; ++i) {
     uint8_t* row = state.directory + 6 + 8 * i;
-    tf_put16(row, static_cast<uint16_t>(state.chars[i].number));
-    tf_put16(row + 6, state.chars[i].size);
+    le_put16(row, static_cast<uint16_t>(state.chars[i].number));
+    le_put16(row + 6, state.chars[i].size);
   }
-  tf_put16(state.directory + 6 + 8 * state.present, END_KEY);
+  le_put16(state.directory + 6 + 8 * state.present, END_KEY);
   if (dos_seek(state.library, static_cast<long>(state.font_offset), DOS_SEEK_SET) < 0 ||
       !write_padded(state.library, state.directory, state.directory_length) ||
       !write_padded(state.library, state.header, state.header_length)) {
@@ -882,14 +882,14 @@ int copy_characters() {
       loader_print("Error reading characters.\n");
       return LOADER_CHARACTER_READ;
     }
-    tf_put16(state.record, c.size);
+    le_put16(state.record, c.size);
     if (dos_seek(state.library, static_cast<long>(position), DOS_SEEK_SET) < 0 ||
         !write_padded(state.library, state.record, c.size)) {
       loader_print("%s", DISK_FULL_MESSAGE);
       return LOADER_LIBRARY_WRITE;
     }
     c.offset = position;
-    tf_put32(state.directory + 6 + 8 * i + 2, position);
+    le_put32(state.directory + 6 + 8 * i + 2, position);
     position += round_to_alignment(c.size);
   }
   if (!write_at(state.library, state.font_offset, state.directory, state.directory_length)) {
@@ -905,7 +905,7 @@ bool library_checksum(uint32_t length, uint16_t& sum) {
   for (uint32_t at = 8; at < length;) {
     uint32_t n = length - at < sizeof state.scratch ? length - at : sizeof state.scratch;
     if (!read_at(state.library, at, state.scratch, n)) return false;
-    for (uint32_t i = 0; i + 1 < n; i += 2) total += tf_get16(state.scratch + i);
+    for (uint32_t i = 0; i + 1 < n; i += 2) total += le_get16(state.scratch + i);
     if (n & 1) total += state.scratch[n - 1];
     at += n;
   }
@@ -925,8 +925,8 @@ int close_library_file() {
     uint16_t sum = 0;
     uint8_t fields[6];
     bool ok = length > 0 && library_checksum(static_cast<uint32_t>(length), sum);
-    tf_put32(fields, static_cast<uint32_t>(length));
-    tf_put16(fields + 4, sum);
+    le_put32(fields, static_cast<uint32_t>(length));
+    le_put16(fields + 4, sum);
     if (!ok || !write_at(state.library, 2, fields, sizeof fields)) {
       loader_print("%s", DISK_FULL_MESSAGE);
       return LOADER_LIBRARY_WRITE;

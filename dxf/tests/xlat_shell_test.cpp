@@ -24,6 +24,8 @@
 #include "vheap.h"
 #include "xlat_shell.h"
 
+using namespace xlat;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -1,5 +1,6 @@
 // BIOS ticks, the midnight flag and the speaker, on the fake clock.
 #include "console_fixture.h"
+#include "dos_process.h"
 
 namespace {
 
@@ -100,6 +101,29 @@ TEST_F(ClockTest, SpeakerRecordsTheTonesOfThePortSequence) {
   EXPECT_EQ(clock_monotonic_ms() - before, 110u);
   EXPECT_EQ(speaker_last_tone().frequency, 1000);
   EXPECT_EQ(speaker_tone_count(), 2);
+}
+
+// One fake serves both clocks: DOS time of day runs with the ticks, and
+// DOS's own setting still moves only its view.
+TEST_F(ClockTest, DosTimeFollowsTheFakeClock) {
+  clock_use_fake((10 * 3600 + 20 * 60 + 30) * 1000ULL + 450);
+  DosTime t = dos_get_time();
+  EXPECT_EQ(t.hour, 10);
+  EXPECT_EQ(t.minute, 20);
+  EXPECT_EQ(t.second, 30);
+  EXPECT_EQ(t.hundredths, 45);
+  clock_advance_fake(61000);
+  t = dos_get_time();
+  EXPECT_EQ(t.minute, 21);
+  EXPECT_EQ(t.second, 31);
+  EXPECT_EQ(bios_ticks_now(), static_cast<uint32_t>(37291450ULL * TICKS_PER_DAY / MS_PER_DAY));
+  ASSERT_TRUE(dos_set_time(DosTime{23, 0, 0, 0}));
+  EXPECT_EQ(dos_get_time().hour, 23);
+  clock_advance_fake(1000);
+  EXPECT_EQ(dos_get_time().second, 1);
+  ASSERT_TRUE(dos_set_time(DosTime{10, 21, 32, 45}));  // the offset back to none
+  EXPECT_EQ(dos_get_time().hour, 10);
+  clock_use_real();
 }
 
 }  // namespace

@@ -3,9 +3,16 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "dos.h"
 #include "dos_fixture.h"
+#include "dos_internal.h"
 
 namespace fs = std::filesystem;
 
@@ -126,6 +133,40 @@ TEST_F(DosProcess, PrinterIsFlushedOnEveryExitPath) {
     want += c.printed;
     EXPECT_EQ(read_host("printer.out"), want) << c.args;
   }
+}
+
+// SIGTERM while bytes wait in the printer sink and a companion is open: the
+// bytes reach the printer once, the companion is gone, and the program ends
+// as the signal ends it (a shell sees 143).
+TEST_F(DosProcess, TerminationFlushesThePrinterOnceAndRemovesTheCompanion) {
+  const auto before = fs::directory_iterator(host("c"));
+  size_t entries_before = 0;
+  for (const auto& e : before) entries_before += e.is_regular_file() ? 1 : 0;
+  std::vector<std::string> env = dos_child_environment();
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = {DOS_CHILD_PATH, "-c", "C:\\NEW.DAT", "-p", "[terminated]", "-t"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::execve(args[0].c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  const int shell_status = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+  EXPECT_EQ(shell_status, 143);
+  EXPECT_EQ(read_host("printer.out"), "[terminated]");
+  size_t entries_after = 0;
+  for (const auto& e : fs::directory_iterator(host("c"))) entries_after += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(entries_after, entries_before);
+  EXPECT_FALSE(fs::exists(host("c/NEW.DAT")));
 }
 
 TEST_F(DosProcess, PrinterSinkProgramAndBiosService) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "tmux_session.h"
+
 namespace {
 
 std::string quote(const std::string& text) {
@@ -62,35 +64,19 @@ TEST_F(DravixDemoTest, PngModeLeavesTheTestPicture) {
 }
 
 TEST_F(DravixDemoTest, TerminalMouseReportsDriveThePointerInATmuxPane) {
-  if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-  std::string socket = dir + "/tmux.sock", log = dir + "/calls.log";
-  auto tmux = [&](const std::string& arguments) {
-    std::string command = "env -u TMUX tmux -S " + quote(socket) + " " + arguments + " 2>/dev/null";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char buffer[4096];
-      for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-      pclose(pipe);
-    }
-    return out;
-  };
-  auto wait_for = [&](const std::string& text) {
-    for (int waited = 0; waited < 5000; waited += 20) {
-      if (tmux("capture-pane -p -t t").find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  };
-  std::string script = "env ZB_DRAVIX=pointer,log:" + quote(log) + " " DRAVDEMO_PATH "; echo EXIT=$?; sleep 600";
-  tmux("-f /dev/null new-session -e LC_ALL=C.UTF-8 -d -s t -x 80 -y 25 " + quote("sh -c " + quote(script)));
-  ASSERT_TRUE(wait_for("display absent, pointer present")) << tmux("capture-pane -p -t t");
+  if (!tmux_driver::have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  std::string log = dir + "/calls.log";
+  tmux_driver::TmuxSession session;
+  session.set_up_server("dravdemo", dir);
+  session.new_session("env ZB_DRAVIX=pointer,log:" + log + " " DRAVDEMO_PATH "; echo EXIT=$?; sleep 600");
+  ASSERT_TRUE(session.wait_for("display absent, pointer present")) << session.screen();
   // A left press at column 11, row 6 (1-based SGR report): cell 10 of row 19
   // counted from the bottom, in the middle of that cell of the 640 x 480 grid.
-  tmux("send-keys -t t -l " + quote("\x1b[<0;11;6M"));
-  EXPECT_TRUE(wait_for("pointer x 84 y 370 buttons 1 cell 10 19")) << tmux("capture-pane -p -t t");
-  tmux("send-keys -t t -l " + quote("\x1b[<0;11;6m\x1b[<2;1;1M"));   // release, then the right button
-  EXPECT_TRUE(wait_for("EXIT=0")) << tmux("capture-pane -p -t t");
-  tmux("kill-server");
+  session.tmux("send-keys -t t -l " + quote("\x1b[<0;11;6M"));
+  EXPECT_TRUE(session.wait_for("pointer x 84 y 370 buttons 1 cell 10 19")) << session.screen();
+  session.tmux("send-keys -t t -l " + quote("\x1b[<0;11;6m\x1b[<2;1;1M"));   // release, then the right button
+  EXPECT_TRUE(session.wait_for("EXIT=0")) << session.screen();
+  session.tmux("kill-server");
   std::string calls = read_file(log);
   EXPECT_NE(calls.find("pointer 1 RANGE -> q0=0 q1=0 q2=640 q3=475"), std::string::npos) << calls;
   EXPECT_NE(calls.find("pointer 2 READ -> q0=84 q1=370 q3=1"), std::string::npos);

@@ -15,6 +15,8 @@
 #include "menu/menu_graphics.h"
 #include "menu_world.h"
 
+using namespace menu_dravix;
+
 namespace {
 
 // One call as the driver saw it: AX, and BX, CX for the open call.

@@ -11,6 +11,8 @@
 #include "menu/menu_graphics.h"
 #include "menu_world.h"
 
+using namespace menu_dravix;
+
 namespace {
 
 // The driver is loaded once for the whole program, as a batch file would.

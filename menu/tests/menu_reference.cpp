@@ -9,6 +9,8 @@
 #include "menu/menu.h"
 #include "menu/menu_dravix.h"
 
+using namespace menu_dravix;
+
 namespace {
 
 std::string reference_path(const std::string& name) {

@@ -20,6 +20,8 @@
 #include "menu_reference.h"
 #include "menu_world.h"
 
+using namespace menu_dravix;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -125,9 +125,3 @@ uint16_t unpack_counted_runs(uint8_t* destination, size_t capacity, const uint8_
 // two: the worst case is a third over the raw count.
 constexpr size_t counted_runs_bound(size_t raw_count) { return raw_count + (raw_count + 2) / 3 + 1; }
 
-// Little-endian fields.
-inline uint16_t dpi_get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t dpi_get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}

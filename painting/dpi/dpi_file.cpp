@@ -7,6 +7,7 @@
 #include "dos_path.h"
 #include "dos_file.h"
 #include "dpi.h"
+#include "le_bytes.h"
 
 namespace {
 
@@ -28,25 +29,25 @@ bool read_id(PaintingFile& file, const char* id) {
 bool read_u32(PaintingFile& file, uint32_t& value) {
   uint8_t bytes[4];
   if (!read_exact(file, bytes, 4)) return false;
-  value = dpi_get32(bytes);
+  value = le_get32(bytes);
   return true;
 }
 
 BitmapHeader parse_bitmap_header(const uint8_t* b) {
   BitmapHeader h;
-  h.width = dpi_get16(b + 0);
-  h.height = dpi_get16(b + 2);
-  h.x_origin = dpi_get16(b + 4);
-  h.y_origin = dpi_get16(b + 6);
+  h.width = le_get16(b + 0);
+  h.height = le_get16(b + 2);
+  h.x_origin = le_get16(b + 4);
+  h.y_origin = le_get16(b + 6);
   h.planes = b[8];
   h.masking = b[9];
   h.compression = b[10];
   h.multibit = b[11];
-  h.transparent_colour = dpi_get16(b + 12);
+  h.transparent_colour = le_get16(b + 12);
   h.x_aspect = b[14];
   h.y_aspect = b[15];
-  h.page_width = dpi_get16(b + 16);
-  h.page_height = dpi_get16(b + 18);
+  h.page_width = le_get16(b + 16);
+  h.page_height = le_get16(b + 18);
   return h;
 }
 
@@ -252,7 +253,7 @@ DpiRowResult read_byterun1(PaintingFile& file, uint8_t* record, size_t row_bytes
 DpiRowResult read_counted(PaintingFile& file, PaintingRows& rows, uint8_t* record) {
   uint8_t count_bytes[2];
   if (!read_exact(file, count_bytes, 2)) return DPI_ROW_SHORT;
-  const uint16_t coded_count = dpi_get16(count_bytes);
+  const uint16_t coded_count = le_get16(count_bytes);
   if (!read_exact(file, rows.coded.data(), coded_count)) return DPI_ROW_SHORT;
   const uint16_t produced = unpack_counted_runs(record, rows.row_bytes, rows.coded.data(), coded_count);
   // A record that comes out short is padded, so no row keeps stale bytes.

@@ -9,6 +9,9 @@
 #include "dos_stream.h"
 #include "dpi.h"
 #include "dpxconv_dravix.h"
+#include "le_bytes.h"
+
+using namespace dpxconv_dravix;
 
 namespace {
 
@@ -59,22 +62,13 @@ int fatal(Conversion& run, int failure_class, const char* message) {
   return -1;
 }
 
-void put16(uint8_t* at, uint16_t value) {
-  at[0] = static_cast<uint8_t>(value);
-  at[1] = static_cast<uint8_t>(value >> 8);
-}
-void put32(uint8_t* at, uint32_t value) {
-  put16(at, static_cast<uint16_t>(value));
-  put16(at + 2, static_cast<uint16_t>(value >> 16));
-}
-
 bool write_bytes(Conversion& run, const void* bytes, size_t count) {
   return dos_fwrite(bytes, 1, count, run.output) == count;
 }
 
 bool write_u32_at(Conversion& run, long position, uint32_t value) {
   uint8_t bytes[4];
-  put32(bytes, value);
+  le_put32(bytes, value);
   return dos_fseek(run.output, position, DOS_SEEK_SET) == 0 && write_bytes(run, bytes, 4);
 }
 
@@ -87,19 +81,19 @@ bool write_painting_head(Conversion& run, const DravixDisplayFacts& display, int
   std::memcpy(h, "FORM", 4);
   std::memcpy(h + 8, "ZBBM", 4);
   std::memcpy(h + 12, "BMHD", 4);
-  put32(h + 16, DPI_BMHD_BYTES);
+  le_put32(h + 16, DPI_BMHD_BYTES);
   uint8_t* bmhd = h + 20;
-  put16(bmhd + 0, DUMP_WIDTH);
-  put16(bmhd + 2, DUMP_HEIGHT);
+  le_put16(bmhd + 0, DUMP_WIDTH);
+  le_put16(bmhd + 2, DUMP_HEIGHT);
   bmhd[8] = static_cast<uint8_t>(planes);
   bmhd[10] = DPI_COMPRESSION_COUNTED;
   bmhd[11] = display.packed ? 1 : 0;
   bmhd[14] = 1;
   bmhd[15] = 1;
-  put16(bmhd + 16, display.page_width);
-  put16(bmhd + 18, display.page_height);
+  le_put16(bmhd + 16, display.page_width);
+  le_put16(bmhd + 18, display.page_height);
   std::memcpy(h + 40, "CMAP", 4);
-  put32(h + 44, static_cast<uint32_t>(cmap_bytes));
+  le_put32(h + 44, static_cast<uint32_t>(cmap_bytes));
   std::memcpy(h + 48, palette.data(), cmap_bytes);
   std::memcpy(h + 48 + cmap_bytes, "BODY", 4);
   return write_bytes(run, head.data(), head.size());
@@ -250,7 +244,7 @@ int dpxconv_main(int argc, char** argv) {
       dravix_read_row(0, y, DUMP_WIDTH - 1, y, static_cast<uint16_t>(plane), row.data(),
                       static_cast<uint16_t>(row.size()));
       const uint16_t count = pack_counted_runs(row.data(), coded.data() + 2, static_cast<uint16_t>(row_bytes));
-      put16(coded.data(), count);
+      le_put16(coded.data(), count);
       if (!write_bytes(run, coded.data(), 2 + static_cast<size_t>(count)))
         return fatal(run, 2, "Error writing output file");
       body_length += count + 2u;

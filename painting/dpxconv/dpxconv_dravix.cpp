@@ -2,11 +2,12 @@
 
 #include "dravix.h"
 
+namespace dpxconv_dravix {
+
 uint16_t dravix_params[DPXCONV_PARAM_WORDS];
 
 namespace {
 
-constexpr uint16_t DISPLAY_TABLE = 0x80;
 FarPointer display_entry = FAR_NULL;
 
 void call_display(uint16_t code) {
@@ -38,7 +39,7 @@ bool dravix_open(int slot) {
   display_entry = FAR_NULL;
   const FarPointer vector = far_get_vector(DPXCONV_DRAVIX_VECTOR);
   if (vector.segment == 0) return false;
-  const FarPointer entry = far_peek_pointer(far_add(vector, static_cast<uint16_t>(DISPLAY_TABLE + 4 * slot)));
+  const FarPointer entry = far_peek_pointer(far_add(vector, static_cast<uint16_t>(DRAVIX_DISPLAY_TABLE + 4 * slot)));
   if (entry.offset == 0) return false;
   const FarPointer block = far_register(dravix_params, sizeof dravix_params);
   if (far_is_null(block)) return false;
@@ -88,3 +89,5 @@ void dravix_read_row(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t pl
                      uint16_t buffer_bytes) {
   call_row(DRAVIX_READ_ROW, x1, y1, x2, y2, plane, buffer, buffer_bytes);
 }
+
+}  // namespace dpxconv_dravix

@@ -3,25 +3,13 @@
 #pragma once
 #include <cstdint>
 
-constexpr uint8_t DPXCONV_DRAVIX_VECTOR = 0x7A;
-constexpr int DPXCONV_PARAM_WORDS = 2 + 768;
+#include "dravix_protocol.h"
 
-// Display operation codes.
-enum DravixOp : uint16_t {
-  DRAVIX_OPEN = 0,
-  DRAVIX_QUERY = 1,
-  DRAVIX_CLEAR = 2,
-  DRAVIX_OP_6 = 6,
-  DRAVIX_OP_7 = 7,
-  DRAVIX_OP_8 = 8,
-  DRAVIX_SET_DRAW_MODE = 9,
-  DRAVIX_SET_COLOUR = 10,
-  DRAVIX_SET_LINE_PATTERN = 11,
-  DRAVIX_DRAW_POINT = 12,
-  DRAVIX_READ_ROW = 20,
-  DRAVIX_WRITE_ROW = 21,
-  DRAVIX_SET_PALETTE = 22,
-};
+// Its own namespace: the menu library has a binding with the same names.
+namespace dpxconv_dravix {
+
+constexpr uint8_t DPXCONV_DRAVIX_VECTOR = DRAVIX_DEFAULT_VECTOR;
+constexpr int DPXCONV_PARAM_WORDS = 2 + 768;
 
 struct DravixDisplayFacts {
   uint16_t page_width = 0;
@@ -55,3 +43,5 @@ void dravix_read_row(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t pl
                      uint16_t buffer_bytes);
 // Forgets the attached slot (the block stays registered for the run).
 void dravix_close();
+
+}  // namespace dpxconv_dravix

@@ -222,13 +222,6 @@ void eps_printf(RastepsRun& run, const char* format, ...) {
   eps_write(run, long_line.data(), static_cast<size_t>(length));
 }
 
-bool names_equal_nocase(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b)
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
-      return false;
-  return *a == *b;
-}
-
 int match_switches(RastepsRun& run, int argc, char** argv, SwitchEntry* table, int entries) {
   int found = 0;
   for (int i = 1; i < argc; ++i) {
@@ -237,7 +230,7 @@ int match_switches(RastepsRun& run, int argc, char** argv, SwitchEntry* table, i
     int matched = -1;
     for (int s = 0; s < entries && matched < 0; ++s) {
       const bool same = table[s].case_sensitive != 0 ? std::strcmp(text, table[s].name) == 0
-                                                     : names_equal_nocase(text, table[s].name);
+                                                     : dos_equal_nocase(text, table[s].name);
       if (same) matched = s;
     }
     if (matched < 0) {
@@ -619,7 +612,7 @@ int rasteps_main(int argc, char** argv) {
       for (int i = 1; i < argc; ++i) {
         if (argv[i][0] != '-') continue;
         for (int s = 0; s < RASTEPS_SWITCH_COUNT; ++s)
-          if (switch_takes_value(s) && names_equal_nocase(argv[i] + 1, table[s].name) && i + 1 < argc)
+          if (switch_takes_value(s) && dos_equal_nocase(argv[i] + 1, table[s].name) && i + 1 < argc)
             is_value[static_cast<size_t>(i + 1)] = true;
       }
       std::vector<const char*> paintings;

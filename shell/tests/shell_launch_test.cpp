@@ -17,6 +17,10 @@
 #include "shell/shell_internal.h"
 #include "shell_world.h"
 
+using namespace shell;
+
+using namespace menu_dravix;
+
 namespace fs = std::filesystem;
 
 namespace {

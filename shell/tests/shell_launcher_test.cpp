@@ -18,6 +18,8 @@
 #include "shell/shell_internal.h"
 #include "shell_world.h"
 
+using namespace shell;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -137,7 +139,7 @@ TEST_F(Launcher, SwitchesOfEveryCommand) {
     EXPECT_STREQ(arguments, c.switches);
     for (const auto& [id, text] : c.strings) menu_set_string(static_cast<int16_t>(id), "");
   }
-  dravix_vector = 0x7B;
+  menu_dravix::dravix_vector = 0x7B;
   char arguments[SHELL_ARGUMENTS_SIZE] = "";
   build_options(1090, arguments);
   EXPECT_STREQ(arguments, " -I[7B]");

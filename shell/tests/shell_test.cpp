@@ -18,6 +18,8 @@
 #include "shell/swap.h"
 #include "shell_world.h"
 
+using namespace shell;
+
 namespace fs = std::filesystem;
 
 namespace {

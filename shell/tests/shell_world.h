@@ -30,7 +30,7 @@ struct ShellWorld : MenuWorld {
     std::strcpy(shell_menu_file, "zb_menu.dat");
     shell_skip_save = 1;
     note_start_directory();
-    dravix_vector = DRAVIX_DEFAULT_VECTOR;
+    menu_dravix::dravix_vector = DRAVIX_DEFAULT_VECTOR;
   }
   // The file-list rows hold these names, selected.
   static void select_files(const std::vector<std::string>& names) {
