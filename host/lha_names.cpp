@@ -6,6 +6,7 @@
 #include "dos_find.h"
 #include "dos_internal.h"
 #include "dos_path.h"
+#include "le_bytes.h"
 
 namespace {
 
@@ -21,7 +22,6 @@ std::vector<std::string> split_at_separators(const std::string& s) {
   return out;
 }
 
-uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 // The name as the header holds it, before the reader tidies it: the reader
 // drops "..", "." and empty components, which must refuse the archive, not
@@ -45,7 +45,7 @@ bool raw_name(const _LHAFileHeader* h, std::string& full) {
   }
   if (ext != 0) {
     if (ext + 2 > len) return false;
-    size_t size = get16(r + ext);
+    size_t size = le_get16(r + ext);
     size_t at = ext + 2;
     while (size != 0) {
       // Each extension: type, data, the next extension's size.
@@ -55,7 +55,7 @@ bool raw_name(const _LHAFileHeader* h, std::string& full) {
       if (type == 0x01) name = data;
       if (type == 0x02) dir = data;
       size_t next = at + size - 2;
-      size = get16(r + next);
+      size = le_get16(r + next);
       at = next + 2;
     }
   }

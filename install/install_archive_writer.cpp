@@ -1,18 +1,21 @@
 #include "install_archive_writer.h"
 
 #include "host/dos.h"
+#include "host/le_bytes.h"
 #include "host/lha.h"
 
 namespace {
 
 void put16(std::string& o, unsigned v) {
-  o += static_cast<char>(v & 0xFF);
-  o += static_cast<char>((v >> 8) & 0xFF);
+  uint8_t bytes[2];
+  le_put16(bytes, static_cast<uint16_t>(v));
+  o.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
 void put32(std::string& o, uint32_t v) {
-  put16(o, v & 0xFFFF);
-  put16(o, v >> 16);
+  uint8_t bytes[4];
+  le_put32(bytes, v);
+  o.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
 bool valid_member(const std::string& member) {

@@ -104,11 +104,6 @@ void init_the_config() {
   the_config.setDefaults();
 }
 
-void upcase_string(std::string& text) {
-  for (char& ch : text)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-}
-
 size_t value_length(std::string_view text) {
   size_t n = 0;
   while (n < text.size() && text[n] != ' ' && text[n] != ';' && text[n] != '\n' && text[n] != '\0') ++n;
@@ -140,7 +135,7 @@ void ConfigFile::setDefaults() {
 
   // C:\ZB\UTILS\INSTALL.EXE gives C:\ZB; only a whole UTILS directory counts
   std::string program = dos_program_path();
-  upcase_string(program);
+  program = dos_upper(program);
   std::string base = "C:\\ZB";
   size_t last = program.find_last_of('\\');
   if (last != std::string::npos) {

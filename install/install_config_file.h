@@ -58,7 +58,6 @@ extern ConfigFile& the_config;
 // Start-up entry (after dos_startup): the defaults.
 void init_the_config();
 
-void upcase_string(std::string& text);
 // Characters before the first blank, ';', newline or the end.
 size_t value_length(std::string_view text);
 // Hexadecimal digits 0-9 and A-F by position from the end; any other

@@ -138,7 +138,7 @@ int DriverCatalogue::load(const char* const* masks, const std::string& dir) {
     for (bool more = dos_find_first(directory + *m, ORDINARY_FILES, found); more && names_.size() < rows;
          more = dos_find_next(found)) {
       std::string name = found.name;
-      upcase_string(name);  // as DOS gives it, whatever the disk stores
+      name = dos_upper(name);  // as DOS gives it, whatever the disk stores
       descriptions_.push_back(readDescription(name));
       names_.push_back(name);
     }

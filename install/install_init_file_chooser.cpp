@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/dos_find.h"
+#include "host/dos_path.h"
 #include "install_config_file.h"
 #include "install_directory_dialog.h"
 #include "install_texts.h"
@@ -63,13 +64,12 @@ bool InitFileChooser::isCandidateFile(const std::string& name) {
   const size_t dot = name.find('.');
   if (dot == std::string::npos) return false;
   std::string extension = name.substr(dot);
-  upcase_string(extension);  // names come as stored: ".dat" is ".DAT"
+  extension = dos_upper(extension);  // names come as stored: ".dat" is ".DAT"
   return std::strstr(product_extensions, extension.c_str()) == nullptr;
 }
 
 bool InitFileChooser::isInitCompanion(const std::string& name) {
-  std::string upper = name;
-  upcase_string(upper);
+  std::string upper = dos_upper(name);
   return upper.find("I.") != std::string::npos || upper.find("P.") != std::string::npos;
 }
 
@@ -94,7 +94,7 @@ bool InitFileChooser::askDirectory() {
   if (dialog.cancelled) return false;
   std::string entered = text_or_empty(dialog.field.text);
   if (entered.empty() || entered.size() > DIRECTORY_MAX) return false;
-  upcase_string(entered);
+  entered = dos_upper(entered);
   directory = entered;
   return true;
 }
@@ -112,7 +112,7 @@ bool InitFileChooser::listFiles() {
   for (bool more = dos_find_first(filePattern(), ORDINARY_FILES, found); more && names_.size() < candidates + 1;
        more = dos_find_next(found)) {
     std::string name = found.name;
-    upcase_string(name);
+    name = dos_upper(name);
     if (isCandidateFile(name)) names_.push_back(name);
   }
   for (const std::string& n : names_) shown_.push_back(n.c_str());

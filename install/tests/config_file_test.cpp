@@ -264,7 +264,5 @@ TEST(ConfigText, DriverNamesAndHelpers) {
   struct Length { const char* text; size_t n; } lengths[] = {
       {"DPOMSM", 6}, {"DPOMSM ; x", 6}, {"A;B", 1}, {"AB\n", 2}, {"", 0}, {" X", 0}, {"A\tB", 3}};
   for (const Length& l : lengths) EXPECT_EQ(value_length(l.text), l.n) << l.text;
-  std::string text = "c:\\zb\\Utils-1";
-  upcase_string(text);
-  EXPECT_EQ(text, "C:\\ZB\\UTILS-1");
+  EXPECT_EQ(dos_upper("c:\\zb\\Utils-1"), "C:\\ZB\\UTILS-1");
 }
