@@ -8,7 +8,8 @@ cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 # The programs only (those of the README's table and the demos), not the
 # tests: the ones of this checkout's subsystems.
 programs=(zb_menu zb command menuptch dxfxlat rasteps rdj500 rpjxl rpjet rquad rbenctp rseiko rjdl
-          paldump dpxconv facedesk fntbuild shadform croppane consdemo dravdemo)
+          paldump dpxconv facedesk fntbuild shadform croppane consdemo dravdemo
+          install_program lha make_archives install_dist install_addon)
 known=$(cmake --build "$dir" --target help | sed -n 's/^\.\.\. \([A-Za-z0-9_]*\).*/\1/p')
 targets=()
 for p in "${programs[@]}"; do
