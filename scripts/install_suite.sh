@@ -31,9 +31,10 @@ chmod -R u+w "$suite/B"
 archiver="$build/install/make_archives"
 [[ -x "$archiver" ]] || archiver=
 ZB_ARCHIVER="$archiver" sh "$root/install/tools/make_dist.sh" "$suite/B"
-# The 2D macros part as jlha packed it (-lh7-, header level 2), so that the
-# installation unpacks a compressed archive too.
-cp "$root/host/tests/lha/JL7H2.LZH" "$suite/B/2DMAC.LZH"
+# The part archives as jlha packed them (-lh5- and -lh7-, header levels 1
+# and 2; install/tools/jlha), so that the installation unpacks compressed
+# archives made by another archiver.
+cp "$root"/install/tools/jlha/*.LZH "$suite/B/"
 chmod -R a-w "$suite/B"
 [[ ${ZB_SUITE_LAYOUT_ONLY:-} == 1 ]] && exit 0
 

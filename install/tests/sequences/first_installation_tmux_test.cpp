@@ -13,6 +13,7 @@
 #include <vector>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "../../host/tests/tmux_session.h"
 
@@ -133,16 +134,20 @@ TEST_F(FirstInstallInTmux, FromTheDiskToTheInstalledMenu) {
   send("1");
   ASSERT_TRUE(wait_for("Press ENTER to return to the menu.")) << screen();
   EXPECT_NE(screen().find("5130  Sample Serif"), std::string::npos) << screen();
-  // the jlha-packed 2D macros as lhasa extracts them
-  const std::string ref = root + "/ref";
-  fs::create_directories(ref);
-  ASSERT_EQ(std::system(("lhasa xq2fw=" + ref + " " + root + "/suite/B/2DMAC.LZH").c_str()), 0);
+  // the jlha-packed programs and macros of 2D and 3D as lhasa extracts them
   int members = 0;
-  for (const auto& e : fs::directory_iterator(ref)) {
-    std::string name = e.path().filename().string();
-    for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    EXPECT_EQ(read_file(zb + "/2D/" + name), read_file(e.path().string())) << name;
-    ++members;
+  for (const auto& [archive, dir] : {std::pair<std::string, std::string>{"2D", "2D"},
+                                     {"2DMAC", "2D"}, {"3D", "3D"}, {"3DMAC", "3D"}}) {
+    const std::string ref = root + "/ref/" + archive;
+    fs::create_directories(ref);
+    ASSERT_EQ(std::system(("lhasa xq2fw=" + ref + " " + root + "/suite/B/" + archive + ".LZH").c_str()), 0);
+    for (const auto& e : fs::directory_iterator(ref)) {
+      if (!e.is_regular_file()) continue;
+      std::string name = e.path().filename().string();
+      for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      EXPECT_EQ(read_file(zb + "/" + dir + "/" + name), read_file(e.path().string())) << archive << ": " << name;
+      ++members;
+    }
   }
   EXPECT_GT(members, 0);
   // only the configured drivers' programs came from the DRIVERS archive
