@@ -94,9 +94,12 @@ PartSelectDialog::PartSelectDialog()
     groups[g].setOnChar(CHECK_MARK);
     groups[g].setOffChar(BLANK);
     groups[g].setFieldWidth(GROUPS[g].frame_width - 2);
+    // The first box is the group's current one. Chosen without setCurrent,
+    // which draws: the dialog is not open yet, and what it drew would be
+    // saved as the screen under it and put back when it closes.
     for (int b = 0; b < PART_BOX_COUNT; ++b)
       if (BOXES[b].group == g) {
-        groups[g].setCurrent(boxes[b]);
+        groups[g].children.seek(groups[g].children.indexOf(boxes[b]));
         break;
       }
     add(groups[g], GROUPS[g].group_column, GROUPS[g].group_row);

@@ -3,7 +3,8 @@
 #   scripts/install_suite.sh BUILD_DIR [zb_menu arguments]
 # The tree goes to $ZB_SUITE, or to BUILD_DIR/suite-install: C/ is drive C:
 # (a CONFIG.SYS and AUTOEXEC.BAT, no \ZB until INSTALL makes it), B/ the
-# distribution disk, write-protected, A/ a blank diskette with the sample
+# distribution disk as make_dist.sh writes it (typeface files included),
+# write-protected, A/ a blank diskette with the sample
 # add-on package. INSTALL runs as
 # B:\INSTALL.EXE through the command processor; after a completed
 # installation (INSTALL.CFG and ZB.CFG written) the start loop runs in the
@@ -30,17 +31,10 @@ chmod -R u+w "$suite/B"
 archiver="$build/install/make_archives"
 [[ -x "$archiver" ]] || archiver=
 ZB_ARCHIVER="$archiver" sh "$root/install/tools/make_dist.sh" "$suite/B"
-# The typeface library's base files at the disk's root (an empty index, the
-# other four as small stand-ins) and one ready-built typeface file, which
-# FACEDESK's "/I B:" puts into C:\ZB\2D\TYPE.
-: > "$suite/B/IF.FNT"
-for f in HQ3.FNT IF.SS HQ3UPDT.TYQ PLUGIN.TYQ; do
-  printf 'Stand-in for the typeface library base file %s.\r\n' "$f" > "$suite/B/$f"
-done
-cp "$root/install/tools/typeface/5130.TYP" "$suite/B/5130.TYP"
-# The 2D macros part as jlha packed it (-lh7-, header level 2), so that the
-# installation unpacks a compressed archive too.
-cp "$root/host/tests/lha/JL7H2.LZH" "$suite/B/2DMAC.LZH"
+# The part archives as jlha packed them (-lh5- and -lh7-, header levels 1
+# and 2; install/tools/jlha), so that the installation unpacks compressed
+# archives made by another archiver.
+cp "$root"/install/tools/jlha/*.LZH "$suite/B/"
 chmod -R a-w "$suite/B"
 [[ ${ZB_SUITE_LAYOUT_ONLY:-} == 1 ]] && exit 0
 

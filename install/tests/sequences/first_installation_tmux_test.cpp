@@ -13,6 +13,7 @@
 #include <vector>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "../../host/tests/tmux_session.h"
 
@@ -47,8 +48,9 @@ struct FirstInstallInTmux : ::testing::Test, tmux_driver::TmuxSession {
     tear_down_server(root);
   }
   // The first installation's steps with their keys, up to ZB_MENU on the
-  // installed tree.
-  void walk_to_the_menu() {
+  // installed tree. With `init_file`, the menu shell's graphics driver is
+  // the one that reads an init file, taken from C:\INIT.
+  void walk_to_the_menu(const std::string& init_file = "") {
     const std::string zb = root + "/suite/C/ZB";
     // 1. language, the installation notes, the base directory
     ASSERT_TRUE(wait_for("Language / Sprache")) << screen();
@@ -68,6 +70,21 @@ struct FirstInstallInTmux : ::testing::Test, tmux_driver::TmuxSession {
     ASSERT_TRUE(wait_for("Screen, plotter and pointer")) << screen();
     send("Enter");
     ASSERT_TRUE(wait_for("Graphics drivers")) << screen();
+    if (!init_file.empty()) {
+      send("Tab", 3);
+      send("Space");
+      ASSERT_TRUE(wait_for("Arrow keys choose a driver")) << screen();
+      send("Down", 4);
+      send("Enter");
+      ASSERT_TRUE(wait_for("Directory of the init files")) << screen();
+      send("'C:\\INIT'");  // quoted: send-keys goes through the shell
+      send("Enter", 2);
+      ASSERT_TRUE(wait_for(init_file)) << screen();
+      send("Down");
+      send("Enter");
+      ASSERT_TRUE(wait_for("Graphics:   User-defined screen from an init file")) << screen();
+      send("Enter");  // from the field to Continue
+    }
     send("Enter");
     // 4. the configuration notes, then C:\CONFIG.SYS left unchanged
     ASSERT_TRUE(wait_for("Configuration notes")) << screen();
@@ -133,16 +150,20 @@ TEST_F(FirstInstallInTmux, FromTheDiskToTheInstalledMenu) {
   send("1");
   ASSERT_TRUE(wait_for("Press ENTER to return to the menu.")) << screen();
   EXPECT_NE(screen().find("5130  Sample Serif"), std::string::npos) << screen();
-  // the jlha-packed 2D macros as lhasa extracts them
-  const std::string ref = root + "/ref";
-  fs::create_directories(ref);
-  ASSERT_EQ(std::system(("lhasa xq2fw=" + ref + " " + root + "/suite/B/2DMAC.LZH").c_str()), 0);
+  // the jlha-packed programs and macros of 2D and 3D as lhasa extracts them
   int members = 0;
-  for (const auto& e : fs::directory_iterator(ref)) {
-    std::string name = e.path().filename().string();
-    for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    EXPECT_EQ(read_file(zb + "/2D/" + name), read_file(e.path().string())) << name;
-    ++members;
+  for (const auto& [archive, dir] : {std::pair<std::string, std::string>{"2D", "2D"},
+                                     {"2DMAC", "2D"}, {"3D", "3D"}, {"3DMAC", "3D"}}) {
+    const std::string ref = root + "/ref/" + archive;
+    fs::create_directories(ref);
+    ASSERT_EQ(std::system(("lhasa xq2fw=" + ref + " " + root + "/suite/B/" + archive + ".LZH").c_str()), 0);
+    for (const auto& e : fs::directory_iterator(ref)) {
+      if (!e.is_regular_file()) continue;
+      std::string name = e.path().filename().string();
+      for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      EXPECT_EQ(read_file(zb + "/" + dir + "/" + name), read_file(e.path().string())) << archive << ": " << name;
+      ++members;
+    }
   }
   EXPECT_GT(members, 0);
   // only the configured drivers' programs came from the DRIVERS archive
@@ -153,6 +174,29 @@ TEST_F(FirstInstallInTmux, FromTheDiskToTheInstalledMenu) {
           << name;
     }
   }
+}
+
+// The menu shell's driver reads an init file: the choice goes on to the
+// later programs' fields, and the init file into DRIVERS.
+TEST_F(FirstInstallInTmux, AGraphicsDriverWithAnInitFile) {
+  fs::create_directories(root + "/suite/C/INIT");
+  { std::ofstream(root + "/suite/C/INIT/SCREEN.INI", std::ios::binary) << "mode=1024x768\r\n"; }
+  const std::string command = "ZB_COUNTRY=1 ZB_SUITE=" + root + "/suite " + INSTALL_SUITE_SH + " " + BUILD_DIR +
+                              "; echo $? > " + root + "/rc; sleep 60";
+  ASSERT_EQ(new_session(command), 0);
+  const std::string zb = root + "/suite/C/ZB";
+  walk_to_the_menu("SCREEN.INI");
+  if (HasFatalFailure()) return;
+  send("q");
+  ASSERT_TRUE(wait_for_file(root + "/rc"));
+  EXPECT_EQ(read_file(zb + "/DRIVERS/SCREEN.INI"), "mode=1024x768\r\n");
+  const std::string cfg = read_file(zb + "/ZB.CFG");
+  // the menu shell, 2D, 3D and PAINT
+  const std::string entry = "graphics=DGRUS\r\ngraphicInit=SCREEN.INI\r\n";
+  size_t found = 0;
+  for (size_t at = cfg.find(entry); at != std::string::npos; at = cfg.find(entry, at + 1)) ++found;
+  EXPECT_EQ(found, 4u) << cfg;
+  EXPECT_FALSE(fs::exists(zb + "/DRIVERS/ZBDRIVER.@@@"));
 }
 
 // A first installation over the plain sample suite's tree, whose UTILS
