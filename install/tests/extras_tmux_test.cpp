@@ -10,19 +10,14 @@
 #include <sstream>
 #include <string>
 
-#include "../../host/tests/tmux_session.h"
+#include "install_tmux.h"
 #include "parts/lha_tree_compare.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using install_tmux::read_file;
 
 // The screen without its status line (the last row).
 std::string without_status(const std::string& screen) {
@@ -31,32 +26,10 @@ std::string without_status(const std::string& screen) {
   return last == std::string::npos ? screen : screen.substr(0, last);
 }
 
-struct ExtrasInTmux : ::testing::Test, tmux_driver::TmuxSession {
-  std::string root;
-
+struct ExtrasInTmux : install_tmux::InstallTmuxTest {
   void SetUp() override {
-    if (!tmux_driver::have_tmux()) GTEST_SKIP() << "tmux is not installed";
     if (!tmux_driver::output_of("command -v lhasa").size()) GTEST_SKIP() << "lhasa is not installed";
-    char pattern[] = "/tmp/extras_tmux_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
-    set_up_server("extras", root);
-    wait_ms = 10000;
-  }
-  void TearDown() override {
-    if (!root.empty()) {
-      std::error_code ec;
-      for (auto& e : fs::recursive_directory_iterator(root, ec))
-        fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    }
-    tear_down_server(root);
-  }
-  bool gone(const std::string& text) const {
-    for (int waited = 0; waited < wait_ms; waited += 50) {
-      if (screen().find(text) == std::string::npos) return true;
-      tmux_driver::pause_ms(50);
-    }
-    return false;
+    make_root("extras_tmux", 10000);
   }
   // The screen once it has stopped changing for a moment.
   std::string settled() const {
@@ -191,32 +164,8 @@ TEST_F(ExtrasInTmux, OnTheInstalledTree) {
   const std::string command =
       "ZB_COUNTRY=1 ZB_SUITE=" + suite + " " + script + " " + BUILD_DIR + "; echo $? > " + root + "/rc; sleep 60";
   ASSERT_EQ(new_session(command), 0);
-  ASSERT_TRUE(wait_for("Language / Sprache")) << screen();
-  send("Enter");
-  ASSERT_TRUE(wait_for("Installation notes")) << screen();
-  send("Escape");
-  ASSERT_TRUE(wait_for("Install ZEMBRIK MAKO into this directory:")) << screen();
-  send("Enter", 2);
-  ASSERT_TRUE(wait_for("Choose the parts to install")) << screen();
-  send("Enter");
-  ASSERT_TRUE(wait_for("Use the US sample data?")) << screen();
-  send("Enter");
-  ASSERT_TRUE(wait_for("Screen, plotter and pointer")) << screen();
-  send("Enter");
-  ASSERT_TRUE(wait_for("Graphics drivers")) << screen();
-  send("Enter");
-  ASSERT_TRUE(wait_for("Configuration notes")) << screen();
-  send("Escape");
-  ASSERT_TRUE(wait_for("Leave the editor")) << screen();
-  send("Escape");
-  send("BTab");
-  send("Enter");
-  ASSERT_TRUE(wait_for("Install the typeface library?")) << screen();
-  send("+");
-  send("Enter");
-  ASSERT_TRUE(wait_for("Insert the base diskette and press ENTER.")) << screen();
-  send("Enter");
-  ASSERT_TRUE(wait_for("Main menu")) << screen();
+  walk_first_installation("Use the US sample data?");
+  if (HasFatalFailure()) return;
   const std::string zb = suite + "/C/ZB";
   ASSERT_TRUE(fs::exists(zb + "/UTILS/EMMINFO.BAT"));
   ASSERT_TRUE(fs::exists(zb + "/2D/TYPE/5130.TYP"));

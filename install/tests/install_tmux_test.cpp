@@ -9,50 +9,21 @@
 #include <sstream>
 #include <string>
 
-#include "../../host/tests/tmux_session.h"
+#include "install_tmux.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using install_tmux::read_file;
 
-struct InstallInTmux : ::testing::Test, tmux_driver::TmuxSession {
-  std::string root;
-
-  void SetUp() override {
-    if (!tmux_driver::have_tmux()) GTEST_SKIP() << "tmux is not installed";
-    char pattern[] = "/tmp/install_tmux_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
-    set_up_server("install", root);
-    wait_ms = 10000;
-  }
-  void TearDown() override {
-    if (!root.empty()) {
-      std::error_code ec;
-      for (auto& e : fs::recursive_directory_iterator(root, ec))
-        fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    }
-    tear_down_server(root);
-  }
+struct InstallInTmux : install_tmux::InstallTmuxTest {
+  void SetUp() override { make_root("install_tmux", 10000); }
   // The sample suite as the README starts it, in a tree of our own.
   void start_suite() {
     const std::string command = "ZB_SUITE=" + root + "/suite " + SUITE_SH + " " + BUILD_DIR + "; echo $? > " + root +
                                 "/rc; sleep 60";
     ASSERT_EQ(new_session(command), 0);
-  }
-  bool gone(const std::string& text) const {
-    for (int waited = 0; waited < wait_ms; waited += 50) {
-      if (screen().find(text) == std::string::npos) return true;
-      tmux_driver::pause_ms(50);
-    }
-    return false;
   }
 };
 

@@ -15,99 +15,22 @@
 #include <string>
 #include <utility>
 
-#include "../../host/tests/tmux_session.h"
+#include "../install_tmux.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using install_tmux::read_file;
 
-struct FirstInstallInTmux : ::testing::Test, tmux_driver::TmuxSession {
-  std::string root;
-
-  void SetUp() override {
-    if (!tmux_driver::have_tmux()) GTEST_SKIP() << "tmux is not installed";
-    char pattern[] = "/tmp/first_install_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
-    set_up_server("firstinst", root);
-    wait_ms = 15000;
-  }
-  void TearDown() override {
-    if (!root.empty()) {
-      std::error_code ec;
-      for (auto& e : fs::recursive_directory_iterator(root, ec))
-        fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    }
-    tear_down_server(root);
-  }
-  // The first installation's steps with their keys, up to ZB_MENU on the
-  // installed tree. With `init_file`, the menu shell's graphics driver is
-  // the one that reads an init file, taken from C:\INIT.
+struct FirstInstallInTmux : install_tmux::InstallTmuxTest {
+  void SetUp() override { make_root("first_install", 15000); }
+  // The first installation on a tree whose C: has no \ZB yet, up to ZB_MENU
+  // on the installed tree.
   void walk_to_the_menu(const std::string& init_file = "") {
-    const std::string zb = root + "/suite/C/ZB";
-    // 1. language, the installation notes, the base directory
     ASSERT_TRUE(wait_for("Language / Sprache")) << screen();
-    EXPECT_FALSE(fs::exists(zb));
-    send("Enter");
-    ASSERT_TRUE(wait_for("Installation notes")) << screen();
-    send("Escape");
-    ASSERT_TRUE(wait_for("Install ZEMBRIK MAKO into this directory:")) << screen();
-    send("Enter", 2);
-    // 2. every part preselected; the US data question
-    ASSERT_TRUE(wait_for("Choose the parts to install")) << screen();
-    EXPECT_NE(screen().find("[√] Sample paintings"), std::string::npos) << screen();
-    send("Enter");
-    ASSERT_TRUE(wait_for("Use the US sample data?")) << screen();
-    send("Enter");
-    // 3. pointer and graphics as they are
-    ASSERT_TRUE(wait_for("Screen, plotter and pointer")) << screen();
-    send("Enter");
-    ASSERT_TRUE(wait_for("Graphics drivers")) << screen();
-    if (!init_file.empty()) {
-      send("Tab", 3);
-      send("Space");
-      ASSERT_TRUE(wait_for("Arrow keys choose a driver")) << screen();
-      send("Down", 4);
-      send("Enter");
-      ASSERT_TRUE(wait_for("Directory of the init files")) << screen();
-      send("'C:\\INIT'");  // quoted: send-keys goes through the shell
-      send("Enter", 2);
-      ASSERT_TRUE(wait_for(init_file)) << screen();
-      send("Down");
-      send("Enter");
-      ASSERT_TRUE(wait_for("Graphics:   User-defined screen from an init file")) << screen();
-      send("Enter");  // from the field to Continue
-    }
-    send("Enter");
-    // 4. the configuration notes, then C:\CONFIG.SYS left unchanged
-    ASSERT_TRUE(wait_for("Configuration notes")) << screen();
-    send("Escape");
-    ASSERT_TRUE(wait_for("C:\\CONFIG.SYS")) << screen();
-    ASSERT_TRUE(wait_for("Leave the editor")) << screen();
-    send("Escape");
-    send("BTab");
-    send("Enter");
-    // 5. FACEDESK's typeface library question, then the installed menu
-    ASSERT_TRUE(wait_for("Install the typeface library?")) << screen();
-    send("+");
-    send("Enter");
-    ASSERT_TRUE(wait_for("Insert the base diskette and press ENTER.")) << screen();
-    send("Enter");
-    ASSERT_TRUE(wait_for("Main menu")) << screen();
-  }
-  bool gone(const std::string& text) const {
-    for (int waited = 0; waited < wait_ms; waited += 50) {
-      if (screen().find(text) == std::string::npos) return true;
-      tmux_driver::pause_ms(50);
-    }
-    return false;
+    EXPECT_FALSE(fs::exists(root + "/suite/C/ZB"));
+    walk_first_installation("Use the US sample data?", init_file);
   }
   std::string history() const {
     return tmux_driver::output_of("tmux -L " + socket + " capture-pane -p -S - -t t 2>/dev/null");
@@ -223,32 +146,8 @@ TEST_F(FirstInstallInTmux, OverTheSampleSuiteLeavesTheLinkedProgramsAlone) {
   const std::string command = "ZB_COUNTRY=1 ZB_SUITE=" + suite + " " + INSTALL_SUITE_SH + " " + build + "; echo $? > " +
                               root + "/rc; sleep 60";
   ASSERT_EQ(new_session(command), 0);
-  ASSERT_TRUE(wait_for("Language / Sprache")) << screen();
-  send("Enter");
-  ASSERT_TRUE(wait_for("Installation notes")) << screen();
-  send("Escape");
-  ASSERT_TRUE(wait_for("Install ZEMBRIK MAKO into this directory:")) << screen();
-  send("Enter", 2);
-  ASSERT_TRUE(wait_for("Choose the parts to install")) << screen();
-  send("Enter");
-  ASSERT_TRUE(wait_for("Keep your own data of the earlier installation?")) << screen();
-  send("Enter");
-  ASSERT_TRUE(wait_for("Screen, plotter and pointer")) << screen();
-  send("Enter");
-  ASSERT_TRUE(wait_for("Graphics drivers")) << screen();
-  send("Enter");
-  ASSERT_TRUE(wait_for("Configuration notes")) << screen();
-  send("Escape");
-  ASSERT_TRUE(wait_for("Leave the editor")) << screen();
-  send("Escape");
-  send("BTab");
-  send("Enter");
-  ASSERT_TRUE(wait_for("Install the typeface library?")) << screen();
-  send("+");
-  send("Enter");
-  ASSERT_TRUE(wait_for("Insert the base diskette and press ENTER.")) << screen();
-  send("Enter");
-  ASSERT_TRUE(wait_for("Main menu")) << screen();
+  walk_first_installation("Keep your own data of the earlier installation?");
+  if (HasFatalFailure()) return;
   send("q");
   ASSERT_TRUE(wait_for_file(root + "/rc"));
 
