@@ -183,6 +183,7 @@ int device_handle(DosDevice device, int access) {
 int open_host(const DosResolved& r, int flags, mode_t mode, int access) {
   int fd = ::open(r.host.c_str(), flags | O_CLOEXEC, mode);
   if (fd < 0) return fail_errno(errno, r.drive, access != DOS_O_READ);
+  if (flags & O_CREAT) dos_note_entry_change(r.host);
   HandleEntry e;
   e.fd = fd;
   e.owns_fd = true;
@@ -452,6 +453,7 @@ bool dos_delete(const std::string& dos_path) {
   if (r.is_dir || host_read_only(r.host)) return dos_fail(DOSERR_ACCESS_DENIED);
   if (!dos_check_writable(r)) return false;
   if (::unlink(r.host.c_str()) != 0) return fail_host(errno, r.drive, true);
+  dos_note_entry_change(r.host);
   return true;
 }
 
@@ -471,6 +473,8 @@ bool dos_rename(const std::string& from, const std::string& to) {
   }
   if (!dos_check_writable(a)) return false;
   if (::rename(a.host.c_str(), b.host.c_str()) != 0) return fail_host(errno, a.drive, true);
+  dos_note_entry_change(a.host);
+  dos_note_entry_change(b.host);
   return true;
 }
 
@@ -490,6 +494,8 @@ bool dos_replace_file(const std::string& from, const std::string& to) {
   }
   if (!dos_check_writable(a)) return false;
   if (::rename(a.host.c_str(), b.host.c_str()) != 0) return fail_host(errno, a.drive, true);
+  dos_note_entry_change(a.host);
+  dos_note_entry_change(b.host);
   return true;
 }
 
@@ -545,6 +551,7 @@ bool dos_mkdir(const std::string& dos_path) {
   if (full && static_cast<int>(full->size()) - 3 >= DOS_MAX_DIR) return dos_fail(DOSERR_PATH_NOT_FOUND);
   if (!dos_check_writable(r)) return false;
   if (::mkdir(r.host.c_str(), 0777) != 0) return fail_host(errno, r.drive, true);
+  dos_note_entry_change(r.host);
   return true;
 }
 
@@ -561,6 +568,7 @@ bool dos_rmdir(const std::string& dos_path) {
   }
   if (!dos_check_writable(r)) return false;
   if (::rmdir(r.host.c_str()) != 0) return fail_host(errno, r.drive, true);
+  dos_note_entry_change(r.host);
   return true;
 }
 
@@ -692,11 +700,18 @@ bool close_companion_handle(int slot) {
 }
 
 void forget_companion(int slot, bool remove_file) {
-  SignalsHeld held;
-  if (remove_file) ::unlink(companions[slot].host);
-  companions[slot].live = 0;
-  companions[slot].handle = -1;
-  companion_names[slot].clear();
+  std::string removed;
+  {
+    SignalsHeld held;
+    if (remove_file) {
+      ::unlink(companions[slot].host);
+      removed = companions[slot].host;
+    }
+    companions[slot].live = 0;
+    companions[slot].handle = -1;
+    companion_names[slot].clear();
+  }
+  if (!removed.empty()) dos_note_entry_change(removed);
 }
 
 // The DOS directory part of a path, with its separator ("C:\X\", "C:", "").
@@ -753,6 +768,7 @@ int dos_create_companion(const std::string& final_path, std::string& companion_p
       if (errno == EEXIST) continue;
       return fail_errno(errno, target.drive, true);
     }
+    dos_note_entry_change(host);
     HandleEntry e;
     e.fd = fd;
     e.owns_fd = true;
@@ -811,19 +827,23 @@ bool dos_put_in_place(const std::string& companion_path, const std::string& fina
     if (b.exists && (b.is_dir || host_read_only(b.host))) return fail(DOSERR_ACCESS_DENIED);
     backup_host = b.host;
   }
-  SignalsHeld held;
-  if (keep_backup && ::rename(target.host.c_str(), backup_host.c_str()) != 0) {
-    int err = errno;
-    forget_companion(slot, true);
-    return fail_host(err, target.drive, true);
+  {
+    SignalsHeld held;
+    if (keep_backup && ::rename(target.host.c_str(), backup_host.c_str()) != 0) {
+      int err = errno;
+      forget_companion(slot, true);
+      return fail_host(err, target.drive, true);
+    }
+    if (::rename(companion_host.c_str(), target.host.c_str()) != 0) {
+      int err = errno;
+      if (keep_backup) ::rename(backup_host.c_str(), target.host.c_str());
+      forget_companion(slot, true);
+      return fail_host(err, target.drive, true);
+    }
+    forget_companion(slot, false);
   }
-  if (::rename(companion_host.c_str(), target.host.c_str()) != 0) {
-    int err = errno;
-    if (keep_backup) ::rename(backup_host.c_str(), target.host.c_str());
-    forget_companion(slot, true);
-    return fail_host(err, target.drive, true);
-  }
-  forget_companion(slot, false);
+  for (const std::string* changed : {&companion_host, &target.host, &backup_host})
+    if (!changed->empty()) dos_note_entry_change(*changed);
   return true;
 }
 
@@ -867,6 +887,7 @@ int dos_host_companion_open(const std::string& host_dir, int drive, std::string&
       slot = -1;
       return fail_errno(err, drive, true);
     }
+    dos_note_entry_change(host);
     HandleEntry e;
     e.fd = fd;
     e.owns_fd = true;
@@ -897,13 +918,18 @@ bool dos_host_companion_done(int slot, const std::string& final_host) {
     forget_companion(slot, true);
     return false;
   }
-  SignalsHeld held;
-  if (::rename(companions[slot].host, final_host.c_str()) != 0) {
-    int err = errno;
-    forget_companion(slot, true);
-    return fail_host(err, -1, true);
+  const std::string companion_host = companions[slot].host;
+  {
+    SignalsHeld held;
+    if (::rename(companions[slot].host, final_host.c_str()) != 0) {
+      int err = errno;
+      forget_companion(slot, true);
+      return fail_host(err, -1, true);
+    }
+    forget_companion(slot, false);
   }
-  forget_companion(slot, false);
+  dos_note_entry_change(companion_host);
+  dos_note_entry_change(final_host);
   return true;
 }
 

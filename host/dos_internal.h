@@ -50,7 +50,15 @@ bool dos_resolve(const std::string& dos_path, bool for_create, DosResolved& out)
 bool dos_resolve_components(int drive, const std::vector<std::string>& comps, size_t count,
                             std::string& host_dir);
 // Finds an entry of `host_dir` matching `name` without case (8.3 names only).
+// A missing name costs a scan of the directory only when the directory
+// changed since the last one (see the name index in dos_path.cpp).
 bool dos_match_entry(const std::string& host_dir, const std::string& name, std::string& stored);
+// After this process made, removed or renamed the entry at `host_path`:
+// the name index of its directory is brought up to date instead of read
+// again. (Not calling it costs one scan, never a wrong answer.)
+void dos_note_entry_change(const std::string& host_path);
+// Drops every name index (tests).
+void dos_forget_name_indexes();
 // A symbolic link at `host` (on `drive`) whose target, or what it would
 // create, lies outside the drive's host directory.
 bool dos_link_leaves_drive(const std::string& host, int drive);

@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <unordered_map>
+#include <vector>
 
 #include "dos_internal.h"
 
@@ -370,26 +373,159 @@ bool dos_parse_path(const std::string& dos_path, DosParsedPath& out, bool last_m
   return true;
 }
 
-bool dos_match_entry(const std::string& host_dir, const std::string& name, std::string& stored) {
-  struct stat st;
-  std::string exact = host_dir + "/" + name;
-  if (::stat(exact.c_str(), &st) == 0) {
-    stored = name;
-    return true;
+namespace {
+
+// Name index of the directories names were last looked up in by another
+// spelling than the stored one, so that a missing name (a file about to be
+// made) costs two stat calls instead of a directory scan. An index holds
+// the directory's 8.3 entries by upper-case name and answers only while
+// the directory's device, inode, mtime and ctime are those it was built
+// (or last patched) at: a change from outside shows in them and makes the
+// next look-up scan again. Our own creates, renames and deletes patch the
+// index through dos_note_entry_change. A patch takes the directory's new
+// stamp, which would also take in an outside change made in the same
+// moment; a patched index is therefore scanned again once it is a second
+// old. dos_forget_name_indexes drops them all.
+struct NameIndex {
+  std::string host_dir;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  timespec mtime{}, ctime{};
+  std::chrono::steady_clock::time_point scanned_at;
+  bool patched = false;
+  long used_at = 0;
+  // Entries by upper-case name, each list in sorted order.
+  std::unordered_map<std::string, std::vector<std::string>> names;
+};
+
+constexpr int NAME_INDEXES = 8;
+constexpr auto PATCHED_INDEX_LIFE = std::chrono::seconds(1);
+NameIndex name_indexes[NAME_INDEXES];
+long name_index_clock = 0;
+
+bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool stamp_matches(const NameIndex& ix, const struct stat& st) {
+  return ix.dev == st.st_dev && ix.ino == st.st_ino && same_time(ix.mtime, st.st_mtim) &&
+         same_time(ix.ctime, st.st_ctim);
+}
+
+void take_stamp(NameIndex& ix, const struct stat& st) {
+  ix.dev = st.st_dev;
+  ix.ino = st.st_ino;
+  ix.mtime = st.st_mtim;
+  ix.ctime = st.st_ctim;
+}
+
+NameIndex* find_index(const std::string& host_dir) {
+  for (NameIndex& ix : name_indexes)
+    if (!ix.host_dir.empty() && ix.host_dir == host_dir) return &ix;
+  return nullptr;
+}
+
+void add_name(NameIndex& ix, const std::string& entry) {
+  std::vector<std::string>& list = ix.names[dos_upper(entry)];
+  auto at = std::lower_bound(list.begin(), list.end(), entry);
+  if (at == list.end() || *at != entry) list.insert(at, entry);
+}
+
+void remove_name(NameIndex& ix, const std::string& entry) {
+  auto it = ix.names.find(dos_upper(entry));
+  if (it == ix.names.end()) return;
+  std::vector<std::string>& list = it->second;
+  list.erase(std::remove(list.begin(), list.end(), entry), list.end());
+  if (list.empty()) ix.names.erase(it);
+}
+
+// The directory read into an index (the least recently used one), or null
+// when it cannot be read.
+NameIndex* scan_into_index(const std::string& host_dir, NameIndex* ix) {
+  if (ix == nullptr) {
+    ix = &name_indexes[0];
+    for (NameIndex& other : name_indexes)
+      if (other.used_at < ix->used_at) ix = &other;
   }
+  ix->host_dir.clear();
+  ix->names.clear();
   DIR* dir = ::opendir(host_dir.c_str());
-  if (dir == nullptr) return false;
-  std::string wanted = dos_upper(name);
-  bool found = false;
+  if (dir == nullptr) return nullptr;
+  struct stat st;
+  // The stamp before the entries: a change while they are read shows next time.
+  if (::fstat(::dirfd(dir), &st) != 0) {
+    ::closedir(dir);
+    return nullptr;
+  }
   while (dirent* e = ::readdir(dir)) {
     std::string entry = e->d_name;
-    if (entry.size() != wanted.size() || dos_upper(entry) != wanted) continue;
-    if (!valid_component(entry, false)) continue;
-    if (!found || entry < stored) stored = entry;
-    found = true;
+    if (valid_component(entry, false)) add_name(*ix, entry);
   }
   ::closedir(dir);
-  return found;
+  ix->host_dir = host_dir;
+  take_stamp(*ix, st);
+  ix->scanned_at = std::chrono::steady_clock::now();
+  ix->patched = false;
+  return ix;
+}
+
+// dos_match_entry, also handing back what stat says of the entry found
+// (`found` false when the entry is a link to nothing).
+bool match_entry(const std::string& host_dir, const std::string& name, std::string& stored,
+                 struct stat& entry, bool& found) {
+  std::string exact = host_dir + "/" + name;
+  if (::stat(exact.c_str(), &entry) == 0) {
+    stored = name;
+    found = true;
+    return true;
+  }
+  struct stat st;
+  if (::stat(host_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  NameIndex* ix = find_index(host_dir);
+  if (ix == nullptr || !stamp_matches(*ix, st) ||
+      (ix->patched && std::chrono::steady_clock::now() - ix->scanned_at >= PATCHED_INDEX_LIFE))
+    ix = scan_into_index(host_dir, ix);
+  if (ix == nullptr) return false;
+  ix->used_at = ++name_index_clock;
+  auto it = ix->names.find(dos_upper(name));
+  if (it == ix->names.end()) return false;
+  stored = it->second.front();  // the first in sorted order, as a scan picks it
+  found = ::stat((host_dir + "/" + stored).c_str(), &entry) == 0;
+  return true;
+}
+
+}  // namespace
+
+bool dos_match_entry(const std::string& host_dir, const std::string& name, std::string& stored) {
+  struct stat entry;
+  bool found;
+  return match_entry(host_dir, name, stored, entry, found);
+}
+
+void dos_note_entry_change(const std::string& host_path) {
+  size_t slash = host_path.find_last_of('/');
+  if (slash == std::string::npos) return;
+  NameIndex* ix = find_index(slash == 0 ? std::string("/") : host_path.substr(0, slash));
+  if (ix == nullptr) return;
+  struct stat dir_st, st;
+  if (::stat(ix->host_dir.c_str(), &dir_st) != 0 || dir_st.st_dev != ix->dev || dir_st.st_ino != ix->ino) {
+    ix->host_dir.clear();
+    ix->names.clear();
+    return;
+  }
+  const std::string entry = host_path.substr(slash + 1);
+  if (::lstat(host_path.c_str(), &st) == 0) {
+    if (valid_component(entry, false)) add_name(*ix, entry);
+  } else {
+    remove_name(*ix, entry);
+  }
+  take_stamp(*ix, dir_st);
+  ix->patched = true;
+}
+
+void dos_forget_name_indexes() {
+  for (NameIndex& ix : name_indexes) {
+    ix.host_dir.clear();
+    ix.names.clear();
+  }
 }
 
 bool dos_resolve_components(int drive, const std::vector<std::string>& comps, size_t count,
@@ -402,9 +538,11 @@ bool dos_resolve_components(int drive, const std::vector<std::string>& comps, si
   std::string host = drives[drive].root;
   for (size_t i = 0; i < count; ++i) {
     std::string stored;
-    if (!dos_match_entry(host, comps[i], stored)) return dos_fail(DOSERR_PATH_NOT_FOUND);
+    struct stat st;
+    bool found = false;
+    if (!match_entry(host, comps[i], stored, st, found)) return dos_fail(DOSERR_PATH_NOT_FOUND);
     host += "/" + stored;
-    if (!is_dir(host)) return dos_fail(DOSERR_PATH_NOT_FOUND);
+    if (!found || !S_ISDIR(st.st_mode)) return dos_fail(DOSERR_PATH_NOT_FOUND);
   }
   host_dir = host;
   return true;
@@ -439,9 +577,10 @@ bool dos_resolve(const std::string& dos_path, bool for_create, DosResolved& out)
     return true;
   }
   std::string stored;
-  if (dos_match_entry(dir, comps.back(), stored)) {
+  bool found = false;
+  if (match_entry(dir, comps.back(), stored, st, found)) {
     out.host = dir + "/" + stored;
-    out.exists = ::stat(out.host.c_str(), &st) == 0;
+    out.exists = found;
     out.is_dir = out.exists && S_ISDIR(st.st_mode);
     if (out.exists) return true;
   }

@@ -1,6 +1,8 @@
 // DOS names over the drive map: validity, resolution, limits, hostile names.
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "dos.h"
 #include "dos_fixture.h"
@@ -266,6 +268,71 @@ TEST_F(DosPaths, CommandLineNames) {
   auto from = dos_from_host_path(host("c/work"));
   ASSERT_TRUE(from.has_value());
   EXPECT_EQ(*from, "C:\\work");
+}
+
+// Names looked up by another spelling, as directories change by our own
+// calls and from outside between them: every answer is the one a fresh
+// scan of the directory gives (a spelling with the same letters; among
+// several, the first in sorted order).
+TEST_F(DosPaths, NamesFollowChangesOfTheDirectory) {
+  ASSERT_TRUE(dos_mkdir("C:\\D"));
+  std::error_code ec;
+  struct Step {
+    const char* what;  // "create", "rename", "delete" (ours), "outside+", "outside-", "outside>", "swap"
+    const char* a;
+    const char* b;
+    std::vector<std::pair<const char*, const char*>> lookups;  // DOS name, host name in c/D or "" for none
+  };
+  const Step steps[] = {
+      {"none", "", "", {{"NEW.DAT", ""}, {"new.dat", ""}}},
+      {"create", "D\\New.Dat", "", {{"NEW.DAT", "New.Dat"}, {"nEw.dAt", "New.Dat"}}},
+      {"outside+", "other.dat", "", {{"OTHER.DAT", "other.dat"}, {"Other.Dat", "other.dat"}}},
+      // Two entries whose names differ only in case.
+      {"outside+", "OTHER.DAT", "", {{"OTHER.DAT", "OTHER.DAT"}, {"other.dat", "other.dat"}, {"Other.dat", "OTHER.DAT"}}},
+      {"outside-", "OTHER.DAT", "", {{"Other.dat", "other.dat"}, {"OTHER.DAT", "other.dat"}}},
+      {"rename", "D\\new.dat", "D\\Renamed.Dat", {{"NEW.DAT", ""}, {"RENAMED.DAT", "Renamed.Dat"}}},
+      {"outside>", "other.dat", "moved.dat", {{"OTHER.DAT", ""}, {"MOVED.DAT", "moved.dat"}}},
+      {"delete", "D\\RENAMED.DAT", "", {{"RENAMED.DAT", ""}, {"MOVED.DAT", "moved.dat"}}},
+      {"create", "D\\Late.Dat", "", {{"LATE.DAT", "Late.Dat"}}},
+      // Our own change and one from outside right after it.
+      {"outside+", "late.dat", "", {{"LaTe.DaT", "Late.Dat"}, {"late.dat", "late.dat"}}},
+      {"outside-", "Late.Dat", "", {{"LATE.DAT", "late.dat"}}},
+      // A name that is no 8.3 name is not found by its cut form.
+      {"outside+", "longfilename.dat", "", {{"LONGFILE.DAT", ""}, {"MOVED.DAT", "moved.dat"}}},
+      // Another directory put in its place, with other names.
+      {"swap", "", "", {{"MOVED.DAT", ""}, {"LATE.DAT", ""}, {"FRESH.DAT", "fresh.dat"}}},
+  };
+  const std::string dir = host("c/D");
+  for (const Step& step : steps) {
+    const std::string what = step.what;
+    if (what == "create") {
+      int h = dos_create(std::string("C:\\") + step.a);
+      ASSERT_GE(h, 0) << step.a;
+      dos_close(h);
+    } else if (what == "rename") {
+      ASSERT_TRUE(dos_rename(std::string("C:\\") + step.a, std::string("C:\\") + step.b)) << step.a;
+    } else if (what == "delete") {
+      ASSERT_TRUE(dos_delete(std::string("C:\\") + step.a)) << step.a;
+    } else if (what == "outside+") {
+      write_host(std::string("c/D/") + step.a, "x");
+    } else if (what == "outside-") {
+      ASSERT_TRUE(std::filesystem::remove(dir + "/" + step.a));
+    } else if (what == "outside>") {
+      std::filesystem::rename(dir + "/" + step.a, dir + "/" + step.b);
+    } else if (what == "swap") {
+      std::filesystem::rename(dir, host("c/D.OLD"));
+      write_host("c/D/fresh.dat", "x");
+    }
+    for (const auto& [name, stored] : step.lookups) {
+      auto found = dos_host_path(std::string("C:\\D\\") + name);
+      if (*stored == '\0') {
+        EXPECT_FALSE(found.has_value()) << what << " " << step.a << ": " << name << " found as " << found.value_or("");
+      } else {
+        ASSERT_TRUE(found.has_value()) << what << " " << step.a << ": " << name;
+        EXPECT_EQ(*found, dir + "/" + stored) << what << " " << step.a << ": " << name;
+      }
+    }
+  }
 }
 
 }  // namespace
