@@ -315,8 +315,11 @@ inline uint8_t char_class(char c) { return CHAR_CLASSES.of[static_cast<unsigned 
 // With `into_store`, a group of another code than 0 goes straight into the
 // group store (as store_group would put it) and not into `group`; the
 // reader of an entity only looks at `group` once it holds a code 0 group.
+// Returns the group's code, or -1 when the group is left to the line
+// reader (the caller tests the code it is handed rather than reading
+// group.code back just after it was stored, which would stall).
 template <bool into_store>
-bool read_usual_group() {
+int read_usual_group() {
   const char* line = input.data + input.pos;
   const char* p = line;
   // The code: blanks, an optional '+', one to five digits, the line end.
@@ -328,9 +331,9 @@ bool read_usual_group() {
   const char* digits = p;
   int code = 0;
   while ((char_class(*p) & CH_DIGIT) && p - digits < 5) code = code * 10 + (*p++ - '0');
-  if (p == digits || code > 32767 || code == 999 || p - line > TEXT_LIMIT) return false;
+  if (p == digits || code > 32767 || code == 999 || p - line > TEXT_LIMIT) return -1;
   const char* value = line_end(p);
-  if (!value) return false;
+  if (!value) return -1;
   const char* next = nullptr;
   p = value;
   if (code < 10) {  // a string
@@ -343,7 +346,7 @@ bool read_usual_group() {
       q = p;
       while (!(char_class(*q) & CH_NAME_STOP) && q - value <= TEXT_LIMIT) ++q;
     }
-    if (q - value > TEXT_LIMIT || !(next = line_end(q))) return false;
+    if (q - value > TEXT_LIMIT || !(next = line_end(q))) return -1;
     size_t n = static_cast<size_t>(q - p);
     char* to = into_store && code != 0 ? store.strings[code] : group.string;
     std::memcpy(to, p, n);
@@ -355,7 +358,7 @@ bool read_usual_group() {
     // The plain decimal of parse_plain_decimal, ended by the line end.
     bool negative = *p == '-';
     if (negative) ++p;
-    if (!(char_class(*p) & CH_DIGIT)) return false;
+    if (!(char_class(*p) & CH_DIGIT)) return -1;
     uint64_t mantissa = 0;
     const char* first = p;
     while ((char_class(*p) & CH_DIGIT) && p - first <= 18) mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
@@ -368,13 +371,13 @@ bool read_usual_group() {
       count += fraction;
     }
     if (count > 18 || mantissa >= (uint64_t{1} << 53) || p - value > TEXT_LIMIT || !(next = line_end(p)))
-      return false;
+      return -1;
     static constexpr double POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
                                         1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
     double real = static_cast<double>(mantissa) / POWERS[fraction];
     group.code = static_cast<int16_t>(code);
     group.real = negative ? -real : real;
-    if (!convert_length(code)) return false;  // the line-by-line reader fails the file
+    if (!convert_length(code)) return -1;  // the line-by-line reader fails the file
     if (into_store) {
       if (code <= 59)
         store.reals[code - 10] = group.real;
@@ -387,7 +390,7 @@ bool read_usual_group() {
     const char* first = p;
     long v = 0;
     while ((char_class(*p) & CH_DIGIT) && p - first < 9) v = v * 10 + (*p++ - '0');
-    if (p == first || p - value > TEXT_LIMIT || !(next = line_end(p))) return false;
+    if (p == first || p - value > TEXT_LIMIT || !(next = line_end(p))) return -1;
     group.integer = to_int16(v);
     if (into_store) store.integers[code - 60] = group.integer;
   } else {
@@ -395,7 +398,7 @@ bool read_usual_group() {
     // marker keeps its first character ("{" opens, "}" closes).
     const char* q = p;
     while (q - value <= TEXT_LIMIT + 1 && *q != '\n') ++q;
-    if (*q != '\n') return false;
+    if (*q != '\n') return -1;
     next = q + 1;
     if (code == 102) {
       group.string[0] = *value == '{' || *value == '}' ? *value : ' ';
@@ -404,11 +407,11 @@ bool read_usual_group() {
   }
   group.code = static_cast<int16_t>(code);
   input.pos = static_cast<size_t>(next - input.data);
-  return true;
+  return code;
 }
 
 int read_ascii_group() {
-  if (input.length - input.pos >= FAST_GROUP_SPAN && read_usual_group<false>()) return 1;
+  if (input.length - input.pos >= FAST_GROUP_SPAN && read_usual_group<false>() >= 0) return 1;
   for (;;) {
     const char* text;
     size_t length;
@@ -654,11 +657,13 @@ bool opens_application_group() { return group.code == 102 && group.string[0] == 
 bool read_into_store(int place) {
   bool inside_application_group = false;
   for (;;) {
-    if (!inside_application_group && !reader.binary && input.length - input.pos >= FAST_GROUP_SPAN &&
-        read_usual_group<true>()) {
-      if (group.code == 0) return true;
-      if (opens_application_group()) inside_application_group = true;
-      continue;  // already in the store
+    if (!inside_application_group && !reader.binary && input.length - input.pos >= FAST_GROUP_SPAN) {
+      const int code = read_usual_group<true>();
+      if (code == 0) return true;
+      if (code > 0) {
+        if (code == 102 && group.string[0] == '{') inside_application_group = true;
+        continue;  // already in the store
+      }
     }
     if (!dxf_read_group()) {
       dxf_fail(place);

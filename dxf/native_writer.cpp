@@ -396,7 +396,9 @@ int reload_detail_file(int16_t layer) {
     for (int i = 0; i < made && chosen < 0; ++i)
       if (output_slots[i].set < 0) chosen = i;
     if (chosen < 0 && made < OUTPUT_SLOTS) {
-      slot_images.push_back(std::make_unique<DetailImage>());
+      // Left unset: start_image and read_back fill what is read, and the
+      // words past the one in use are written before they are read.
+      slot_images.push_back(std::make_unique_for_overwrite<DetailImage>());
       chosen = made;
     }
     if (chosen < 0) {
