@@ -296,6 +296,68 @@ inline const char* line_end(const char* p) {
   return nullptr;
 }
 
+// Digits eight at a time. A byte is a digit when its high nibble is 3 both
+// as it stands and with 6 added; a carry out of a byte past the first
+// non-digit can only spoil the bytes after it, which do not count.
+inline int digits_in_word(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  constexpr uint64_t HIGH = 0xF0F0F0F0F0F0F0F0ull, THREES = 0x3030303030303030ull;
+  uint64_t other = ((word & HIGH) ^ THREES) | (((word + 0x0606060606060606ull) & HIGH) ^ THREES);
+  return other ? __builtin_ctzll(other) >> 3 : 8;
+}
+
+// The number of digits at p, counted to 19 at most (a scan reads at most
+// 24 bytes, inside the span a usual group has).
+inline int digit_run(const char* p) {
+  int n = digits_in_word(p);
+  if (n < 8) return n;
+  int m = digits_in_word(p + 8);
+  if (m < 8) return 8 + m;
+  return 16 + std::min(digits_in_word(p + 16), 3);
+}
+
+constexpr uint64_t POWERS_OF_TEN[] = {1ull,
+                                      10ull,
+                                      100ull,
+                                      1000ull,
+                                      10000ull,
+                                      100000ull,
+                                      1000000ull,
+                                      10000000ull,
+                                      100000000ull,
+                                      1000000000ull,
+                                      10000000000ull,
+                                      100000000000ull,
+                                      1000000000000ull,
+                                      10000000000000ull,
+                                      100000000000000ull,
+                                      1000000000000000ull,
+                                      10000000000000000ull,
+                                      100000000000000000ull,
+                                      1000000000000000000ull};
+
+// The value of the n digits (1 to 8) at p.
+inline uint64_t eight_digits_value(const char* p, int n) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  // The digits to the top bytes, zeros (leading zero digits) below them.
+  word = (word - 0x3030303030303030ull) << (8 * (8 - n));
+  word = ((word & 0x0F0F0F0F0F0F0F0Full) * 2561) >> 8;
+  word = ((word & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+  return ((word & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+}
+
+// The value of the n digits (0 to 18) at p.
+inline uint64_t digits_value(const char* p, int n) {
+  uint64_t value = 0;
+  for (int at = 0; at < n; at += 8) {
+    int k = std::min(8, n - at);
+    value = value * POWERS_OF_TEN[k] + eight_digits_value(p + at, k);
+  }
+  return value;
+}
+
 inline bool is_name_stop(char c) { return c == '\n' || c == '\r' || c == ' ' || c == '\t' || c == '\0'; }
 
 // Character classes of the one-pass reader.
@@ -355,23 +417,23 @@ int read_usual_group() {
   } else if (is_real_code(code)) {
     while ((char_class(*p) & CH_BLANK) && p - value <= TEXT_LIMIT) ++p;
     if (*p == '+' && p[1] != '-') ++p;
-    // The plain decimal of parse_plain_decimal, ended by the line end.
+    // The plain decimal of parse_plain_decimal, ended by the line end; more
+    // than 18 digits are left to it.
     bool negative = *p == '-';
     if (negative) ++p;
-    if (!(char_class(*p) & CH_DIGIT)) return -1;
-    uint64_t mantissa = 0;
-    const char* first = p;
-    while ((char_class(*p) & CH_DIGIT) && p - first <= 18) mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
-    int count = static_cast<int>(p - first), fraction = 0;
+    int count = digit_run(p);
+    if (count == 0 || count > 18) return -1;
+    uint64_t mantissa = digits_value(p, count);
+    p += count;
+    int fraction = 0;
     if (*p == '.') {
-      const char* point = ++p;
-      while ((char_class(*p) & CH_DIGIT) && count + (p - point) <= 18)
-        mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
-      fraction = static_cast<int>(p - point);
+      fraction = digit_run(++p);
+      if (count + fraction > 18) return -1;
+      mantissa = mantissa * POWERS_OF_TEN[fraction] + digits_value(p, fraction);
+      p += fraction;
       count += fraction;
     }
-    if (count > 18 || mantissa >= (uint64_t{1} << 53) || p - value > TEXT_LIMIT || !(next = line_end(p)))
-      return -1;
+    if (mantissa >= (uint64_t{1} << 53) || p - value > TEXT_LIMIT || !(next = line_end(p))) return -1;
     static constexpr double POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
                                         1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
     double real = static_cast<double>(mantissa) / POWERS[fraction];

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -461,6 +463,29 @@ TEST_F(DxfReader, RealsMustBeFiniteNumbers) {
                    binary_real(10, bad) + binary_string(0, "ENDSEC") + binary_string(0, "EOF")), 0) << bad;
     EXPECT_EQ(failure_status.message_id, MSG_BAD_INPUT);
   }
+}
+
+// Number spellings read as the C library reads them: digit counts about
+// every multiple of eight, past 2^53 and past 18 digits, signs, blanks and
+// exponents. The points come first with more after them, so that every
+// spelling is read where whole groups lie in the buffer.
+TEST_F(DxfReader, NumbersReadAsTheCLibraryReadsThem) {
+  const char* spellings[] = {
+      "0", "7", "-3", "+2.25", " 4.5", "4.5 ", "1.", ".5", "-.25", "0.1", "00000000000000012.5",
+      "1234567", "12345678", "123456789", "123456781234567", "1234567812345678", "12345678123456789",
+      "123456781234567812", "1234567812345678123", "12345678.12345678", "1234567.12345678901",
+      "0.00000000000000001", "0.000000000000000001", "3.14159265358979", "-0.000000001",
+      "9007199254740991", "9007199254740992", "9007199254740993", "0.30000000000000004",
+      "1.5e3", "-2E-2", "98765432.1", "99999999", "100000000", "0.99999999",
+  };
+  std::string body;
+  for (const char* s : spellings) body += groups({{0, "POINT"}, {8, "0"}, {10, s}, {20, "1"}, {30, "0"}});
+  for (int i = 0; i < 40; ++i) body += groups({{0, "POINT"}, {8, "0"}, {10, "0"}, {20, "0"}});
+  ASSERT_EQ(load(entities_file(body)), 1);
+  auto e = entities();
+  ASSERT_EQ(e.size(), std::size(spellings) + 40);
+  for (size_t i = 0; i < std::size(spellings); ++i)
+    EXPECT_EQ(e[i].numbers[0], std::strtod(spellings[i], nullptr)) << spellings[i];
 }
 
 // One LINE on layer WALLS (colour 3) in the layouts of three releases: an
