@@ -358,18 +358,39 @@ inline uint64_t digits_value(const char* p, int n) {
   return value;
 }
 
-inline bool is_name_stop(char c) { return c == '\n' || c == '\r' || c == ' ' || c == '\t' || c == '\0'; }
+// Bytes of the word at p equal to c: the lowest set high bit marks the
+// first (the bits above it may be spoilt by the borrow).
+inline uint64_t bytes_equal(uint64_t word, unsigned char c) {
+  uint64_t x = word ^ (0x0101010101010101ull * c);
+  return (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+}
+
+// The first LF, CR or NUL at or after q (with `names`, also a blank or a
+// tab), eight bytes at a time; once more than TEXT_LIMIT bytes past
+// `value` have passed without one, some place beyond that limit (a usual
+// group's span holds the bytes read).
+template <bool names>
+inline const char* find_stop(const char* q, const char* value) {
+  for (;;) {
+    uint64_t word;
+    std::memcpy(&word, q, sizeof word);
+    uint64_t stops = bytes_equal(word, '\n') | bytes_equal(word, '\r') | bytes_equal(word, 0);
+    if (names) stops |= bytes_equal(word, ' ') | bytes_equal(word, '\t');
+    if (stops) return q + (__builtin_ctzll(stops) >> 3);
+    q += 8;
+    if (q - value > TEXT_LIMIT) return q;
+  }
+}
 
 // Character classes of the one-pass reader.
-enum : uint8_t { CH_DIGIT = 1, CH_BLANK = 2, CH_NAME_STOP = 4, CH_TEXT_STOP = 8 };
+enum : uint8_t { CH_DIGIT = 1, CH_BLANK = 2 };
 constexpr auto CHAR_CLASSES = [] {
   struct Table {
     uint8_t of[256];
   } t{};
   for (int c = '0'; c <= '9'; ++c) t.of[c] = CH_DIGIT;
-  t.of[static_cast<unsigned char>(' ')] = CH_BLANK | CH_NAME_STOP;
-  t.of[static_cast<unsigned char>('\t')] = CH_BLANK | CH_NAME_STOP;
-  for (char c : {'\n', '\r', '\0'}) t.of[static_cast<unsigned char>(c)] = CH_NAME_STOP | CH_TEXT_STOP;
+  t.of[static_cast<unsigned char>(' ')] = CH_BLANK;
+  t.of[static_cast<unsigned char>('\t')] = CH_BLANK;
   return t;
 }();
 inline uint8_t char_class(char c) { return CHAR_CLASSES.of[static_cast<unsigned char>(c)]; }
@@ -401,12 +422,10 @@ int read_usual_group() {
   if (code < 10) {  // a string
     const char* q;
     if (code == 1 || code == 3 || code == 4) {
-      q = p;
-      while (!(char_class(*q) & CH_TEXT_STOP) && q - value <= TEXT_LIMIT) ++q;
+      q = find_stop<false>(p, value);
     } else {
       while ((char_class(*p) & CH_BLANK) && p - value <= TEXT_LIMIT) ++p;
-      q = p;
-      while (!(char_class(*q) & CH_NAME_STOP) && q - value <= TEXT_LIMIT) ++q;
+      q = find_stop<true>(p, value);
     }
     if (q - value > TEXT_LIMIT || !(next = line_end(q))) return -1;
     size_t n = static_cast<size_t>(q - p);

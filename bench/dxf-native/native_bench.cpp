@@ -1,9 +1,10 @@
 // Conversion throughput and peak memory on R12 drawings of two kinds: many
 // tiny entities on ten layers, and a mix as drawings usually are (long
-// polylines, texts, blocks with inserts, 64 layers). DXF to native and
-// native to DXF, each run in a child process of its own, beside ezdxf
-// reading (and once writing) the same file and dxflib parsing it, the
-// programs taking turns run after run.
+// polylines, texts, blocks with inserts, 64 layers). DXF to native (into an
+// empty directory, and again over its own outputs, where the file system
+// pays for the files replaced) and native to DXF, each run in a child
+// process of its own, beside ezdxf reading (and once writing) the same
+// file and dxflib parsing it, the programs taking turns run after run.
 //
 // Usage: dxf_native_bench [-n] [-r runs] [-k tiny|mixed] [MB ...]
 //   default: both kinds at 1 3 5 7 MB, 3 runs; -n leaves out ezdxf and
@@ -77,6 +78,14 @@ Result in_child(Job job) {
   int status;
   ::waitpid(child, &status, 0);
   return r;
+}
+
+// The outputs of earlier runs go before a conversion into an empty directory.
+void remove_outputs() {
+  std::error_code ec;
+  for (const char* dir : {"/NATIVE", "/BACK"})
+    for (const auto& entry : std::filesystem::directory_iterator(root + dir, ec))
+      std::filesystem::remove(entry.path(), ec);
 }
 
 void start_translator() {
@@ -221,13 +230,17 @@ int main(int argc, char** argv) {
       std::string host_path = root + "/" + name;
       long bytes = generate_drawing(host_path, kind, size);
       std::printf("%s: %.2f MB, %s drawing\n", name.c_str(), mb(bytes), drawing_kind_name(kind));
-      Result to_native{}, to_dxf{}, parse{};
+      Result to_native{}, again{}, to_dxf{}, parse{};
       const long expected_entities = ours_only ? 0 : entities_in_file(host_path);
       EzdxfResult ez;
       bool ez_ok = true;
       for (int run = 0; run < runs; ++run) {
         const bool first = run == 0;
         keep_best(to_native, in_child([&] {
+                    remove_outputs();
+                    return convert(load_dxf_file, export_dtd, "C:\\" + name, host_path);
+                  }), first);
+        keep_best(again, in_child([&] {
                     return convert(load_dxf_file, export_dtd, "C:\\" + name, host_path);
                   }), first);
         keep_best(to_dxf, in_child([&] {
@@ -243,6 +256,7 @@ int main(int argc, char** argv) {
         ez.peak_kb = std::max(ez.peak_kb, e.peak_kb);
       }
       row("DXF to native", to_native);
+      row("  again, replacing", again);
       row("native to DXF", to_dxf);
       if (ours_only) continue;
       if (parse.ok) row("dxflib parse", parse);
@@ -261,9 +275,12 @@ int main(int argc, char** argv) {
         char ez_text[32] = "-", dxflib_text[32] = "-";
         if (ez_ok) std::snprintf(ez_text, sizeof ez_text, "%.1f", ez.read_s / to_native.read_seconds);
         if (parse.ok) std::snprintf(dxflib_text, sizeof dxflib_text, "%.2f", parse.seconds / to_native.read_seconds);
-        std::printf("  DXF to native: %.1f MB/s%s; reading %.1f MB/s: %s x ezdxf's readfile, %s x dxflib's parse\n",
+        char again_text[32] = "-";
+        if (again.ok) std::snprintf(again_text, sizeof again_text, "%.1f", mb(again.bytes) / again.seconds);
+        std::printf("  DXF to native: %.1f MB/s%s, %s over its outputs; reading %.1f MB/s: %s x ezdxf's readfile, "
+                    "%s x dxflib's parse\n",
                     mb(to_native.bytes) / to_native.seconds, kind == DrawingKind::MIXED ? " (goal 100)" : "",
-                    mb(to_native.bytes) / to_native.read_seconds, ez_text, dxflib_text);
+                    again_text, mb(to_native.bytes) / to_native.read_seconds, ez_text, dxflib_text);
       }
     }
   }

@@ -488,6 +488,31 @@ TEST_F(DxfReader, NumbersReadAsTheCLibraryReadsThem) {
     EXPECT_EQ(e[i].numbers[0], std::strtod(spellings[i], nullptr)) << spellings[i];
 }
 
+// A group read where whole groups lie in the buffer (followed by many more)
+// and one read line by line (the last groups of the file) give the same
+// record, for texts and names with blanks, tabs, long values and numbers.
+TEST_F(DxfReader, GroupsReadTheSameWhereverTheyLie) {
+  const std::string long_text(300, 'x'), long_name(40, 'N');
+  struct Case {
+    std::string text, layer, x;
+  } cases[] = {
+      {"plain", "WALL", "1.5"},         {"  lead", "  WALL", "-2"},      {"trail  ", "WALL  x", "3."},
+      {"in\tside", "W\tX", "+4.25"},    {"a b c", "0", " 5.125 "},       {"", "A", "1e2"},
+      {long_text, long_name, "12345678.12345678"}, {"%%c50", "$-_", "0.000000000000000001"},
+  };
+  for (const Case& c : cases) {
+    std::string padding;  // on the same layer, so that layers are numbered alike
+    for (int i = 0; i < 40; ++i) padding += groups({{0, "POINT"}, {8, c.layer}, {10, "0"}, {20, "0"}});
+    const std::string text = groups({{0, "TEXT"}, {8, c.layer}, {10, c.x}, {20, "1"}, {40, "0.2"}, {1, c.text}});
+    ASSERT_EQ(load(entities_file(text + padding)), 1) << c.text;
+    DumpRecord in_buffer = entities().front();
+    ASSERT_EQ(load(entities_file(padding + text)), 1) << c.text;
+    DumpRecord line_by_line = entities().back();
+    EXPECT_EQ(in_buffer.text, line_by_line.text) << c.text;
+    EXPECT_EQ(in_buffer.numbers, line_by_line.numbers) << c.text;
+  }
+}
+
 // One LINE on layer WALLS (colour 3) in the layouts of three releases: an
 // R12 file with $HANDLING and handles on its tables, and the groups that
 // R2000 and R2013 files hold in tables, entries and entities (handles,
