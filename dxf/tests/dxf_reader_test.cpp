@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -510,6 +511,30 @@ TEST_F(DxfReader, GroupsReadTheSameWhereverTheyLie) {
     DumpRecord line_by_line = entities().back();
     EXPECT_EQ(in_buffer.text, line_by_line.text) << c.text;
     EXPECT_EQ(in_buffer.numbers, line_by_line.numbers) << c.text;
+  }
+  // Codes and integers as writers lay them out: right-aligned, with tabs,
+  // a '+', leading zeros.
+  const char* insert_spellings[] = {
+      "  0\nINSERT\n  8\n0\n  2\nB\n 10\n1.0\n 20\n2.0\n 70\n     3\n 71\n     2\n",
+      "0\nINSERT\n\t8\n0\n+2\nB\n010\n1.0\n 20\n2.0\n70\n+3\n71\n\t 0002\n",
+      "   0\nINSERT\n     8\n0\n2\nB\n10\n1.0\n20\n2.0\n00070\n000000003\n71\n2\n",
+  };
+  const std::string block = groups({{0, "BLOCK"}, {8, "0"}, {2, "B"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, "0"},
+                                    {0, "POINT"}, {8, "0"}, {10, "0"}, {20, "0"}, {0, "ENDBLK"}});
+  for (const char* insert : insert_spellings) {
+    std::string padding;
+    for (int i = 0; i < 40; ++i) padding += groups({{0, "POINT"}, {8, "0"}, {10, "0"}, {20, "0"}});
+    ASSERT_EQ(load(blocks_file(block, insert + padding)), 1) << insert;
+    std::vector<DumpRecord> in_buffer = entities();
+    ASSERT_EQ(load(blocks_file(block, padding + insert)), 1) << insert;
+    std::vector<DumpRecord> line_by_line = entities();
+    ASSERT_EQ(in_buffer.size(), line_by_line.size()) << insert;
+    ASSERT_GT(in_buffer.size(), 40u) << insert;  // the insert gave records
+    std::rotate(line_by_line.begin(), line_by_line.begin() + 40, line_by_line.end());
+    for (size_t i = 0; i < in_buffer.size(); ++i) {
+      EXPECT_EQ(in_buffer[i].type, line_by_line[i].type) << insert << " record " << i;
+      EXPECT_EQ(in_buffer[i].numbers, line_by_line[i].numbers) << insert << " record " << i;
+    }
   }
 }
 
