@@ -382,24 +382,18 @@ inline const char* find_stop(const char* q, const char* value) {
   }
 }
 
-// The first byte at or after p that is no blank or tab, eight bytes at a
-// time; once more than TEXT_LIMIT bytes past `from` have passed, some place
-// beyond that limit. (Each byte is compared exactly: no carry crosses bytes.)
-inline const char* skip_blanks(const char* p, const char* from) {
-  constexpr uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full, HIGH = 0x8080808080808080ull;
-  for (;;) {
-    uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    uint64_t space = word ^ 0x2020202020202020ull, tab = word ^ 0x0909090909090909ull;
-    uint64_t not_space = (((space & LOW7) + LOW7) | space) & HIGH;
-    uint64_t not_tab = (((tab & LOW7) + LOW7) | tab) & HIGH;
-    uint64_t other = not_space & not_tab;
-    if (other) return p + (__builtin_ctzll(other) >> 3);
-    p += 8;
-    if (p - from > TEXT_LIMIT) return p;
-  }
-}
-
+// Character classes of the one-pass reader.
+enum : uint8_t { CH_DIGIT = 1, CH_BLANK = 2 };
+constexpr auto CHAR_CLASSES = [] {
+  struct Table {
+    uint8_t of[256];
+  } t{};
+  for (int c = '0'; c <= '9'; ++c) t.of[c] = CH_DIGIT;
+  t.of[static_cast<unsigned char>(' ')] = CH_BLANK;
+  t.of[static_cast<unsigned char>('\t')] = CH_BLANK;
+  return t;
+}();
+inline uint8_t char_class(char c) { return CHAR_CLASSES.of[static_cast<unsigned char>(c)]; }
 
 // With `into_store`, a group of another code than 0 goes straight into the
 // group store (as store_group would put it) and not into `group`; the
@@ -413,16 +407,14 @@ int read_usual_group() {
   const char* p = line;
   // The code: blanks, an optional '+', one to five digits, the line end.
   // (Every scan stops within 256 characters of its line, inside the span.)
-  if (!is_digit(*p)) {
-    p = skip_blanks(p, line);
+  if (!(char_class(*p) & CH_DIGIT)) {
+    while ((char_class(*p) & CH_BLANK) && p - line <= TEXT_LIMIT) ++p;
     if (*p == '+') ++p;
   }
-  // More than five digits are left to the line reader (which fails them).
-  const int digit_count = digits_in_word(p);
-  if (digit_count == 0 || digit_count > 5) return -1;
-  const int code = static_cast<int>(eight_digits_value(p, digit_count));
-  p += digit_count;
-  if (code > 32767 || code == 999 || p - line > TEXT_LIMIT) return -1;
+  const char* digits = p;
+  int code = 0;
+  while ((char_class(*p) & CH_DIGIT) && p - digits < 5) code = code * 10 + (*p++ - '0');
+  if (p == digits || code > 32767 || code == 999 || p - line > TEXT_LIMIT) return -1;
   const char* value = line_end(p);
   if (!value) return -1;
   const char* next = nullptr;
@@ -432,7 +424,7 @@ int read_usual_group() {
     if (code == 1 || code == 3 || code == 4) {
       q = find_stop<false>(p, value);
     } else {
-      p = skip_blanks(p, value);
+      while ((char_class(*p) & CH_BLANK) && p - value <= TEXT_LIMIT) ++p;
       q = find_stop<true>(p, value);
     }
     if (q - value > TEXT_LIMIT || !(next = line_end(q))) return -1;
@@ -442,7 +434,7 @@ int read_usual_group() {
     to[n] = '\0';
     if (!into_store || code == 0) group_length = n;
   } else if (is_real_code(code)) {
-    p = skip_blanks(p, value);
+    while ((char_class(*p) & CH_BLANK) && p - value <= TEXT_LIMIT) ++p;
     if (*p == '+' && p[1] != '-') ++p;
     // The plain decimal of parse_plain_decimal, ended by the line end; more
     // than 18 digits are left to it.
@@ -474,14 +466,12 @@ int read_usual_group() {
         store.extrusion[(code - 210) / 10] = group.real;
     }
   } else if (is_integer_code(code)) {
-    p = skip_blanks(p, value);
+    while ((char_class(*p) & CH_BLANK) && p - value <= TEXT_LIMIT) ++p;
     if (*p == '+') ++p;
-    // More than nine digits are left to the line reader.
-    const int count = digit_run(p);
-    if (count == 0 || count > 9) return -1;
-    const long v = static_cast<long>(digits_value(p, count));
-    p += count;
-    if (p - value > TEXT_LIMIT || !(next = line_end(p))) return -1;
+    const char* first = p;
+    long v = 0;
+    while ((char_class(*p) & CH_DIGIT) && p - first < 9) v = v * 10 + (*p++ - '0');
+    if (p == first || p - value > TEXT_LIMIT || !(next = line_end(p))) return -1;
     group.integer = to_int16(v);
     if (into_store) store.integers[code - 60] = group.integer;
   } else {
