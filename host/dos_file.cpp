@@ -183,7 +183,7 @@ int device_handle(DosDevice device, int access) {
 int open_host(const DosResolved& r, int flags, mode_t mode, int access) {
   int fd = ::open(r.host.c_str(), flags | O_CLOEXEC, mode);
   if (fd < 0) return fail_errno(errno, r.drive, access != DOS_O_READ);
-  if (flags & O_CREAT) dos_note_entry_change(r.host);
+  if (flags & O_CREAT) dos_note_entry_change(r.host, DOS_ENTRY_MADE);
   HandleEntry e;
   e.fd = fd;
   e.owns_fd = true;
@@ -453,7 +453,7 @@ bool dos_delete(const std::string& dos_path) {
   if (r.is_dir || host_read_only(r.host)) return dos_fail(DOSERR_ACCESS_DENIED);
   if (!dos_check_writable(r)) return false;
   if (::unlink(r.host.c_str()) != 0) return fail_host(errno, r.drive, true);
-  dos_note_entry_change(r.host);
+  dos_note_entry_change(r.host, DOS_ENTRY_GONE);
   return true;
 }
 
@@ -473,8 +473,7 @@ bool dos_rename(const std::string& from, const std::string& to) {
   }
   if (!dos_check_writable(a)) return false;
   if (::rename(a.host.c_str(), b.host.c_str()) != 0) return fail_host(errno, a.drive, true);
-  dos_note_entry_change(a.host);
-  dos_note_entry_change(b.host);
+  dos_note_rename(a.host, b.host);
   return true;
 }
 
@@ -494,8 +493,7 @@ bool dos_replace_file(const std::string& from, const std::string& to) {
   }
   if (!dos_check_writable(a)) return false;
   if (::rename(a.host.c_str(), b.host.c_str()) != 0) return fail_host(errno, a.drive, true);
-  dos_note_entry_change(a.host);
-  dos_note_entry_change(b.host);
+  dos_note_rename(a.host, b.host);
   return true;
 }
 
@@ -551,7 +549,7 @@ bool dos_mkdir(const std::string& dos_path) {
   if (full && static_cast<int>(full->size()) - 3 >= DOS_MAX_DIR) return dos_fail(DOSERR_PATH_NOT_FOUND);
   if (!dos_check_writable(r)) return false;
   if (::mkdir(r.host.c_str(), 0777) != 0) return fail_host(errno, r.drive, true);
-  dos_note_entry_change(r.host);
+  dos_note_entry_change(r.host, DOS_ENTRY_MADE);
   return true;
 }
 
@@ -568,7 +566,7 @@ bool dos_rmdir(const std::string& dos_path) {
   }
   if (!dos_check_writable(r)) return false;
   if (::rmdir(r.host.c_str()) != 0) return fail_host(errno, r.drive, true);
-  dos_note_entry_change(r.host);
+  dos_note_entry_change(r.host, DOS_ENTRY_GONE);
   return true;
 }
 
@@ -711,7 +709,7 @@ void forget_companion(int slot, bool remove_file) {
     companions[slot].handle = -1;
     companion_names[slot].clear();
   }
-  if (!removed.empty()) dos_note_entry_change(removed);
+  if (!removed.empty()) dos_note_entry_change(removed, DOS_ENTRY_LOOK);
 }
 
 // The DOS directory part of a path, with its separator ("C:\X\", "C:", "").
@@ -768,7 +766,7 @@ int dos_create_companion(const std::string& final_path, std::string& companion_p
       if (errno == EEXIST) continue;
       return fail_errno(errno, target.drive, true);
     }
-    dos_note_entry_change(host);
+    dos_note_entry_change(host, DOS_ENTRY_MADE);
     HandleEntry e;
     e.fd = fd;
     e.owns_fd = true;
@@ -842,8 +840,8 @@ bool dos_put_in_place(const std::string& companion_path, const std::string& fina
     }
     forget_companion(slot, false);
   }
-  for (const std::string* changed : {&companion_host, &target.host, &backup_host})
-    if (!changed->empty()) dos_note_entry_change(*changed);
+  if (!backup_host.empty()) dos_note_rename(target.host, backup_host);
+  dos_note_rename(companion_host, target.host);
   return true;
 }
 
@@ -887,7 +885,7 @@ int dos_host_companion_open(const std::string& host_dir, int drive, std::string&
       slot = -1;
       return fail_errno(err, drive, true);
     }
-    dos_note_entry_change(host);
+    dos_note_entry_change(host, DOS_ENTRY_MADE);
     HandleEntry e;
     e.fd = fd;
     e.owns_fd = true;
@@ -928,8 +926,7 @@ bool dos_host_companion_done(int slot, const std::string& final_host) {
     }
     forget_companion(slot, false);
   }
-  dos_note_entry_change(companion_host);
-  dos_note_entry_change(final_host);
+  dos_note_rename(companion_host, final_host);
   return true;
 }
 

@@ -53,10 +53,13 @@ bool dos_resolve_components(int drive, const std::vector<std::string>& comps, si
 // A missing name costs a scan of the directory only when the directory
 // changed since the last one (see the name index in dos_path.cpp).
 bool dos_match_entry(const std::string& host_dir, const std::string& name, std::string& stored);
-// After this process made, removed or renamed the entry at `host_path`:
-// the name index of its directory is brought up to date instead of read
-// again. (Not calling it costs one scan, never a wrong answer.)
-void dos_note_entry_change(const std::string& host_path);
+// After this process made or removed the entry at `host_path` (LOOK: the
+// entry is looked at to tell), or renamed `from` to `to`: the name index
+// of the directory is brought up to date instead of read again. (Not
+// calling them costs one scan, never a wrong answer.)
+enum DosEntryState { DOS_ENTRY_MADE, DOS_ENTRY_GONE, DOS_ENTRY_LOOK };
+void dos_note_entry_change(const std::string& host_path, DosEntryState state);
+void dos_note_rename(const std::string& from, const std::string& to);
 // Drops every name index (tests).
 void dos_forget_name_indexes();
 // A symbolic link at `host` (on `drive`) whose target, or what it would

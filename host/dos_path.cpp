@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "dos_internal.h"
@@ -500,25 +502,54 @@ bool dos_match_entry(const std::string& host_dir, const std::string& name, std::
   return match_entry(host_dir, name, stored, entry, found);
 }
 
-void dos_note_entry_change(const std::string& host_path) {
+namespace {
+
+std::string parent_of(const std::string& host_path) {
   size_t slash = host_path.find_last_of('/');
-  if (slash == std::string::npos) return;
-  NameIndex* ix = find_index(slash == 0 ? std::string("/") : host_path.substr(0, slash));
+  if (slash == std::string::npos) return std::string();
+  return slash == 0 ? std::string("/") : host_path.substr(0, slash);
+}
+
+void patch_name(NameIndex& ix, const std::string& host_path, DosEntryState state) {
+  const std::string entry = host_path.substr(host_path.find_last_of('/') + 1);
+  struct stat st;
+  if (state == DOS_ENTRY_LOOK) state = ::lstat(host_path.c_str(), &st) == 0 ? DOS_ENTRY_MADE : DOS_ENTRY_GONE;
+  if (state == DOS_ENTRY_GONE) remove_name(ix, entry);
+  else if (valid_component(entry, false)) add_name(ix, entry);
+}
+
+// The index of `dir` after our own changes in it: patched, with the
+// directory's new stamp (dropped when the directory is another one now).
+void note_changes(const std::string& dir, std::initializer_list<std::pair<const std::string*, DosEntryState>> changes) {
+  NameIndex* ix = find_index(dir);
   if (ix == nullptr) return;
-  struct stat dir_st, st;
+  struct stat dir_st;
   if (::stat(ix->host_dir.c_str(), &dir_st) != 0 || dir_st.st_dev != ix->dev || dir_st.st_ino != ix->ino) {
     ix->host_dir.clear();
     ix->names.clear();
     return;
   }
-  const std::string entry = host_path.substr(slash + 1);
-  if (::lstat(host_path.c_str(), &st) == 0) {
-    if (valid_component(entry, false)) add_name(*ix, entry);
-  } else {
-    remove_name(*ix, entry);
-  }
+  for (const auto& [path, state] : changes) patch_name(*ix, *path, state);
   take_stamp(*ix, dir_st);
   ix->patched = true;
+}
+
+}  // namespace
+
+void dos_note_entry_change(const std::string& host_path, DosEntryState state) {
+  note_changes(parent_of(host_path), {{&host_path, state}});
+}
+
+void dos_note_rename(const std::string& from, const std::string& to) {
+  // The old name may stay (a rename between two links of one file does
+  // nothing), so it is looked at; the new one is there.
+  const std::string from_dir = parent_of(from), to_dir = parent_of(to);
+  if (from_dir == to_dir) {
+    note_changes(from_dir, {{&from, DOS_ENTRY_LOOK}, {&to, DOS_ENTRY_MADE}});
+  } else {
+    note_changes(from_dir, {{&from, DOS_ENTRY_LOOK}});
+    note_changes(to_dir, {{&to, DOS_ENTRY_MADE}});
+  }
 }
 
 void dos_forget_name_indexes() {
