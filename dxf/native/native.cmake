@@ -1,5 +1,6 @@
 # The native side of the translator: drawing sets and detail files.
-add_library(dxf_native STATIC native_format.cpp native_reader.cpp native_writer.cpp native_emit.cpp)
+add_library(dxf_native STATIC native/native_format.cpp native/native_reader.cpp native/native_writer.cpp
+  native/native_emit.cpp)
 target_include_directories(dxf_native PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(dxf_native PUBLIC dxf_core)
 
