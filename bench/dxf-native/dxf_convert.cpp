@@ -16,14 +16,14 @@
 #include <string>
 
 #include "dos.h"
-#include "drawing_db.h"
+#include "dxf/core/drawing_db.h"
 #include "dxf_drawings.h"
-#include "dxf_reader.h"
-#include "dxf_writer.h"
-#include "native_reader.h"
-#include "native_writer.h"
-#include "settings.h"
-#include "vheap.h"
+#include "dxf/io/dxf_reader.h"
+#include "dxf/io/dxf_writer.h"
+#include "dxf/native/native_reader.h"
+#include "dxf/native/native_writer.h"
+#include "dxf/core/settings.h"
+#include "dxf/core/vheap.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "dos.h"
-#include "drawing_db.h"
-#include "dxf_reader.h"
-#include "dxf_writer.h"
-#include "settings.h"
+#include "dxf/core/drawing_db.h"
+#include "dxf/io/dxf_reader.h"
+#include "dxf/io/dxf_writer.h"
+#include "dxf/core/settings.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "drawing_db.h"
+#include "dxf/core/drawing_db.h"
 
 #include <cstring>
 #include <vector>
 
-#include "xlat_strings.h"
+#include "dxf/core/xlat_strings.h"
 
 DrawingDatabase drawing_db;
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "geometry.h"
-#include "vheap.h"
+#include "dxf/core/geometry.h"
+#include "dxf/core/vheap.h"
 
 enum DbRecordType : int16_t {
   DB_LIST_HEAD = 0,

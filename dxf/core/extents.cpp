@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "drawing_db.h"
+#include "dxf/core/drawing_db.h"
 
 void init_extents() {
   drawing_db.extents_min = Point3{1e300, 1e300, 1e300};

@@ -1,4 +1,4 @@
-#include "geometry.h"
+#include "dxf/core/geometry.h"
 
 #include <cmath>
 

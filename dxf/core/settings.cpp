@@ -1,4 +1,4 @@
-#include "settings.h"
+#include "dxf/core/settings.h"
 
 TranslatorSettings translator_settings;
 FailureStatus failure_status = {MSG_CONVERSION_FAILED, 0};

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "dos_path.h"
-#include "settings.h"
-#include "xlat_strings.h"
+#include "dxf/core/settings.h"
+#include "dxf/core/xlat_strings.h"
 
 static void current_directory(char out[70]) {
   int drive = dos_get_drive();

@@ -2,7 +2,7 @@
 #include "dos_error.h"
 #include "dos_file.h"
 #include "dos_process.h"
-#include "vheap.h"
+#include "dxf/core/vheap.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "vheap.h"
+#include "dxf/core/vheap.h"
 
 #include <cctype>
 #include <cstdint>
@@ -8,8 +8,8 @@
 
 #include "host_memory.h"
 #include "le_bytes.h"
-#include "settings.h"
-#include "xlat_strings.h"
+#include "dxf/core/settings.h"
+#include "dxf/core/xlat_strings.h"
 
 VhFastAccess vh_fast = {};
 

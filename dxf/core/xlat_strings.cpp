@@ -1,4 +1,4 @@
-#include "xlat_strings.h"
+#include "dxf/core/xlat_strings.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "dxf_reader.h"
+#include "dxf/io/dxf_reader.h"
 
 #include <algorithm>
 #include <charconv>
@@ -11,10 +11,10 @@
 
 #include "dos_file.h"
 #include "dos_stream.h"
-#include "drawing_db.h"
+#include "dxf/core/drawing_db.h"
 #include "le_bytes.h"
-#include "settings.h"
-#include "xlat_strings.h"
+#include "dxf/core/settings.h"
+#include "dxf/core/xlat_strings.h"
 
 namespace {
 

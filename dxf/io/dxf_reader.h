@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "geometry.h"
+#include "dxf/core/geometry.h"
 
 struct DxfGroup {
   int16_t code;

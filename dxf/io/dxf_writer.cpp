@@ -1,4 +1,4 @@
-#include "dxf_writer.h"
+#include "dxf/io/dxf_writer.h"
 
 #include <charconv>
 #include <cmath>
@@ -8,10 +8,10 @@
 
 #include "dos_file.h"
 #include "dos_stream.h"
-#include "drawing_db.h"
-#include "dxf_reader.h"
-#include "settings.h"
-#include "xlat_strings.h"
+#include "dxf/core/drawing_db.h"
+#include "dxf/io/dxf_reader.h"
+#include "dxf/core/settings.h"
+#include "dxf/core/xlat_strings.h"
 
 namespace {
 

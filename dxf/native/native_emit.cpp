@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "native_writer_internal.h"
-#include "settings.h"
-#include "xlat_strings.h"
+#include "dxf/native/native_writer_internal.h"
+#include "dxf/core/settings.h"
+#include "dxf/core/xlat_strings.h"
 
 int native_texts_raised;
 int native_arcs_straightened;

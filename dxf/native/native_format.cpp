@@ -1,13 +1,13 @@
-#include "native_format.h"
+#include "dxf/native/native_format.h"
 
 #include <cstring>
 #include <string>
 
 #include "dos_file.h"
 #include "dos_stream.h"
-#include "geometry.h"
+#include "dxf/core/geometry.h"
 #include "le_bytes.h"
-#include "xlat_strings.h"
+#include "dxf/core/xlat_strings.h"
 
 DetailImage detail_buffer;
 

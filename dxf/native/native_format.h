@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "geometry.h"
+#include "dxf/core/geometry.h"
 
 constexpr int DETAIL_MAX_WORDS = 16283;
 constexpr int DETAIL_FIRST_RECORD = 66;   // words in use of a file with no record

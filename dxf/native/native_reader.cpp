@@ -1,4 +1,4 @@
-#include "native_reader.h"
+#include "dxf/native/native_reader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,10 +10,10 @@
 
 #include "dos_path.h"
 #include "dos_stream.h"
-#include "drawing_db.h"
-#include "geometry.h"
-#include "settings.h"
-#include "xlat_strings.h"
+#include "dxf/core/drawing_db.h"
+#include "dxf/core/geometry.h"
+#include "dxf/core/settings.h"
+#include "dxf/core/xlat_strings.h"
 
 namespace {
 

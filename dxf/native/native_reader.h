@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "native_format.h"
+#include "dxf/native/native_format.h"
 
 // The import entries: nonzero when the file was read, else 0 with
 // failure_status set.

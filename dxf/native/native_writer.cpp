@@ -1,4 +1,4 @@
-#include "native_writer.h"
+#include "dxf/native/native_writer.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,9 +12,9 @@
 #include "dos_file.h"
 #include "dos_path.h"
 #include "dos_stream.h"
-#include "native_writer_internal.h"
-#include "settings.h"
-#include "xlat_strings.h"
+#include "dxf/native/native_writer_internal.h"
+#include "dxf/core/settings.h"
+#include "dxf/core/xlat_strings.h"
 
 NativeWriterState native_writer;
 

@@ -3,9 +3,9 @@
 #pragma once
 #include <cstdint>
 
-#include "drawing_db.h"
-#include "geometry.h"
-#include "native_format.h"
+#include "dxf/core/drawing_db.h"
+#include "dxf/core/geometry.h"
+#include "dxf/native/native_format.h"
 
 constexpr int OUTPUT_SET_COUNT = 5;
 constexpr int MAX_LAYER_ROWS = 640;

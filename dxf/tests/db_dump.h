@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "drawing_db.h"
+#include "dxf/core/drawing_db.h"
 
 struct DumpRecord {
   int type;

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "drawing_db.h"
-#include "memory_swap.h"
-#include "settings.h"
+#include "dxf/core/drawing_db.h"
+#include "dxf/tests/memory_swap.h"
+#include "dxf/core/settings.h"
 
 class DatabaseTest : public ::testing::TestWithParam<bool> {
  protected:

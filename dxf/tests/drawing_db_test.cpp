@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "db_fixture.h"
+#include "dxf/tests/db_fixture.h"
 
 namespace {
 

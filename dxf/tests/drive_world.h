@@ -14,9 +14,9 @@
 #include <string>
 
 #include "dos.h"
-#include "drawing_db.h"
-#include "memory_swap.h"
-#include "settings.h"
+#include "dxf/core/drawing_db.h"
+#include "dxf/tests/memory_swap.h"
+#include "dxf/core/settings.h"
 
 class DriveWorld : public ::testing::Test {
  protected:

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "dxf_reader.h"
-#include "dxf_world.h"
-#include "dxf_writer.h"
+#include "dxf/io/dxf_reader.h"
+#include "dxf/tests/dxf_world.h"
+#include "dxf/io/dxf_writer.h"
 
 namespace {
 

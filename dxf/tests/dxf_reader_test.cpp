@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "db_dump.h"
-#include "dxf_reader.h"
-#include "dxf_world.h"
+#include "dxf/tests/db_dump.h"
+#include "dxf/io/dxf_reader.h"
+#include "dxf/tests/dxf_world.h"
 
 namespace {
 

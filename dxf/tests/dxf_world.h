@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "drive_world.h"
+#include "dxf/tests/drive_world.h"
 
 class DxfWorld : public DriveWorld {
  protected:

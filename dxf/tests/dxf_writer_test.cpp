@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "db_dump.h"
-#include "dxf_reader.h"
-#include "dxf_world.h"
-#include "dxf_writer.h"
+#include "dxf/tests/db_dump.h"
+#include "dxf/io/dxf_reader.h"
+#include "dxf/tests/dxf_world.h"
+#include "dxf/io/dxf_writer.h"
 
 namespace {
 

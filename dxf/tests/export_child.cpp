@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "dos.h"
-#include "drawing_db.h"
-#include "dxf_writer.h"
-#include "settings.h"
+#include "dxf/core/drawing_db.h"
+#include "dxf/io/dxf_writer.h"
+#include "dxf/core/settings.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "db_fixture.h"
+#include "dxf/tests/db_fixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "geometry.h"
+#include "dxf/core/geometry.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "vheap.h"
+#include "dxf/core/vheap.h"
 
 struct MemorySwap {
   std::vector<unsigned char> bytes;

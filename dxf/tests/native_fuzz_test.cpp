@@ -7,12 +7,12 @@
 #include <chrono>
 #include <random>
 
-#include "dxf_reader.h"
-#include "dxf_writer.h"
-#include "native_builder.h"
-#include "native_reader.h"
-#include "native_world.h"
-#include "native_writer.h"
+#include "dxf/io/dxf_reader.h"
+#include "dxf/io/dxf_writer.h"
+#include "dxf/tests/native_builder.h"
+#include "dxf/native/native_reader.h"
+#include "dxf/tests/native_world.h"
+#include "dxf/native/native_writer.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <filesystem>
 
-#include "db_dump.h"
-#include "dxf_reader.h"
-#include "dxf_writer.h"
-#include "native_builder.h"
-#include "native_reader.h"
-#include "native_world.h"
-#include "native_writer.h"
+#include "dxf/tests/db_dump.h"
+#include "dxf/io/dxf_reader.h"
+#include "dxf/io/dxf_writer.h"
+#include "dxf/tests/native_builder.h"
+#include "dxf/native/native_reader.h"
+#include "dxf/tests/native_world.h"
+#include "dxf/native/native_writer.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "drive_world.h"
+#include "dxf/tests/drive_world.h"
 
 class NativeWorld : public DriveWorld {
  protected:

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "dos.h"
-#include "settings.h"
-#include "vheap.h"
+#include "dxf/core/settings.h"
+#include "dxf/core/vheap.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) return 2;

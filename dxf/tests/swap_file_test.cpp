@@ -11,8 +11,8 @@
 #include <string>
 
 #include "dos.h"
-#include "settings.h"
-#include "vheap.h"
+#include "dxf/core/settings.h"
+#include "dxf/core/vheap.h"
 
 namespace fs = std::filesystem;
 

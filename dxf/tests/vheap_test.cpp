@@ -5,9 +5,9 @@
 #include <random>
 #include <vector>
 
-#include "memory_swap.h"
-#include "settings.h"
-#include "vheap.h"
+#include "dxf/tests/memory_swap.h"
+#include "dxf/core/settings.h"
+#include "dxf/core/vheap.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include "host/dos.h"
 #include "menu/menu.h"
 #include "menu_world.h"
-#include "drawing_db.h"
-#include "settings.h"
-#include "vheap.h"
-#include "xlat_shell.h"
+#include "dxf/core/drawing_db.h"
+#include "dxf/core/settings.h"
+#include "dxf/core/vheap.h"
+#include "dxf/xlat/xlat_shell.h"
 
 using namespace xlat;
 

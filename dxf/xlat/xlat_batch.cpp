@@ -4,17 +4,17 @@
 #include <cstring>
 #include <string>
 
-#include "dxf_reader.h"
-#include "dxf_writer.h"
+#include "dxf/io/dxf_reader.h"
+#include "dxf/io/dxf_writer.h"
 #include "host/dos.h"
 #include "menu/menu.h"
-#include "settings.h"
-#include "xlat_internal.h"
-#include "xlat_shell.h"
-#include "xlat_strings.h"
+#include "dxf/core/settings.h"
+#include "dxf/xlat/xlat_internal.h"
+#include "dxf/xlat/xlat_shell.h"
+#include "dxf/core/xlat_strings.h"
 #if XLAT_HAVE_NATIVE
-#include "native_reader.h"
-#include "native_writer.h"
+#include "dxf/native/native_reader.h"
+#include "dxf/native/native_writer.h"
 
 using namespace xlat;
 #endif

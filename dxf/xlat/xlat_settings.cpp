@@ -8,9 +8,9 @@
 
 #include "host/dos.h"
 #include "menu/menu.h"
-#include "settings.h"
-#include "xlat_shell.h"
-#include "xlat_strings.h"
+#include "dxf/core/settings.h"
+#include "dxf/xlat/xlat_shell.h"
+#include "dxf/core/xlat_strings.h"
 
 using namespace xlat;
 

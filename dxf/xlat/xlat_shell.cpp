@@ -1,22 +1,22 @@
 // DXFXLAT's command line, start-up, title screen, main loop, critical-error
 // and Ctrl-C handling, and the exit path that saves the menu file.
-#include "xlat_shell.h"
+#include "dxf/xlat/xlat_shell.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "drawing_db.h"
+#include "dxf/core/drawing_db.h"
 #include "host/console.h"
 #include "host/dos.h"
 #include "menu/menu.h"
 #include "menu/menu_dravix.h"
 #include "menu/menu_text.h"
-#include "settings.h"
-#include "vheap.h"
-#include "xlat_internal.h"
-#include "xlat_strings.h"
+#include "dxf/core/settings.h"
+#include "dxf/core/vheap.h"
+#include "dxf/xlat/xlat_internal.h"
+#include "dxf/core/xlat_strings.h"
 #if __has_include("menu/menu_graphics.h")
 #include "menu/menu_graphics.h"
 
