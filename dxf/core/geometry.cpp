@@ -271,3 +271,27 @@ void point_on_ellipse(Point3& out, const Point3& centre, const Point3& axis_poin
   ellipse_axes(axes, centre, axis_point, normal);
   point_on_ellipse_axes(out, centre, axes, radius_a, radius_b, degrees);
 }
+
+void ocs_arbitrary_axis(Point3& axis_out, const Point3& normal) {
+  Point3 ax;
+  if (std::fabs(normal.x) < 1.0 / 64 && std::fabs(normal.y) < 1.0 / 64)
+    vec_cross(ax, Point3{0, 1, 0}, normal);
+  else
+    vec_cross(ax, Point3{0, 0, 1}, normal);
+  vec_normalize(axis_out, ax);
+}
+
+void ocs_matrix(Matrix4& matrix_out, const Point3& normal) {
+  Point3 ax, ay;
+  ocs_arbitrary_axis(ax, normal);
+  vec_cross(ay, normal, ax);
+  vec_normalize(ay, ay);
+  mat_from_axes(matrix_out, ax.x, ax.y, ax.z, ay.x, ay.y, ay.z, normal.x, normal.y, normal.z);
+}
+
+void ocs_to_world(Point3& point, const Point3& normal) {
+  if (normal.x == 0.0 && normal.y == 0.0 && normal.z == 1.0) return;
+  Matrix4 m;
+  ocs_matrix(m, normal);
+  mat_apply(point, point, m);
+}

@@ -110,3 +110,10 @@ inline void point_from_offsets(Point3& out, const Point3& centre, const Point3& 
   out = Point3{(centre.x + along_u.x) + along_v.x, (centre.y + along_u.y) + along_v.y,
                (centre.z + along_u.z) + along_v.z};
 }
+
+// Object coordinates (an entity's extrusion direction as its z axis): the
+// x axis the arbitrary-axis rule gives, the matrix to world coordinates,
+// and a point taken to world coordinates.
+void ocs_arbitrary_axis(Point3& axis_out, const Point3& normal);
+void ocs_matrix(Matrix4& matrix_out, const Point3& normal);
+void ocs_to_world(Point3& point, const Point3& normal);

@@ -1287,30 +1287,6 @@ int16_t dxf_table_code(const char* name) {
   return DXF_TABLE_OTHER;
 }
 
-void ocs_arbitrary_axis(Point3& axis_out, const Point3& normal) {
-  Point3 ax;
-  if (std::fabs(normal.x) < 1.0 / 64 && std::fabs(normal.y) < 1.0 / 64)
-    vec_cross(ax, Point3{0, 1, 0}, normal);
-  else
-    vec_cross(ax, Point3{0, 0, 1}, normal);
-  vec_normalize(axis_out, ax);
-}
-
-void ocs_matrix(Matrix4& matrix_out, const Point3& normal) {
-  Point3 ax, ay;
-  ocs_arbitrary_axis(ax, normal);
-  vec_cross(ay, normal, ax);
-  vec_normalize(ay, ay);
-  mat_from_axes(matrix_out, ax.x, ax.y, ax.z, ay.x, ay.y, ay.z, normal.x, normal.y, normal.z);
-}
-
-void ocs_to_world(Point3& point, const Point3& normal) {
-  if (normal.x == 0.0 && normal.y == 0.0 && normal.z == 1.0) return;
-  Matrix4 m;
-  ocs_matrix(m, normal);
-  mat_apply(point, point, m);
-}
-
 void dxf_text_to_native(char* text) {
   // Every replacement below starts at a '%', a '<' or a '^': a text of at
   // most 255 characters with none of them stays as it is.

@@ -39,9 +39,5 @@ int16_t load_dxf_file(const char* path);
 int16_t dxf_entity_code(const char* name);
 int16_t dxf_table_code(const char* name);
 
-void ocs_arbitrary_axis(Point3& axis_out, const Point3& normal);
-void ocs_matrix(Matrix4& matrix_out, const Point3& normal);
-void ocs_to_world(Point3& point, const Point3& normal);
-
 // DXF control codes to the native character set, in a 256-byte text.
 void dxf_text_to_native(char* text);

@@ -9,7 +9,7 @@
 #include "dos_file.h"
 #include "dos_stream.h"
 #include "dxf/core/drawing_db.h"
-#include "dxf/io/dxf_reader.h"
+#include "dxf/core/geometry.h"
 #include "dxf/core/settings.h"
 #include "dxf/core/xlat_strings.h"
 
