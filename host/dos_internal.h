@@ -51,7 +51,12 @@ bool dos_resolve_components(int drive, const std::vector<std::string>& comps, si
                             std::string& host_dir);
 // Finds an entry of `host_dir` matching `name` without case (8.3 names only).
 // A missing name costs a scan of the directory only when the directory
-// changed since the last one (see the name index in dos_path.cpp).
+// changed since the last one: the name index (dos_path.cpp) holds the 8.3
+// entries of the last eight directories looked up, each valid while the
+// directory's device, inode, mtime and ctime are as it saw them, patched
+// by dos_note_entry_change and dos_note_rename after our own changes (and
+// scanned again a second after a patch), dropped by
+// dos_forget_name_indexes.
 bool dos_match_entry(const std::string& host_dir, const std::string& name, std::string& stored);
 // After this process made or removed the entry at `host_path` (LOOK: the
 // entry is looked at to tell), or renamed `from` to `to`: the name index

@@ -248,6 +248,22 @@ int push_transform(HeapHandle& stack, HeapHandle return_to, const Matrix4& matri
 int pop_transform(HeapHandle& stack, HeapHandle& return_to_out, Matrix4& matrix_out);
 
 // Life of the database
+//
+// Caches kept beside the lists, each checked against the list it describes:
+// - the block index (drawing_db.cpp): the first block-table entry of each
+//   name, by hash, for db_find_block. Made anew by db_reset (so by db_start
+//   and db_clear); dropped when an entry cannot be stored or the block
+//   table is another one than it was made for.
+// - the layer index: the first layer of each name, for db_find_layer and
+//   db_layer_number, with the last name asked for and its number. Made anew
+//   by db_reset; the last name is forgotten by db_add_layer; dropped when a
+//   layer cannot be stored or the layer list is another one.
+// - the extents (extents.cpp): kept from db_extents or db_compute_extents
+//   until init_extents (which db_reset calls).
+// - the arc samples (extents.cpp): the offsets of an arc's sample points
+//   from its centre, by the arc's shape bit for bit (axis offset, normal,
+//   radii, angles, thickness); a function of the shape alone, so never
+//   stale: another shape takes a slot over.
 int db_reset();
 int db_start();
 int db_clear();

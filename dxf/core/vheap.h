@@ -89,8 +89,10 @@ int vh_page_order(uint16_t* ids, int max);
 // Refuse memory beyond this many bytes of descriptors and buffers (0: no limit).
 void vh_set_memory_limit(size_t bytes);
 
-// The views' fast path. A block whose page is in memory is found through a
-// table by page id, and its use of the page (which makes the page the most
+// The views' fast path (a cache of the page list). A block whose page is
+// in memory is found through a table by page id (kept by every step that
+// brings a page in or sends it out, emptied by vh_init, vh_reset and
+// vh_shutdown), and its use of the page (which makes the page the most
 // recent) is noted rather than applied at once; every other heap call
 // first applies the noted uses in their order, so that the page list, and
 // with it every choice of a page or of a page to evict, is the one of

@@ -21,3 +21,14 @@ struct NativeWriteSummary {
 NativeWriteSummary native_write_summary();
 // Forgets which sources took which native names (a new run).
 void native_forget_output_names();
+
+// Kept between calls in native_writer.cpp:
+// - the output slots: with a file for each layer, the files being filled
+//   stay in memory, one slot each, the least recently used written out
+//   first when every slot is taken, with a hint of the slot each layer's
+//   file was last held in. Emptied at the start of every export (the
+//   detail header is made anew there) and written out before it ends; a
+//   hint counts only while its slot still holds that layer's file.
+// - the name claims: which source took which base name in this run, so
+//   that a second source cannot overwrite the first one's files. Kept
+//   until native_forget_output_names.
