@@ -81,6 +81,21 @@ bool work_to_defer() {
   return guard_depth > 0 || dos_streams_hold_bytes() || printer_holds_bytes();
 }
 
+void on_watchdog(int) {
+  if (pending != 0) end_now(pending);
+}
+
+// SIGALRM is taken only from here on: until a program is ending, its own
+// alarms keep their default meaning.
+void arm_watchdog() {
+  struct sigaction action {};
+  action.sa_handler = on_watchdog;
+  sigemptyset(&action.sa_mask);
+  for (int s : ENDING_SIGNALS) sigaddset(&action.sa_mask, s);
+  ::sigaction(SIGALRM, &action, nullptr);
+  ::alarm(WATCHDOG_SECONDS);
+}
+
 void on_ending_signal(int sig) {
   const int saved = errno;
   volatile int* flag = dos_break_flag();
@@ -96,13 +111,9 @@ void on_ending_signal(int sig) {
   if (pending != 0) end_now(pending);   // asked twice: no more waiting
   if (!work_to_defer()) end_now(sig);
   pending = sig;
-  ::alarm(WATCHDOG_SECONDS);
+  arm_watchdog();
   wake();
   errno = saved;
-}
-
-void on_watchdog(int) {
-  if (pending != 0) end_now(pending);
 }
 
 void on_noted_signal(int sig) {
@@ -171,7 +182,6 @@ int host_signals_install() {
   if (::pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) pipe_fds[0] = pipe_fds[1] = -1;
   // No SA_RESTART: a blocking host call sees EINTR and takes the way out.
   for (int sig : ENDING_SIGNALS) set_handler(sig, on_ending_signal, 0, true);
-  set_handler(SIGALRM, on_watchdog, 0, false);
   for (int sig : NOTED_SIGNALS) set_handler(sig, on_noted_signal, SA_RESTART, false);
   set_handler(SIGTSTP, on_stop_signal, SA_RESTART, false);
   for (int sig : CRASH_SIGNALS) {
