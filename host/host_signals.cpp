@@ -208,8 +208,6 @@ void host_signals_set_console(bool takes_break, void (*restore_terminal)()) {
   console_takes_break = takes_break ? 1 : 0;
 }
 
-int host_signal_pending() { return pending; }
-
 void host_handle_pending_signal() {
   const int sig = pending;
   if (sig == 0 || guard_depth > 0 || leaving) return;

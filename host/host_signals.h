@@ -7,12 +7,12 @@
 // SIGHUP, SIGQUIT, SIGINT when nobody takes it as Ctrl-Break) is recorded,
 // the terminal is put back with write-only calls, and the self-pipe wakes
 // the pump; the way out runs at the next host call that polls
-// (host_handle_pending_signal). Two cases end at once from the handler, by
+// (host_handle_pending_signal). The handler ends the program itself, by
 // the signal-safe path (unlink of prepared paths, write(2) of buffers no
-// host code is changing, the default action): nothing is buffered, so there
-// is nothing to defer; or the way out did not come in time, because the
-// program computes without calling the host: a second delivery of an
-// ending signal, or the watchdog alarm armed by the first, ends it.
+// host code is changing, the default action), when nothing is buffered (so
+// nothing is to be deferred), and when the way out does not come because
+// the program computes without calling the host: on a second ending signal,
+// or when the watchdog alarm armed by the first one rings.
 #pragma once
 #include <cstdint>
 
@@ -25,8 +25,6 @@ uint64_t host_signals_take();
 // close) and how to put the terminal back from a handler (async-signal-safe;
 // nullptr: no terminal).
 void host_signals_set_console(bool takes_break, void (*restore_terminal)());
-// The ending signal recorded and not yet acted on, 0 when none.
-int host_signal_pending();
 // Outside handlers: when an ending signal is recorded and no host code is
 // changing buffers, takes the way out and ends by that signal (the status a
 // shell shows as 128 + signal). Otherwise returns at once.
