@@ -13,6 +13,8 @@ add_library(host_console STATIC
   ${CMAKE_CURRENT_LIST_DIR}/term_tty.cpp)
 # Callers include "host/console.h" or "console.h".
 target_include_directories(host_console PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/..)
+# The signal handlers have one owner, on the DOS side.
+target_link_libraries(host_console PUBLIC host_dos)
 
 zb_add_program(NAME consdemo
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/consdemo.cpp ${CMAKE_CURRENT_LIST_DIR}/console_demo.cpp

@@ -8,7 +8,8 @@ add_library(host_dos STATIC
   ${CMAKE_CURRENT_LIST_DIR}/dos_process.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dos_printer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dos_command.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/host_memory.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/host_memory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/host_signals.cpp)
 # Callers include "host/dos.h" or "dos.h".
 target_include_directories(host_dos PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/..)
 

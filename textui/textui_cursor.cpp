@@ -1,5 +1,6 @@
 // The hardware cursor.
 #include "host/console_video.h"
+#include "textui_cursor.h"
 #include "textui_screen.h"
 #include "textui_service.h"
 

@@ -1,6 +1,7 @@
 // The keyboard hook: key words leave the BIOS buffer as events.
 #include "host/console.h"
 #include "host/dos_process.h"
+#include "textui_keyboard.h"
 #include "textui_clock.h"
 #include "textui_events.h"
 #include "textui_service.h"

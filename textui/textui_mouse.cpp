@@ -3,6 +3,7 @@
 #include <new>
 
 #include "host/console_mouse.h"
+#include "textui_mouse.h"
 #include "textui_clock.h"
 #include "textui_error.h"
 #include "textui_events.h"

@@ -1,4 +1,5 @@
 // The PC speaker on timer channel 2.
+#include "textui_speaker.h"
 #include "textui_clock.h"
 #include "textui_service.h"
 

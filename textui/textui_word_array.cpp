@@ -3,7 +3,7 @@
 #include <new>
 
 #include "textui_error.h"
-#include "textui_list.h"
+#include "textui_word_array.h"
 
 namespace {
 
