@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "dos_file.h"
-#include "dos_stream.h"
+#include "host/dos/dos_file.h"
+#include "host/dos/dos_stream.h"
 #include "drawing_db.h"
-#include "le_bytes.h"
+#include "host/le_bytes.h"
 #include "settings.h"
 #include "xlat_strings.h"
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "dos_file.h"
-#include "dos_stream.h"
+#include "host/dos/dos_file.h"
+#include "host/dos/dos_stream.h"
 #include "drawing_db.h"
 #include "dxf_reader.h"
 #include "settings.h"

@@ -1,5 +1,5 @@
 // DXFXLAT, the DXF translator.
-#include "host/dos.h"
+#include "host/dos/dos.h"
 #include "xlat_shell.h"
 
 int main(int argc, char** argv) {

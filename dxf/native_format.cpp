@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "dos_file.h"
-#include "dos_stream.h"
+#include "host/dos/dos_file.h"
+#include "host/dos/dos_stream.h"
 #include "geometry.h"
-#include "le_bytes.h"
+#include "host/le_bytes.h"
 #include "xlat_strings.h"
 
 DetailImage detail_buffer;

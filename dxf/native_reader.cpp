@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
-#include "dos_path.h"
-#include "dos_stream.h"
+#include "host/dos/dos_path.h"
+#include "host/dos/dos_stream.h"
 #include "drawing_db.h"
 #include "geometry.h"
 #include "settings.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "dos_file.h"
-#include "dos_path.h"
-#include "dos_stream.h"
+#include "host/dos/dos_file.h"
+#include "host/dos/dos_path.h"
+#include "host/dos/dos_stream.h"
 #include "native_writer_internal.h"
 #include "settings.h"
 #include "xlat_strings.h"

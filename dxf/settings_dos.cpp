@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include "dos_path.h"
+#include "host/dos/dos_path.h"
 #include "settings.h"
 #include "xlat_strings.h"
 

@@ -1,7 +1,7 @@
 // The swap file on the DOS file layer.
-#include "dos_error.h"
-#include "dos_file.h"
-#include "dos_process.h"
+#include "host/dos/dos_error.h"
+#include "host/dos/dos_file.h"
+#include "host/dos/dos_process.h"
 #include "vheap.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <random>
 
-#include "host_memory.h"
-#include "le_bytes.h"
+#include "host/dos/host_memory.h"
+#include "host/le_bytes.h"
 #include "settings.h"
 #include "xlat_strings.h"
 

@@ -6,7 +6,7 @@
 
 #include "dxf_reader.h"
 #include "dxf_writer.h"
-#include "host/dos.h"
+#include "host/dos/dos.h"
 #include "menu/menu.h"
 #include "settings.h"
 #include "xlat_internal.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/dos.h"
+#include "host/dos/dos.h"
 #include "menu/menu.h"
 #include "settings.h"
 #include "xlat_internal.h"

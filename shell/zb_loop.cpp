@@ -1,9 +1,9 @@
 // The start loop around ZB_MENU.
-#include "host/zb_loop.h"
+#include "shell/zb_loop.h"
 
 #include <string>
 
-#include "host/dos.h"
+#include "host/dos/dos.h"
 #include "shell/shell_exit_codes.h"
 
 namespace {

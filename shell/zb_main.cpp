@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "host/dos.h"
-#include "host/zb_loop.h"
+#include "host/dos/dos.h"
+#include "shell/zb_loop.h"
 
 int main(int argc, char** argv) {
   dos_startup(argc, argv);

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/console_clock.h"   // TICKS_PER_SECOND, TICKS_PER_DAY
+#include "host/console/console_clock.h"   // TICKS_PER_SECOND, TICKS_PER_DAY
 
 class Clock {
  public:

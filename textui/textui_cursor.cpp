@@ -1,7 +1,7 @@
 // The hardware cursor.
-#include "host/console_video.h"
-#include "textui_screen.h"
-#include "textui_service.h"
+#include "host/console/console_video.h"
+#include "textui/textui_screen.h"
+#include "textui/textui_service.h"
 
 namespace {
 ServiceSlot<TextCursor> cursor_slot;

@@ -1,5 +1,5 @@
 // The stopwatch.
-#include "textui_clock.h"
+#include "textui/textui_clock.h"
 
 Stopwatch::Stopwatch() : start_ticks(the_clock.readTicks()) {}
 

@@ -1,5 +1,5 @@
 // Timeouts and waits counted in BIOS ticks.
-#include "textui_clock.h"
+#include "textui/textui_clock.h"
 
 namespace {
 

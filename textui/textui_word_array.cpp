@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <new>
 
-#include "textui_error.h"
-#include "textui_list.h"
+#include "textui/textui_error.h"
+#include "textui/textui_list.h"
 
 namespace {
 

@@ -15,15 +15,15 @@
 #include <cstring>
 #include <string>
 
-#include "dos.h"
-#include "drawing_db.h"
-#include "dxf_drawings.h"
-#include "dxf_reader.h"
-#include "dxf_writer.h"
-#include "native_reader.h"
-#include "native_writer.h"
-#include "settings.h"
-#include "vheap.h"
+#include "host/dos/dos.h"
+#include "dxf/drawing_db.h"
+#include "bench/dxf-native/dxf_drawings.h"
+#include "dxf/dxf_reader.h"
+#include "dxf/dxf_writer.h"
+#include "dxf/native_reader.h"
+#include "dxf/native_writer.h"
+#include "dxf/settings.h"
+#include "dxf/vheap.h"
 
 namespace {
 

@@ -24,14 +24,14 @@
 #include <string>
 #include <vector>
 
-#include "dos.h"
-#include "dxf_drawings.h"
-#include "drawing_db.h"
-#include "dxf_reader.h"
-#include "dxf_writer.h"
-#include "native_reader.h"
-#include "native_writer.h"
-#include "settings.h"
+#include "host/dos/dos.h"
+#include "bench/dxf-native/dxf_drawings.h"
+#include "dxf/drawing_db.h"
+#include "dxf/dxf_reader.h"
+#include "dxf/dxf_writer.h"
+#include "dxf/native_reader.h"
+#include "dxf/native_writer.h"
+#include "dxf/settings.h"
 
 namespace {
 

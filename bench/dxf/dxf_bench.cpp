@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <string>
 
-#include "dos.h"
-#include "drawing_db.h"
-#include "dxf_reader.h"
-#include "dxf_writer.h"
-#include "settings.h"
+#include "host/dos/dos.h"
+#include "dxf/drawing_db.h"
+#include "dxf/dxf_reader.h"
+#include "dxf/dxf_writer.h"
+#include "dxf/settings.h"
 
 namespace {
 

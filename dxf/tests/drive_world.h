@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "dos.h"
+#include "host/dos/dos.h"
 #include "drawing_db.h"
 #include "memory_swap.h"
 #include "settings.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dos.h"
+#include "host/dos/dos.h"
 #include "drawing_db.h"
 #include "dxf_writer.h"
 #include "settings.h"

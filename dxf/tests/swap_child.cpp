@@ -5,7 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "dos.h"
+#include "host/dos/dos.h"
 #include "settings.h"
 #include "vheap.h"
 

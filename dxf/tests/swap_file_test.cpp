@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "dos.h"
+#include "host/dos/dos.h"
 #include "settings.h"
 #include "vheap.h"
 

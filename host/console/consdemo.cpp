@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console_demo.h"
-#include "dos_process.h"
+#include "host/console/console_demo.h"
+#include "host/dos/dos_process.h"
 
 int main(int argc, char** argv) {
   dos_startup(argc, argv);

@@ -13,11 +13,11 @@
 #include <cstdint>
 #include <string>
 
-#include "console_clock.h"
-#include "console_cp437.h"
-#include "console_keyboard.h"
-#include "console_mouse.h"
-#include "console_video.h"
+#include "host/console/console_clock.h"
+#include "host/console/console_cp437.h"
+#include "host/console/console_keyboard.h"
+#include "host/console/console_mouse.h"
+#include "host/console/console_video.h"
 
 enum ConsoleBackend : uint8_t {
   CONSOLE_AUTO = 0,       // ZB_CONSOLE=headless picks headless, else the terminal

@@ -1,7 +1,7 @@
 // BIOS ticks from the monotonic clock and the time of day; the speaker.
 #include <ctime>
 
-#include "console_internal.h"
+#include "host/console/internal/console_internal.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The console demo program's screen and loop.
-#include "console_demo.h"
+#include "host/console/console_demo.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "console.h"
-#include "dos_command.h"
+#include "host/console/console.h"
+#include "host/dos/dos_command.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The BIOS keyboard buffer and shift flags.
-#include "console_internal.h"
+#include "host/console/internal/console_internal.h"
 
 namespace {
 

@@ -2,7 +2,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "console_internal.h"
+#include "host/console/internal/console_internal.h"
+#include "host/console/term/internal/term_internal.h"
 
 namespace {
 

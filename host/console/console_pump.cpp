@@ -10,9 +10,10 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "console_internal.h"
-#include "dos_command.h"
-#include "dos_process.h"
+#include "host/console/internal/console_internal.h"
+#include "host/console/term/internal/term_internal.h"
+#include "host/dos/dos_command.h"
+#include "host/dos/dos_process.h"
 
 // The DOS side may not be linked (tests of the console alone).
 #pragma weak dos_at_exit

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "console_internal.h"
+#include "host/console/internal/console_internal.h"
 
 namespace {
 

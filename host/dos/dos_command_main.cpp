@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "dos.h"
+#include "host/dos/dos.h"
 
 int main(int argc, char** argv) {
   dos_startup(argc, argv);

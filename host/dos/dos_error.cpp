@@ -1,9 +1,9 @@
 // Last error, extended-error classes and the critical-error hook.
-#include "dos_error.h"
+#include "host/dos/dos_error.h"
 
 #include <cerrno>
 
-#include "dos_internal.h"
+#include "host/dos/internal/dos_internal.h"
 
 namespace {
 

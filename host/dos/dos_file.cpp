@@ -1,5 +1,5 @@
 // Files by handle, attributes, directories and free space.
-#include "dos_file.h"
+#include "host/dos/dos_file.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -18,9 +18,9 @@
 #include <ctime>
 #include <string>
 
-#include "dos_internal.h"
-#include "dos_path.h"
-#include "dos_printer.h"
+#include "host/dos/internal/dos_internal.h"
+#include "host/dos/dos_path.h"
+#include "host/dos/dos_printer.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Directory search over the DOS view of a host directory.
-#include "dos_find.h"
+#include "host/dos/dos_find.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -8,9 +8,9 @@
 #include <cctype>
 #include <vector>
 
-#include "dos_file.h"
-#include "dos_internal.h"
-#include "dos_path.h"
+#include "host/dos/dos_file.h"
+#include "host/dos/internal/dos_internal.h"
+#include "host/dos/dos_path.h"
 
 struct DosFindState {
   std::vector<DosFindData> entries;

@@ -1,5 +1,5 @@
 // Drive map, current directories and DOS names over host directories.
-#include "dos_path.h"
+#include "host/dos/dos_path.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "dos_internal.h"
+#include "host/dos/internal/dos_internal.h"
 
 namespace fs = std::filesystem;
 

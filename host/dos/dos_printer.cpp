@@ -1,5 +1,5 @@
 // The first parallel port: one buffered sink, a file or a program's stdin.
-#include "dos_printer.h"
+#include "host/dos/dos_printer.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "dos_command.h"
-#include "dos_internal.h"
-#include "dos_path.h"
+#include "host/dos/dos_command.h"
+#include "host/dos/internal/dos_internal.h"
+#include "host/dos/dos_path.h"
 
 namespace {
 

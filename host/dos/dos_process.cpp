@@ -1,5 +1,5 @@
 // Start-up, exit path, environment, version, country, clock, vectors, BIOS facts.
-#include "dos_process.h"
+#include "host/dos/dos_process.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -10,11 +10,11 @@
 #include <ctime>
 #include <filesystem>
 
-#include "dos_internal.h"
-#include "dos_path.h"
-#include "dos_printer.h"
-#include "dos_stream.h"
-#include "console_clock.h"
+#include "host/dos/internal/dos_internal.h"
+#include "host/dos/dos_path.h"
+#include "host/dos/dos_printer.h"
+#include "host/dos/dos_stream.h"
+#include "host/console/console_clock.h"
 
 // The console side is optional for DOS programs.
 #pragma weak clock_fake_epoch_ms

@@ -1,5 +1,5 @@
 // Buffered streams with DOS text mode over DOS handles.
-#include "dos_stream.h"
+#include "host/dos/dos_stream.h"
 
 #include <cctype>
 #include <cstdio>
@@ -9,8 +9,8 @@
 
 #include <unistd.h>
 
-#include "dos_file.h"
-#include "dos_internal.h"
+#include "host/dos/dos_file.h"
+#include "host/dos/internal/dos_internal.h"
 
 namespace {
 

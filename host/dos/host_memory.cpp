@@ -1,4 +1,4 @@
-#include "host_memory.h"
+#include "host/dos/host_memory.h"
 
 #include <cstdlib>
 

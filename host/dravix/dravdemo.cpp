@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dos_process.h"
-#include "dravix_demo.h"
+#include "host/dos/dos_process.h"
+#include "host/dravix/dravix_demo.h"
 
 int main(int argc, char** argv) {
   dos_startup(argc, argv);

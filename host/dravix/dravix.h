@@ -22,7 +22,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dravix_protocol.h"
+#include "host/dravix/dravix_protocol.h"
 
 struct FarPointer {
   uint16_t offset;

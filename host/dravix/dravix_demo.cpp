@@ -1,13 +1,13 @@
 // The demo's body: finds the driver, draws colour bars, a frame, the cell
 // grid and diagonals, then shows the pointer as an XOR cell and in text.
-#include "dravix_demo.h"
+#include "host/dravix/dravix_demo.h"
 
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
-#include "console.h"
-#include "dravix.h"
+#include "host/console/console.h"
+#include "host/dravix/dravix.h"
 
 namespace {
 

@@ -6,9 +6,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "console_internal.h"
-#include "dos_process.h"
-#include "dravix_internal.h"
+#include "host/console/internal/console_internal.h"
+#include "host/console/term/internal/term_internal.h"
+#include "host/dos/dos_process.h"
+#include "host/dravix/internal/dravix_internal.h"
 
 static bool show_and_read();
 

@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstring>
 
-#include "dos_process.h"
-#include "dravix_internal.h"
+#include "host/dos/dos_process.h"
+#include "host/dravix/internal/dravix_internal.h"
 
 static_assert(std::endian::native == std::endian::little,
               "emulated memory is the host's bytes in 8086 order");

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "dravix_internal.h"
+#include "host/dravix/internal/dravix_internal.h"
 
 namespace {
 

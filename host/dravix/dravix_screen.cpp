@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dravix_internal.h"
+#include "host/dravix/internal/dravix_internal.h"
 
 namespace {
 

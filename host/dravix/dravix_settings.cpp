@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "dravix.h"
+#include "host/dravix/dravix.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "console_internal.h"
-#include "console_keyboard.h"
-#include "dravix_internal.h"
+#include "host/console/internal/console_internal.h"
+#include "host/console/console_keyboard.h"
+#include "host/dravix/internal/dravix_internal.h"
 
 namespace {
 

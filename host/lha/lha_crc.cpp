@@ -1,6 +1,6 @@
 #include <array>
 
-#include "lha.h"
+#include "host/lha/lha.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "dos.h"
-#include "lha.h"
+#include "host/dos/dos.h"
+#include "host/lha/lha.h"
 
 int main(int argc, char** argv) {
   dos_startup(argc, argv);

@@ -1,12 +1,12 @@
-#include "lha_names.h"
+#include "host/lha/internal/lha_names.h"
 
 #include <lha_file_header.h>
 #include <sys/stat.h>
 
-#include "dos_find.h"
-#include "dos_internal.h"
-#include "dos_path.h"
-#include "le_bytes.h"
+#include "host/dos/dos_find.h"
+#include "host/dos/internal/dos_internal.h"
+#include "host/dos/dos_path.h"
+#include "host/le_bytes.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "dos_file.h"
-#include "dos_internal.h"
-#include "dos_path.h"
-#include "dos_stream.h"
-#include "lha.h"
-#include "lha_names.h"
-#include "lha_tree.h"
+#include "host/dos/dos_file.h"
+#include "host/dos/internal/dos_internal.h"
+#include "host/dos/dos_path.h"
+#include "host/dos/dos_stream.h"
+#include "host/lha/lha.h"
+#include "host/lha/internal/lha_names.h"
+#include "host/lha/internal/lha_tree.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "lha_tree.h"
+#include "host/lha/internal/lha_tree.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "dos_internal.h"
-#include "dos_path.h"
+#include "host/dos/internal/dos_internal.h"
+#include "host/dos/dos_path.h"
 
 namespace {
 

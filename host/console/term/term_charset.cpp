@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console_internal.h"
+#include "host/console/term/internal/term_internal.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Code page 437 glyphs, control range included.
-#include "console_cp437.h"
+#include "host/console/console_cp437.h"
 
 namespace {
 

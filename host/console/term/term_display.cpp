@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console_internal.h"
+#include "host/console/term/internal/term_internal.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Terminal input bytes to BIOS key words (US layout) and pointer reports.
 #include <cstring>
 
-#include "console_internal.h"
+#include "host/console/term/internal/term_internal.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "console_internal.h"
-#include "dos_process.h"
+#include "host/console/term/internal/term_internal.h"
+#include "host/dos/dos_process.h"
 
 // The DOS side is optional for the console.
 #pragma weak dos_break_flag

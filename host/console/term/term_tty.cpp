@@ -6,7 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "console_internal.h"
+#include "host/console/term/internal/term_internal.h"
 
 namespace {
 

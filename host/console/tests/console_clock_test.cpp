@@ -1,6 +1,6 @@
 // BIOS ticks, the midnight flag and the speaker, on the fake clock.
-#include "console_fixture.h"
-#include "dos_process.h"
+#include "host/console/tests/console_fixture.h"
+#include "host/dos/dos_process.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "console_cp437.h"
+#include "host/console/console_cp437.h"
 
 namespace {
 

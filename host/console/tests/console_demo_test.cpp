@@ -1,7 +1,7 @@
 // The demo headless: the same screen and echoes as in the terminal, from
 // scripted input, read back through the dumps.
-#include "console_demo.h"
-#include "console_fixture.h"
+#include "host/console/console_demo.h"
+#include "host/console/tests/console_fixture.h"
 
 namespace {
 

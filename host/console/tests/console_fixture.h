@@ -3,8 +3,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "console.h"
-#include "console_internal.h"
+#include "host/console/console.h"
+#include "host/console/internal/console_internal.h"
+#include "host/console/term/internal/term_internal.h"
 
 class ConsoleTest : public ::testing::Test {
  protected:

@@ -1,7 +1,7 @@
 // The wait hook the pump runs each time round and the second pair of child
 // hooks, on the fake clock.
-#include "console_fixture.h"
-#include "dos_command.h"
+#include "host/console/tests/console_fixture.h"
+#include "host/dos/dos_command.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The int 33h mouse driver as the programs use it.
 #include <vector>
 
-#include "console_fixture.h"
+#include "host/console/tests/console_fixture.h"
 
 namespace {
 

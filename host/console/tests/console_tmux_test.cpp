@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "console_cp437.h"
-#include "tmux_session.h"
+#include "host/console/console_cp437.h"
+#include "host/testing/tmux_session.h"
 
 namespace {
 

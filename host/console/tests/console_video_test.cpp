@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "console_fixture.h"
+#include "host/console/tests/console_fixture.h"
 
 namespace {
 

@@ -1,10 +1,13 @@
 // Shared inside the DOS side of the host layer only; programs use dos.h.
 #pragma once
+#ifndef ZB_HOST_INTERNAL
+#error "host/dos/internal/dos_internal.h is inside the host layer; programs use host/dos/dos.h"
+#endif
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "dos_error.h"
+#include "host/dos/dos_error.h"
 
 // Literal host path as dos_command_line_name hands it out for a Linux name
 // that has no DOS form: "\\?\" followed by the absolute host path.

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "dos.h"
+#include "host/dos/dos.h"
 
 #include <csignal>
 

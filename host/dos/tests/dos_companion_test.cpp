@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "dos.h"
-#include "dos_fixture.h"
-#include "dos_internal.h"
+#include "host/dos/dos.h"
+#include "host/dos/tests/dos_fixture.h"
+#include "host/dos/internal/dos_internal.h"
 
 namespace fs = std::filesystem;
 

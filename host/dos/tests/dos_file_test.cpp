@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "dos.h"
-#include "dos_fixture.h"
+#include "host/dos/dos.h"
+#include "host/dos/tests/dos_fixture.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Directory search: wildcards, 8.3 visibility, attributes, order.
 #include <vector>
 
-#include "dos.h"
-#include "dos_fixture.h"
+#include "host/dos/dos.h"
+#include "host/dos/tests/dos_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "dos_fixture.h"
+#include "host/dos/tests/dos_fixture.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "dos.h"
+#include "host/dos/dos.h"
 
 namespace fs = std::filesystem;
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "dos_error.h"
+#include "host/dos/dos_error.h"
 
 // A critical-error hook that counts its calls, keeps the last record and
 // answers fail.

@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "dos.h"
-#include "dos_fixture.h"
+#include "host/dos/dos.h"
+#include "host/dos/tests/dos_fixture.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "dos_fixture.h"
-#include "dos_process.h"
+#include "host/dos/tests/dos_fixture.h"
+#include "host/dos/dos_process.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "dos.h"
-#include "dos_fixture.h"
+#include "host/dos/dos.h"
+#include "host/dos/tests/dos_fixture.h"
 
 namespace {
 

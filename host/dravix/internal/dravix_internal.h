@@ -1,10 +1,13 @@
 // Shared between the parts of the DRAVIX emulation; not for programs.
 #pragma once
+#ifndef ZB_HOST_INTERNAL
+#error "host/dravix/internal/dravix_internal.h is inside the host layer; programs use host/dravix/dravix.h"
+#endif
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "dravix.h"
+#include "host/dravix/dravix.h"
 
 // --- Memory model ----------------------------------------------------------
 

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "console.h"
-#include "dos_process.h"
-#include "dravix_caller.h"
+#include "host/console/console.h"
+#include "host/dos/dos_process.h"
+#include "host/dravix/tests/dravix_caller.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "dravix.h"
+#include "host/dravix/dravix.h"
 
 struct DravixCaller {
   // Display block: room for DPXCONV's 2 + 768 palette words.

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "tmux_session.h"
+#include "host/testing/tmux_session.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <vector>
 
-#include "dravix_caller.h"
+#include "host/dravix/tests/dravix_caller.h"
 
 namespace {
 

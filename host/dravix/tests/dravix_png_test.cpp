@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "console.h"
-#include "dravix_caller.h"
+#include "host/console/console.h"
+#include "host/dravix/tests/dravix_caller.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "dravix_caller.h"
+#include "host/dravix/tests/dravix_caller.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "dravix.h"
+#include "host/dravix/dravix.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <thread>
 
-#include "console_keyboard.h"
-#include "dos_command.h"
-#include "dravix.h"
+#include "host/console/console_keyboard.h"
+#include "host/dos/dos_command.h"
+#include "host/dravix/dravix.h"
 
 namespace {
 

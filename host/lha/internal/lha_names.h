@@ -1,6 +1,9 @@
 // Member names of an archive, as outside input: the checks that refuse an
 // archive and the masks that select members. Inside the archiver only.
 #pragma once
+#ifndef ZB_HOST_INTERNAL
+#error "host/lha/internal/lha_names.h is inside the host layer; programs use host/lha/lha.h"
+#endif
 #include <string>
 #include <vector>
 

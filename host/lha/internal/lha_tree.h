@@ -2,6 +2,9 @@
 // directory and kept, so finding a member's name never scans the directory
 // again. Inside the archiver only.
 #pragma once
+#ifndef ZB_HOST_INTERNAL
+#error "host/lha/internal/lha_tree.h is inside the host layer; programs use host/lha/lha.h"
+#endif
 #include <functional>
 #include <map>
 #include <string>

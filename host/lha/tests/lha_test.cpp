@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "dos.h"
-#include "lha.h"
-#include "lha_raw.h"
+#include "host/dos/dos.h"
+#include "host/lha/lha.h"
+#include "host/lha/tests/lha_raw.h"
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,7 @@
 #include <random>
 #include <vector>
 
-#include "console_fixture.h"
+#include "host/console/tests/console_fixture.h"
 
 namespace {
 

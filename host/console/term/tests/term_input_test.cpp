@@ -1,7 +1,7 @@
 // Terminal bytes to key words and pointer reports.
 #include <vector>
 
-#include "console_fixture.h"
+#include "host/console/tests/console_fixture.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "console_fixture.h"
-#include "dos.h"
+#include "host/console/tests/console_fixture.h"
+#include "host/dos/dos.h"
 
 namespace {
 
