@@ -1,4 +1,9 @@
 // Files by handle, attributes, directories and free space.
+// One file on purpose, over the usual length: the handle table and the
+// companion slots are one piece of state. Close, write and put-in-place
+// change both together with the caught signals held, and the signal path
+// (dos_signal_safe_fd, dos_remove_companions) reads both; apart, that state
+// would sit in a header every part of the DOS side could write to.
 #include "host/dos/dos_file.h"
 
 #include <fcntl.h>

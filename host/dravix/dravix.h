@@ -15,7 +15,7 @@
 // little-endian order: a block declared as uint16_t or uint32_t words is
 // read correctly on a little-endian host.
 //
-// The driver is loaded only when ZB_DRAVIX says so (host/README-dravix.md);
+// The driver is loaded only when ZB_DRAVIX says so (host/dravix/README.md);
 // the first far_get_vector loads it from the environment.
 #pragma once
 #include <cstddef>
