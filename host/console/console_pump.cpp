@@ -14,6 +14,7 @@
 #include "host/console/term/internal/term_internal.h"
 #include "host/dos/dos_command.h"
 #include "host/dos/dos_process.h"
+#include "host/dos/internal/host_signals.h"
 
 // The DOS side may not be linked (tests of the console alone).
 #pragma weak dos_at_exit
@@ -157,6 +158,7 @@ void check_size() {
 }
 
 void handle_signals() {
+  host_handle_pending_signal();
   const uint64_t signals = term_signals_take();
   // While the terminal is handed over, a Ctrl-C belongs to whoever has it.
   if ((signals & (uint64_t{1} << SIGINT)) && !the_console.suspended) keyboard_deliver_break();
@@ -384,6 +386,7 @@ bool console_pump(int timeout_ms) {
   for (;;) {
     const int64_t pause_left = run_script(now);
     run_wait_hook();
+    host_handle_pending_signal();   // an ending signal: the way out, here
     if (terminal_live() || the_console.signal_fd >= 0) {
       handle_signals();
       console_present();   // a resize or a continue repaints at once

@@ -178,8 +178,8 @@ int spawn(const Program& p, const std::vector<std::string>& args, const Io& io) 
     int err = 0;
     bool exec_failed = ::read(report[0], &err, sizeof err) == sizeof err;
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    // An ending signal meanwhile: our way out, the child left to finish.
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) dos_retry_after_eintr();
     if (exec_failed) dos_fail(err == ENOENT ? DOSERR_FILE_NOT_FOUND : DOSERR_ACCESS_DENIED);
     else result = WIFEXITED(status) ? WEXITSTATUS(status) : 255;
   }

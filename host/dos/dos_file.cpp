@@ -302,7 +302,7 @@ long dos_read(int handle, void* buffer, size_t count) {
   for (;;) {
     ssize_t n = ::read(fd, buffer, count);
     if (n >= 0) return static_cast<long>(n);
-    if (errno != EINTR || dos_signal_pending()) return fail_errno(errno, e->drive, false);
+    if (errno != EINTR || !dos_retry_after_eintr()) return fail_errno(errno, e->drive, false);
   }
 }
 
@@ -371,7 +371,12 @@ long dos_write(int handle, const void* buffer, size_t count) {
   size_t done = 0;
   while (done < wanted) {
     ssize_t n = ::write(fd, p + done, wanted - done);
-    if (n < 0 && errno == EINTR && !dos_signal_pending()) continue;
+    // What was handed over is written, signal or not; the way out comes
+    // here when no host code holds buffers, else as the holder leaves.
+    if (n < 0 && errno == EINTR) {
+      dos_retry_after_eintr();
+      continue;
+    }
     if (n <= 0) {
       if (done == 0) return fail_errno(n < 0 ? errno : ENOSPC, e->drive, true);
       dos_fail(DOSERR_DISK_FULL);  // a short count, as DOS reports a full disk

@@ -113,7 +113,9 @@ bool write_out() {
   size_t done = 0;
   while (done < sink.buffer.size()) {
     ssize_t n = ::write(sink.fd, sink.buffer.data() + done, sink.buffer.size() - done);
-    if (n < 0 && errno == EINTR && !dos_signal_pending()) continue;
+    // Bytes handed over reach the printer, a signal or not: its way out
+    // comes as the guard is left.
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       sink.failed = true;
       sink.buffer.clear();
@@ -180,6 +182,8 @@ void printer_write_out_now() {
     sink.child = -1;
   }
 }
+
+bool printer_holds_bytes() { return sink.fd >= 0 || !sink.buffer.empty(); }
 
 void printer_set_target(const std::string& target) {
   printer_close();

@@ -1,7 +1,6 @@
 // Start-up, exit path, environment, version, country, clock, vectors, BIOS facts.
 #include "host/dos/dos_process.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -15,6 +14,7 @@
 #include "host/dos/dos_printer.h"
 #include "host/dos/dos_stream.h"
 #include "host/console/console_clock.h"
+#include "host/dos/internal/host_signals.h"
 
 // The console side is optional for DOS programs.
 #pragma weak clock_fake_epoch_ms
@@ -50,6 +50,8 @@ std::string self_executable() {
 }
 
 void run_exit_path() {
+  // An ending signal still waiting ends the program by that signal.
+  host_handle_pending_signal();
   if (exit_done) return;
   exit_done = true;
   for (int i = exit_hook_count - 1; i >= 0; --i) exit_hooks[i]();
@@ -69,89 +71,9 @@ void dos_register_exit_path() {
 
 namespace {
 
-volatile sig_atomic_t guard_depth = 0;
-volatile sig_atomic_t pending_signal = 0;
-volatile sig_atomic_t signal_cleanup_done = 0;
-
-// What a dying program still does: nothing that allocates, locks or runs a
-// program's own hooks; only unlink, write, close and wait.
-void signal_cleanup() {
-  if (signal_cleanup_done) return;
-  signal_cleanup_done = 1;
-  dos_remove_companions();
-  dos_remove_scratch();
-  dos_streams_write_out_now();
-  printer_write_out_now();
-}
-
-void die_of(int sig) {
-  ::signal(sig, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  ::raise(sig);
-  // Outside a handler the signal may be blocked by the caller: let it in.
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-}
-
-void on_fatal_signal(int sig) {
-  // Files half written never outlive us, whatever the program was doing.
-  dos_remove_companions();
-  dos_remove_scratch();
-  if (guard_depth > 0) {
-    // Host buffers are changing: the way out is taken as the change ends.
-    pending_signal = sig;
-    return;
-  }
-  signal_cleanup();
-  die_of(sig);
-}
-
 volatile int* break_flag = nullptr;
 
-void on_break_signal(int sig) {
-  if (volatile int* flag = break_flag) {
-    *flag = 1;
-    return;
-  }
-  on_fatal_signal(sig);
-}
-
-void install_signal(int sig, bool only_if_default, void (*handler)(int) = on_fatal_signal) {
-  struct sigaction old;
-  if (::sigaction(sig, nullptr, &old) != 0) return;
-  if (only_if_default && old.sa_handler != SIG_DFL) return;
-  if (old.sa_handler == SIG_IGN) return;
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
-  ::sigaction(sig, &sa, nullptr);
-}
-
 }  // namespace
-
-DosSignalGuard::DosSignalGuard() { guard_depth = guard_depth + 1; }
-
-DosSignalGuard::~DosSignalGuard() {
-  guard_depth = guard_depth - 1;
-  if (guard_depth == 0 && pending_signal != 0) {
-    signal_cleanup();
-    die_of(pending_signal);
-  }
-}
-
-bool dos_signal_pending() { return pending_signal != 0; }
-
-void dos_catch_signals() {
-  static bool caught = false;
-  if (caught) return;
-  caught = true;
-  install_signal(SIGTERM, false);
-  install_signal(SIGHUP, false);
-  install_signal(SIGQUIT, false);
-  install_signal(SIGINT, true, on_break_signal);
-}
 
 namespace {
 

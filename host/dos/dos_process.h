@@ -12,7 +12,7 @@ void dos_startup(int argc, char** argv);
 const std::string& dos_program_path();   // "C:\ZB\ZB_MENU.EXE" form
 std::string dos_program_dir();           // "C:\ZB"
 [[noreturn]] void dos_exit(int code);    // runs the exit hooks
-void dos_at_exit(void (*hook)());        // run on dos_exit, normal return and fatal signals
+void dos_at_exit(void (*hook)());        // run on dos_exit and normal return, not as a signal ends us
 // A program's own Ctrl-Break handler (int 23h): once a flag is given,
 // Ctrl-Break (SIGINT) sets it at once, from the signal, instead of ending
 // the program; with a terminal console the pump also calls the break hook.

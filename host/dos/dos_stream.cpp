@@ -326,6 +326,12 @@ void dos_streams_write_out_now() {
   }
 }
 
+bool dos_streams_hold_bytes() {
+  for (DosStream* s = open_streams; s; s = s->next_open)
+    if (!s->wbuf.empty()) return true;
+  return false;
+}
+
 DosStream* dos_stdin() {
   static DosStream* s = make_stream(0, "r", false);
   return s;

@@ -111,9 +111,13 @@ struct DosSignalGuard {
   DosSignalGuard(const DosSignalGuard&) = delete;
   DosSignalGuard& operator=(const DosSignalGuard&) = delete;
 };
-// True while an ending signal waits for a guard to be left: blocking host
-// calls give up on EINTR instead of waiting on.
+// True while an ending signal waits for the way out: blocking host calls
+// give up on EINTR instead of waiting on (see internal/host_signals.h).
 bool dos_signal_pending();
+// After a call failed with EINTR: takes the way out when an ending signal
+// waits and no host code holds buffers; true when the call is to be tried
+// again (no signal waits), false when it is to fail.
+bool dos_retry_after_eintr();
 // The handlers for the ending signals, installed once (also by the first
 // companion of a program that never called the start-up).
 void dos_catch_signals();
@@ -121,6 +125,10 @@ void dos_catch_signals();
 // files, the printer's bytes sent and its program waited for.
 void dos_streams_write_out_now();
 void printer_write_out_now();
+// Whether the way out has bytes to write (or a printer to close); read by
+// a handler only while no host code changes the buffers.
+bool dos_streams_hold_bytes();
+bool printer_holds_bytes();
 
 // Makes sure streams and the printer are flushed when the program ends,
 // also for a program that never called dos_startup.

@@ -1,5 +1,6 @@
 // Child program of the command-processor tests: reports what it sees of
 // the DOS world, one fact a line, and exits with the code given by "-x N".
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -21,6 +22,19 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "-p") == 0 && i + 1 < argc) {
       // To the printer a byte at a time, left for the exit path to flush.
       for (const char* p = argv[++i]; *p; ++p) bios_printer_write(0, static_cast<uint8_t>(*p));
+    } else if (std::strcmp(argv[i], "-P") == 0) {
+      // Numbered lines to the printer, a line a call, until a signal ends us.
+      for (long n = 0; n < 100000000; ++n) {
+        char line[16];
+        std::snprintf(line, sizeof line, "%07ld\n", n % 10000000);
+        printer_write(line, 8);
+      }
+    } else if (std::strcmp(argv[i], "-s") == 0) {
+      // Says so on stdout, then computes without calling the host again.
+      dos_fputs("spinning\n", out);
+      dos_fflush(out);
+      static volatile unsigned long spins = 0;
+      for (;;) spins = spins + 1;
     } else if (std::strcmp(argv[i], "-t") == 0) {
       std::raise(SIGTERM);
     } else if (std::strcmp(argv[i], "-k") == 0 && i + 1 < argc) {

@@ -1,8 +1,11 @@
 // Process facts: environment, version, country, clock, vectors, BIOS
 // facts, the printer sink and the exit path, also as a child sees them.
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -167,6 +170,122 @@ TEST_F(DosProcess, TerminationFlushesThePrinterOnceAndRemovesTheCompanion) {
   for (const auto& e : fs::directory_iterator(host("c"))) entries_after += e.is_regular_file() ? 1 : 0;
   EXPECT_EQ(entries_after, entries_before);
   EXPECT_FALSE(fs::exists(host("c/NEW.DAT")));
+}
+
+// RPJET started directly with `args`, its stdout on a pipe the test reads.
+struct StartedChild {
+  pid_t pid = -1;
+  int out = -1;
+};
+
+StartedChild start_rpjet(const std::vector<std::string>& args) {
+  StartedChild c;
+  int fds[2];
+  if (::pipe(fds) != 0) return c;
+  std::vector<std::string> env = dos_child_environment();
+  std::vector<char*> envp, argv;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> words = {DOS_CHILD_PATH};
+  words.insert(words.end(), args.begin(), args.end());
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  c.pid = ::fork();
+  if (c.pid == 0) {
+    ::dup2(fds[1], 1);
+    ::close(fds[0]);
+    ::execve(words[0].c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  c.out = fds[0];
+  return c;
+}
+
+// The printer file read as RPJET's numbered lines: how many, or -1 when one
+// is missing, repeated or cut.
+long numbered_lines(const std::string& text) {
+  if (text.size() % 8 != 0) return -1;
+  for (size_t i = 0; i < text.size() / 8; ++i) {
+    char want[32];
+    std::snprintf(want, sizeof want, "%07zu\n", i);
+    if (text.compare(i * 8, 8, want) != 0) return -1;
+  }
+  return static_cast<long>(text.size() / 8);
+}
+
+size_t host_size(const std::string& path) {
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  return ec ? 0 : static_cast<size_t>(size);
+}
+
+bool companion_left(const std::string& dir) {
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().rfind("~Z", 0) == 0) return true;
+  return false;
+}
+
+// SIGTERM in the middle of a stream of printer writes: what was handed
+// over before the signal reaches the printer whole and once.
+TEST_F(DosProcess, TerminationMidPrintSendsWhatWasHandedOverOnce) {
+  StartedChild child = start_rpjet({"-c", "C:\\NEW.DAT", "-P"});
+  ASSERT_GT(child.pid, 0);
+  // Under way: several of the sink's buffers have reached the file.
+  size_t seen = 0;
+  for (int tries = 0; tries < 200000 && (seen = host_size(host("printer.out"))) < 3 * 4096; ++tries)
+    ::usleep(500);
+  EXPECT_GE(seen, 3u * 4096);
+  ::kill(child.pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child.pid, &status, 0), child.pid);
+  ::close(child.out);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  const long lines = numbered_lines(read_host("printer.out"));
+  EXPECT_GE(lines * 8, static_cast<long>(seen));
+  EXPECT_FALSE(companion_left(host("c")));
+  EXPECT_FALSE(fs::exists(host("c/NEW.DAT")));
+}
+
+// Whether `sig` still waits to be delivered to `pid` (not yet handled).
+bool signal_waits(pid_t pid, int sig) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  const unsigned long long mask = 1ull << (sig - 1);
+  for (std::string line; std::getline(status, line);)
+    if ((line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) &&
+        (std::stoull(line.substr(7), nullptr, 16) & mask))
+      return true;
+  return false;
+}
+
+// A program that computes without calling the host: a second SIGTERM, or
+// the watchdog the first one armed, ends it with the printer's bytes sent
+// once and the companion removed.
+TEST_F(DosProcess, TerminationOfAProgramThatNeverCallsTheHostAgain) {
+  for (int deliveries : {2, 1}) {
+    ::unlink(host("printer.out").c_str());
+    StartedChild child = start_rpjet({"-c", "C:\\NEW.DAT", "-p", "[spun]", "-s"});
+    ASSERT_GT(child.pid, 0);
+    std::string said;
+    char buffer[256];
+    for (ssize_t got; said.find("spinning\n") == std::string::npos &&
+                      (got = ::read(child.out, buffer, sizeof buffer)) > 0;)
+      said.append(buffer, static_cast<size_t>(got));
+    ASSERT_NE(said.find("spinning\n"), std::string::npos) << said;
+    for (int i = 0; i < deliveries; ++i) {
+      ::kill(child.pid, SIGTERM);
+      // Two deliveries, not one merged: the first is taken before the next.
+      for (int tries = 0; tries < 200000 && signal_waits(child.pid, SIGTERM); ++tries) ::usleep(200);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child.pid, &status, 0), child.pid);
+    ::close(child.out);
+    const int shell_status = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    EXPECT_EQ(shell_status, 143) << deliveries;
+    EXPECT_EQ(read_host("printer.out"), "[spun]") << deliveries;
+    EXPECT_FALSE(companion_left(host("c"))) << deliveries;
+    EXPECT_FALSE(fs::exists(host("c/NEW.DAT"))) << deliveries;
+  }
 }
 
 TEST_F(DosProcess, PrinterSinkProgramAndBiosService) {

@@ -125,4 +125,20 @@ TEST(DosBreak, AProgramsFlagTakesCtrlBreakInsteadOfTheDefaultEnd) {
   EXPECT_EQ(child_after_break(false), -SIGINT);  // ended, as without a handler
 }
 
+// The host's handlers leave a program's own alarm alone (a hang guard that
+// ends the run still ends it).
+TEST(DosBreak, AProgramsOwnAlarmKeepsItsDefaultEnd) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    char name[] = "alarmed";
+    char* argv[] = {name, nullptr};
+    dos_startup(1, argv);
+    ::alarm(1);
+    for (;;) ::pause();
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) << status;
+}
+
 }  // namespace

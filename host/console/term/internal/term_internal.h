@@ -109,8 +109,8 @@ long term_tty_read(uint8_t* buffer, size_t size);   // -1 on end or error
 int term_tty_input_fd();
 uint64_t term_tty_bytes_written();
 
-// Signal plumbing: handlers note the signal and wake the pump through a
-// self-pipe; fatal ones restore the terminal first, then chain.
+// Signal plumbing (host/dos/internal/host_signals.h): handlers note the signal and wake the
+// pump through a self-pipe; ending ones restore the terminal first.
 int term_signals_install();            // the pipe's read end, -1 on failure
 void term_signals_remove();
 // Takes the signals noted since the last call (bit per signal number).

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "host/console/tests/console_fixture.h"
 #include "host/dos/dos.h"
+#include "host/dos/internal/dos_internal.h"
 
 namespace {
 
@@ -134,6 +136,89 @@ TEST_F(PtyTest, AnEndingSignalOnTheTerminalTakesTheCompanionsAlong) {
     EXPECT_NE(drain().find("\x1b[?1049l"), std::string::npos);
     EXPECT_TRUE(slave_canonical());
   }
+  std::filesystem::remove_all(dir);
+}
+
+// Each signal's handler and restart flag, as text.
+std::string handlers_now() {
+  std::string out;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGWINCH, SIGCONT, SIGALRM}) {
+    struct sigaction action {};
+    sigaction(sig, nullptr, &action);
+    char text[64];
+    std::snprintf(text, sizeof text, "%d:%p:%d ", sig, reinterpret_cast<void*>(action.sa_handler),
+                  (action.sa_flags & SA_RESTART) ? 1 : 0);
+    out += text;
+  }
+  return out;
+}
+
+// Console first or DOS layer first: one set of handlers, unchanged when
+// both ask again; Ctrl-Break is the program's flag and the console's break
+// key; an ending signal takes the way out at the next host call.
+TEST_F(PtyTest, OneSetOfHandlersWhicheverLayerStartsFirst) {
+  char dir_template[] = "/tmp/console_layers_XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string dir = dir_template;
+  const std::string printed = dir + ".prn";
+  std::string handlers[2];
+  for (int console_first = 0; console_first < 2; ++console_first) {
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(report[0]);
+      char name[] = "child";
+      char* argv[] = {name, nullptr};
+      auto open_console = [this] { return console_open_fds(slave_, slave_) == CONSOLE_OK; };
+      if (console_first && !open_console()) _exit(3);
+      dos_startup(1, argv);
+      if (!console_first && !open_console()) _exit(3);
+      const std::string first = handlers_now();
+      dos_catch_signals();
+      console_close();
+      if (!open_console()) _exit(3);
+      if (handlers_now() != first) _exit(4);
+      if (write(report[1], first.data(), first.size()) != static_cast<ssize_t>(first.size())) _exit(3);
+      close(report[1]);
+      static volatile int flag = 0;
+      dos_set_break_flag(&flag);
+      raise(SIGINT);
+      if (flag != 1) _exit(5);
+      console_pump(0);
+      if (!bios_break_flag()) _exit(6);
+      dos_map_drive(2, dir);
+      dos_set_drive(2);
+      printer_set_target(printed);
+      std::string companion;
+      const int h = dos_create_companion("C:\\OUT.DAT", companion);
+      if (h < 0 || dos_write(h, "cut", 3) != 3) _exit(7);
+      printer_write("once", 4);
+      raise(SIGTERM);
+      console_pump(0);
+      _exit(8);
+    }
+    close(report[1]);
+    char buffer[512];
+    for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;)
+      handlers[console_first].append(buffer, static_cast<size_t>(got));
+    close(report[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << console_first << " " << status;
+    EXPECT_TRUE(std::filesystem::is_empty(dir)) << console_first;
+    std::string sent;
+    if (FILE* f = std::fopen(printed.c_str(), "rb")) {
+      for (int c; (c = std::fgetc(f)) != EOF;) sent += static_cast<char>(c);
+      std::fclose(f);
+    }
+    EXPECT_EQ(sent, "once") << console_first;
+    std::filesystem::remove(printed);
+    EXPECT_NE(drain().find("\x1b[?1049l"), std::string::npos);
+    EXPECT_TRUE(slave_canonical());
+  }
+  EXPECT_FALSE(handlers[0].empty());
+  EXPECT_EQ(handlers[0], handlers[1]);
   std::filesystem::remove_all(dir);
 }
 
