@@ -1,5 +1,6 @@
 // The hardware cursor.
 #include "host/console/console_video.h"
+#include "textui/textui_cursor.h"
 #include "textui/textui_screen.h"
 #include "textui/textui_service.h"
 

@@ -1,5 +1,6 @@
 // The event queue: a ring of 200 events, at most 197 held.
 #include "host/console/console.h"
+#include "textui/textui_event_queue.h"
 #include "textui/textui_events.h"
 #include "textui/textui_service.h"
 

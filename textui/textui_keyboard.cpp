@@ -1,6 +1,7 @@
 // The keyboard hook: key words leave the BIOS buffer as events.
 #include "host/console/console.h"
 #include "host/dos/dos_process.h"
+#include "textui/textui_keyboard.h"
 #include "textui/textui_clock.h"
 #include "textui/textui_events.h"
 #include "textui/textui_service.h"

@@ -1,8 +1,10 @@
 // An intrusive doubly linked list (a group's child views) walked by a
-// 1-based current position, and a growable array of 16-bit values. Neither
-// owns its elements.
+// 1-based current position; it does not own its elements. The growable
+// array of 16-bit values has its own header.
 #pragma once
 #include <cstdint>
+
+#include "textui/textui_word_array.h"
 
 class ListNode {
  public:
@@ -46,24 +48,4 @@ class LinkedList {
   ListNode* previous();
   ListNode* nextWrapping();
   ListNode* previousWrapping();
-};
-
-class WordArray {
- public:
-  uint16_t capacity = 0;
-  uint16_t count = 0;
-  uint16_t current = 0;
-  uint16_t* values = nullptr;
-
-  explicit WordArray(uint16_t initial_capacity);
-  ~WordArray();
-  WordArray(const WordArray&) = delete;
-  WordArray& operator=(const WordArray&) = delete;
-
-  void setCurrent(uint16_t i);
-  int assign(const WordArray& other);
-  int resize(uint16_t new_capacity);
-  int append(uint16_t value);
-  int insertSorted(uint16_t value);
-  bool contains(uint16_t value) const;
 };

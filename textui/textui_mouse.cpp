@@ -3,6 +3,7 @@
 #include <new>
 
 #include "host/console/console_mouse.h"
+#include "textui/textui_mouse.h"
 #include "textui/textui_clock.h"
 #include "textui/textui_error.h"
 #include "textui/textui_events.h"

@@ -1,8 +1,11 @@
-// The text screen, the hardware cursor and the colour and frame tables.
-// Cells are counted from 0 at the top left, column first; rectangles are
-// left, top, right, bottom, inclusive. Every operation clips to the screen.
+// The text screen and the colour and frame tables; the hardware cursor has
+// its own header. Cells are counted from 0 at the top left, column first;
+// rectangles are left, top, right, bottom, inclusive. Every operation clips
+// to the screen.
 #pragma once
 #include <cstdint>
+
+#include "textui/textui_cursor.h"
 
 class TextScreen {
  public:
@@ -80,28 +83,6 @@ uint16_t video_segment_of_mode(uint8_t mode);
 // Set by the first construction of the screen; scrolls and saves wait for it.
 extern bool screen_initialised;
 
-enum CursorShape : uint8_t {
-  CURSOR_SHAPE_NORMAL = 1,
-  CURSOR_SHAPE_HALF = 2,
-  CURSOR_SHAPE_BLOCK = 3,
-  CURSOR_SHAPE_HIDDEN = 4,
-};
-
-class TextCursor {
- public:
-  uint16_t start_shape = 0;   // start line << 8 | end line
-  uint16_t row = 0, column = 0;
-  uint8_t shape_kind = CURSOR_SHAPE_HIDDEN;
-
-  TextCursor();
-  ~TextCursor();   // puts back start_shape
-
-  void moveTo(uint16_t new_column, uint16_t new_row);
-  void readPosition();
-  void setShape(uint8_t kind);   // other kinds change nothing
-};
-extern TextCursor& the_cursor;
-
 // Attributes by palette and state: index palette * 8 + palette_mono * 4
 // + active * 2 + focused.
 constexpr int PALETTE_COUNT = 15;
@@ -131,6 +112,4 @@ uint8_t frame_char(int kind, int style);   // style outside 0..9: style 0
 // Start-up and exit entries.
 void init_the_screen();
 void exit_the_screen();
-void init_the_cursor();
-void exit_the_cursor();
 void init_palette_mono();

@@ -1,4 +1,5 @@
 // The PC speaker on timer channel 2.
+#include "textui/textui_speaker.h"
 #include "textui/textui_clock.h"
 #include "textui/textui_service.h"
 

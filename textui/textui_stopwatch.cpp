@@ -1,4 +1,5 @@
 // The stopwatch.
+#include "textui/textui_stopwatch.h"
 #include "textui/textui_clock.h"
 
 Stopwatch::Stopwatch() : start_ticks(the_clock.readTicks()) {}

@@ -1,4 +1,5 @@
 // Timeouts and waits counted in BIOS ticks.
+#include "textui/textui_timeout.h"
 #include "textui/textui_clock.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "textui/textui_error.h"
-#include "textui/textui_list.h"
+#include "textui/textui_word_array.h"
 
 namespace {
 

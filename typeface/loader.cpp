@@ -1,5 +1,6 @@
 // Intellifont loader core: one typeface of a vendor font diskette becomes one
 // font of a typeface library file (.typ).
+// One file: every step reads and writes the one run state below, kept local.
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,10 +48,12 @@ struct DpiError {
   const char* message = nullptr;
 };
 
-// A painting open for reading: a DOS handle behind a 32000-byte buffer.
+// A painting open for reading: a DOS handle behind a 32000-byte buffer
+// (left unfilled until read into).
 struct PaintingFile {
   int handle = -1;
-  std::vector<uint8_t> buffer;
+  std::unique_ptr<uint8_t[]> buffer;
+  size_t capacity = 0;
   size_t position = 0;
   size_t filled = 0;
 };
@@ -96,7 +99,9 @@ struct PaintingRows {
   size_t row_bytes = 0;
   int records = 0;
   std::vector<uint8_t> planes;  // records x row_bytes
-  std::vector<uint8_t> coded;   // one coded record as read
+  // One coded record as read, for records the file's buffer does not hold
+  // whole; made when first needed.
+  std::unique_ptr<uint8_t[]> coded;
 };
 
 enum DpiRowResult : int { DPI_ROW_OK = 0, DPI_ROW_SHORT = 1, DPI_ROW_BAD_RUN = 2 };

@@ -59,7 +59,10 @@ bool painting_file_open(PaintingFile& file, const std::string& dos_name) {
   file.handle = dos_open(dos_name, DOS_O_READ);
   file.position = file.filled = 0;
   if (file.handle < 0) return false;
-  file.buffer.resize(PAINTING_BUFFER_BYTES);
+  if (file.buffer == nullptr) {
+    file.buffer = std::make_unique_for_overwrite<uint8_t[]>(PAINTING_BUFFER_BYTES);
+    file.capacity = PAINTING_BUFFER_BYTES;
+  }
   return true;
 }
 
@@ -78,19 +81,19 @@ size_t painting_file_read(PaintingFile& file, void* destination, size_t count) {
     if (file.position == file.filled) {
       if (file.handle < 0) break;
       // Large reads go straight through; small ones refill the buffer.
-      if (count - done >= file.buffer.size()) {
+      if (count - done >= file.capacity) {
         const long got = dos_read(file.handle, out + done, count - done);
         if (got <= 0) break;
         done += static_cast<size_t>(got);
         continue;
       }
-      const long got = dos_read(file.handle, file.buffer.data(), file.buffer.size());
+      const long got = dos_read(file.handle, file.buffer.get(), file.capacity);
       if (got <= 0) break;
       file.position = 0;
       file.filled = static_cast<size_t>(got);
     }
     const size_t step = std::min(count - done, file.filled - file.position);
-    std::memcpy(out + done, file.buffer.data() + file.position, step);
+    std::memcpy(out + done, file.buffer.get() + file.position, step);
     file.position += step;
     done += step;
   }
@@ -221,7 +224,6 @@ void painting_rows_start(PaintingRows& rows, const BitmapHeader& header) {
   rows.row_bytes = dpi_row_bytes(header);
   rows.records = dpi_records_per_row(header);
   rows.planes.assign(rows.row_bytes * static_cast<size_t>(rows.records), 0);
-  rows.coded.resize(DPI_MAX_RECORD_BYTES);
 }
 
 namespace {
@@ -254,8 +256,17 @@ DpiRowResult read_counted(PaintingFile& file, PaintingRows& rows, uint8_t* recor
   uint8_t count_bytes[2];
   if (!read_exact(file, count_bytes, 2)) return DPI_ROW_SHORT;
   const uint16_t coded_count = le_get16(count_bytes);
-  if (!read_exact(file, rows.coded.data(), coded_count)) return DPI_ROW_SHORT;
-  const uint16_t produced = unpack_counted_runs(record, rows.row_bytes, rows.coded.data(), coded_count);
+  const uint8_t* coded = nullptr;
+  if (file.buffer != nullptr && file.filled - file.position >= coded_count) {
+    // Decoded where it was read, most records of most paintings.
+    coded = file.buffer.get() + file.position;
+    file.position += coded_count;
+  } else {
+    if (rows.coded == nullptr) rows.coded = std::make_unique_for_overwrite<uint8_t[]>(DPI_MAX_RECORD_BYTES);
+    if (!read_exact(file, rows.coded.get(), coded_count)) return DPI_ROW_SHORT;
+    coded = rows.coded.get();
+  }
+  const uint16_t produced = unpack_counted_runs(record, rows.row_bytes, coded, coded_count);
   // A record that comes out short is padded, so no row keeps stale bytes.
   if (produced < rows.row_bytes) std::memset(record + produced, 0, rows.row_bytes - produced);
   return DPI_ROW_OK;

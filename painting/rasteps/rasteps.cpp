@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,8 +85,9 @@ struct RastepsRun {
   ColourTable colours;
   PaintingFile input;
   int output = -1;  // DOS handle of the EPS, written through `output_buffer`
-  std::vector<char> output_buffer;
-  size_t output_used = 0;
+  std::unique_ptr<char[]> output_buffer;  // EPS_BUFFER_BYTES, made once a run
+  size_t output_used = 0;                 // always less than a block between calls
+  long output_sent = 0;                   // bytes of this EPS written
   std::string output_dos_name;
   // The EPS is written beside its name and put there only when whole; a
   // device (-o LPT1) has no companion and takes the text as it comes.
@@ -103,10 +105,11 @@ struct RastepsRun {
 constexpr long long DOT_INTERVAL_MS = 100;
 
 void show_dots(RastepsRun& run) {
-  static const std::string dots(256, '.');
+  char dots[4096];
+  if (run.dots_pending > 0) std::memset(dots, '.', std::min<size_t>(sizeof dots, static_cast<size_t>(run.dots_pending)));
   while (run.dots_pending > 0) {
-    const size_t n = static_cast<size_t>(std::min<long>(run.dots_pending, static_cast<long>(dots.size())));
-    dos_fwrite(dots.data(), 1, n, run.console);
+    const size_t n = std::min<size_t>(sizeof dots, static_cast<size_t>(run.dots_pending));
+    dos_fwrite(dots, 1, n, run.console);
     run.dots_pending -= static_cast<long>(n);
   }
   run.dots_shown_at = dos_clock_ms();
@@ -164,37 +167,65 @@ int usage_exit(RastepsRun& run, int failure_class, const char* message) {
   return -1;
 }
 
-// The EPS goes out in large blocks straight to its handle.
-constexpr size_t EPS_BUFFER_BYTES = 1 << 18;
+// The EPS goes out straight to its handle in whole blocks, each at a
+// multiple of its size in the file: the system takes aligned large writes
+// several times faster than odd-sized ones. The first megabyte goes in
+// smaller blocks, so that a small painting touches few pages of the
+// buffer. Rows are made in place, so the buffer holds a block and the
+// longest row made there.
+constexpr size_t EPS_FIRST_BLOCK_BYTES = size_t{1} << 16;
+constexpr size_t EPS_BLOCK_BYTES = size_t{1} << 18;
+constexpr long EPS_FIRST_BLOCKS_END = long{1} << 20;  // a multiple of both
+constexpr size_t EPS_ROW_ROOM = size_t{1} << 16;
+constexpr size_t EPS_BUFFER_BYTES = EPS_BLOCK_BYTES + EPS_ROW_ROOM;
 
-void eps_flush(RastepsRun& run) {
+size_t eps_block_bytes(const RastepsRun& run) {
+  return run.output_sent < EPS_FIRST_BLOCKS_END ? EPS_FIRST_BLOCK_BYTES : EPS_BLOCK_BYTES;
+}
+
+void eps_send(RastepsRun& run, size_t count) {
   show_dots_when_due(run);  // before a write that may take long
-  if (run.output_used > 0 &&
-      dos_write(run.output, run.output_buffer.data(), run.output_used) != static_cast<long>(run.output_used))
+  if (count > 0 && dos_write(run.output, run.output_buffer.get(), count) != static_cast<long>(count))
     run.write_failed = true;
+  run.output_sent += static_cast<long>(count);
+}
+
+// Sends the full block and keeps what lies beyond it.
+void eps_send_block(RastepsRun& run) {
+  const size_t block = eps_block_bytes(run);
+  eps_send(run, block);
+  run.output_used -= block;
+  std::memmove(run.output_buffer.get(), run.output_buffer.get() + block, run.output_used);
+}
+
+// Sends everything held, the last block of a file.
+void eps_flush(RastepsRun& run) {
+  eps_send(run, run.output_used);
   run.output_used = 0;
 }
 
 void eps_write(RastepsRun& run, const void* data, size_t count) {
-  if (run.output_used + count > run.output_buffer.size()) eps_flush(run);
-  if (count > run.output_buffer.size()) {
-    if (dos_write(run.output, data, count) != static_cast<long>(count)) run.write_failed = true;
-    return;
+  const char* from = static_cast<const char*>(data);
+  while (count > 0) {
+    const size_t block = eps_block_bytes(run);
+    const size_t step = std::min(count, block - run.output_used);
+    std::memcpy(run.output_buffer.get() + run.output_used, from, step);
+    run.output_used += step;
+    from += step;
+    count -= step;
+    if (run.output_used == block) eps_send_block(run);
   }
-  std::memcpy(run.output_buffer.data() + run.output_used, data, count);
-  run.output_used += count;
 }
 
-// Room for `count` bytes at the end of the buffer, flushed first when
-// needed; eps_commit then takes what was put there. Null when the buffer
-// cannot hold them.
+// Room for `count` bytes at the end of the buffer; eps_commit then takes
+// what was put there. Null when the count is more than a row's room.
 char* eps_reserve(RastepsRun& run, size_t count) {
-  if (run.output_used + count > run.output_buffer.size()) eps_flush(run);
-  if (count > run.output_buffer.size()) return nullptr;
-  return run.output_buffer.data() + run.output_used;
+  if (count > EPS_ROW_ROOM) return nullptr;
+  return run.output_buffer.get() + run.output_used;  // less than a block is ever held
 }
 void eps_commit(RastepsRun& run, const char* end) {
-  run.output_used = static_cast<size_t>(end - run.output_buffer.data());
+  run.output_used = static_cast<size_t>(end - run.output_buffer.get());
+  if (run.output_used >= eps_block_bytes(run)) eps_send_block(run);
 }
 
 void eps_printf(RastepsRun& run, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -407,7 +438,9 @@ long write_eps_image(RastepsRun& run, const BitmapHeader& header, double along_w
   }
 
   std::vector<uint8_t> indices(std::max(decoded_pixels, w));
-  std::vector<char> line(2 * w + 2);
+  // Only rows too long for the output buffer are made apart.
+  const size_t line_bytes = 2 * w + 2;
+  std::vector<char> line(line_bytes > EPS_ROW_ROOM ? line_bytes : 0);
   HexTable hex[4];
   if (page.colour)
     for (int pass = 0; pass < 4; ++pass) hex[pass] = hex_of_levels(ink[pass]);
@@ -429,7 +462,7 @@ long write_eps_image(RastepsRun& run, const BitmapHeader& header, double along_w
     const int passes = page.colour ? 4 : 1;
     for (int pass = 0; pass < passes; ++pass) {
       // Rows go straight into the output buffer when they fit in it.
-      char* const reserved = eps_reserve(run, line.size());
+      char* const reserved = eps_reserve(run, line_bytes);
       char* const start = reserved != nullptr ? reserved : line.data();
       char* out = start;
       if (page.colour || page.grey) {
@@ -485,8 +518,9 @@ int convert_painting(RastepsRun& run, const char* argument) {
   // A printer that cannot take output is found before the conversion.
   if (run.companion.empty() && dos_write(run.output, "", 0) != 0)
     return usage_exit(run, DPI_FAIL_OPEN, "Error writing to the printer");
-  run.output_buffer.resize(EPS_BUFFER_BYTES);
+  if (run.output_buffer == nullptr) run.output_buffer = std::make_unique_for_overwrite<char[]>(EPS_BUFFER_BYTES);
   run.output_used = 0;
+  run.output_sent = 0;
   run.write_failed = false;
 
   const size_t w = header.width;

@@ -449,6 +449,37 @@ TEST(RastepsRendering, PaddingBitsNeverReachThePage) {
   EXPECT_NEAR(measured[2] - measured[0], measured[3] - measured[1], 1.0);
 }
 
+// The EPS goes out in blocks while its rows are made: rows longer than a
+// block, records longer than the painting's read buffer and files past
+// the point where the blocks grow keep every pixel and every row end.
+TEST(RastepsRendering, LongRowsAndLargeFilesKeepEveryPixel) {
+  TempDir dir;
+  struct Case {
+    int width, height, compression;
+    Mode mode;
+  };
+  const Case cases[] = {
+      {40000, 3, 2, Mode::Colour}, {40000, 2, 0, Mode::Grey}, {33000, 3, 1, Mode::Mono},
+      {700, 900, 2, Mode::Grey},   {1001, 300, 1, Mode::Colour},
+  };
+  int seed = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " mode " << int(c.mode));
+    FixturePainting p = fixture_painting(c.width, c.height, 8, true, c.compression, 40 + seed++);
+    if (c.mode == Mode::Mono)
+      for (size_t i = 0; i < p.cmap.size(); i += 6) p.cmap[i] = p.cmap[i + 1] = p.cmap[i + 2] = 255;
+    const auto bytes = fixture_dpi_bytes(p);
+    fixture_write(dir.file("pic.dpi"), bytes);
+    std::vector<std::string> args = mode_switches(c.mode);
+    args.push_back("pic");
+    const ProgramResult run = run_program(RASTEPS, args, dir.path, {"ENTER=YES"});
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    const std::string text = read_file(dir.file("pic.eps"));
+    check_hex_rows(text, p, fixture_decode(bytes), c.mode);
+    EXPECT_EQ(text.substr(text.size() - 8), "%%EOF\r\n\x04");
+  }
+}
+
 // Runs RASTEPS in a directory holding pic.dpi.
 struct Session {
   TempDir dir;
