@@ -1,5 +1,9 @@
 // Little-endian fields of the suite's files: every number on disk is low
 // byte first, whatever the host's own byte order.
+// It sits in host/ itself, in none of its libraries: the DOS side, the
+// archiver and the programs' file formats all read such fields, it needs
+// nothing of any library, and a header of its own folder would make the
+// programs that only parse bytes depend on one they do not use.
 #pragma once
 #include <cstdint>
 #include <cstring>

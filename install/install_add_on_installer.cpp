@@ -1,15 +1,15 @@
-#include "install_add_on_installer.h"
+#include "install/install_add_on_installer.h"
 
 #include <cstring>
 #include <memory>
 #include <new>
 
-#include "install_config_file.h"
-#include "install_menu_command.h"
-#include "install_part_copier.h"
-#include "install_state.h"
-#include "install_texts.h"
-#include "textui_status_line.h"
+#include "install/install_config_file.h"
+#include "install/install_menu_command.h"
+#include "install/install_part_copier.h"
+#include "install/install_state.h"
+#include "install/install_texts.h"
+#include "textui/textui_status_line.h"
 
 namespace {
 

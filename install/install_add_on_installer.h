@@ -4,10 +4,10 @@
 #pragma once
 #include <string>
 
-#include "install_directory_dialog.h"
-#include "install_driver_catalogue.h"
-#include "install_source_drive_dialog.h"
-#include "textui_window.h"
+#include "install/install_directory_dialog.h"
+#include "install/install_driver_catalogue.h"
+#include "install/install_source_drive_dialog.h"
+#include "textui/textui_window.h"
 
 class AddOnInstaller : public Window {
  public:

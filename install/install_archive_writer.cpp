@@ -1,8 +1,8 @@
-#include "install_archive_writer.h"
+#include "install/install_archive_writer.h"
 
-#include "host/dos.h"
+#include "host/dos/dos.h"
 #include "host/le_bytes.h"
-#include "host/lha.h"
+#include "host/lha/lha.h"
 
 namespace {
 

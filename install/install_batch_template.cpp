@@ -1,11 +1,11 @@
-#include "install_batch_template.h"
+#include "install/install_batch_template.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/dos.h"
-#include "install_config_file.h"
-#include "textui_dos.h"
+#include "host/dos/dos.h"
+#include "install/install_config_file.h"
+#include "textui/textui_dos.h"
 
 namespace {
 

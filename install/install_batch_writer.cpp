@@ -1,11 +1,11 @@
-#include "install_batch_writer.h"
+#include "install/install_batch_writer.h"
 
 #include <string>
 
-#include "host/dos.h"
-#include "install_batch_template.h"
-#include "install_config_file.h"
-#include "textui_catalogue.h"
+#include "host/dos/dos.h"
+#include "install/install_batch_template.h"
+#include "install/install_config_file.h"
+#include "textui/textui_catalogue.h"
 
 void BatchWriter::run() {
   const char* text = main_texts.text(346);

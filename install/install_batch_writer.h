@@ -1,6 +1,6 @@
 // Rewrites every start batch file from its template in the UTILS directory.
 #pragma once
-#include "textui_status_line.h"
+#include "textui/textui_status_line.h"
 
 class BatchWriter {
  public:

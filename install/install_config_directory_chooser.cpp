@@ -1,14 +1,14 @@
-#include "install_config_directory_chooser.h"
+#include "install/install_config_directory_chooser.h"
 
 #include <memory>
 #include <new>
 #include <string>
 
-#include "install_config_file.h"
-#include "install_configure_drivers.h"
-#include "install_notice_box.h"
-#include "install_state.h"
-#include "install_texts.h"
+#include "install/install_config_file.h"
+#include "install/install_configure_drivers.h"
+#include "install/install_notice_box.h"
+#include "install/install_state.h"
+#include "install/install_texts.h"
 
 ConfigDirectoryChooser::ConfigDirectoryChooser() : Window(0, 0, 1), directory_dialog("", "", "") {}
 

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "install_directory_dialog.h"
-#include "textui_window.h"
+#include "install/install_directory_dialog.h"
+#include "textui/textui_window.h"
 
 class ConfigDirectoryChooser : public Window {
  public:

@@ -1,12 +1,12 @@
-#include "install_config_file.h"
+#include "install/install_config_file.h"
 
 #include <cstdlib>
 #include <optional>
 #include <vector>
 
-#include "host/dos.h"
-#include "textui_dos.h"
-#include "textui_screen.h"
+#include "host/dos/dos.h"
+#include "textui/textui_dos.h"
+#include "textui/textui_screen.h"
 
 namespace {
 

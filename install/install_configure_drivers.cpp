@@ -1,17 +1,17 @@
-#include "install_configure_drivers.h"
+#include "install/install_configure_drivers.h"
 
 #include <memory>
 #include <new>
 
-#include "install_config_file.h"
-#include "install_driver_file_installer.h"
-#include "install_graphics_dialog.h"
-#include "install_notice_box.h"
-#include "install_pointer_ports_dialog.h"
-#include "install_save_configuration.h"
-#include "install_state.h"
-#include "install_texts.h"
-#include "textui_dos.h"
+#include "install/install_config_file.h"
+#include "install/install_driver_file_installer.h"
+#include "install/install_graphics_dialog.h"
+#include "install/install_notice_box.h"
+#include "install/install_pointer_ports_dialog.h"
+#include "install/install_save_configuration.h"
+#include "install/install_state.h"
+#include "install/install_texts.h"
+#include "textui/textui_dos.h"
 
 void ConfigureDrivers::readExistingConfig() {
   std::unique_ptr<NoticeBox> notice(new (std::nothrow) NoticeBox(main_text(388), ""));

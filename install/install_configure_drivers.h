@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "textui_window.h"
+#include "textui/textui_window.h"
 
 class ConfigureDrivers : public Window {
  public:

@@ -1,6 +1,6 @@
-#include "install_confirm_cancel_box.h"
+#include "install/install_confirm_cancel_box.h"
 
-#include "install_texts.h"
+#include "install/install_texts.h"
 
 ConfirmCancelBox::ConfirmCancelBox()
     : Window(0, 0, 1),

@@ -2,9 +2,9 @@
 #pragma once
 #include <cstdint>
 
-#include "textui_msgbox.h"
-#include "textui_push_button.h"
-#include "textui_window.h"
+#include "textui/textui_msgbox.h"
+#include "textui/textui_push_button.h"
+#include "textui/textui_window.h"
 
 class ConfirmCancelBox : public Window {
  public:

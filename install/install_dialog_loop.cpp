@@ -1,7 +1,7 @@
-#include "install_dialog_loop.h"
+#include "install/install_dialog_loop.h"
 
-#include "textui_events.h"
-#include "textui_status_line.h"
+#include "textui/textui_events.h"
+#include "textui/textui_status_line.h"
 
 namespace {
 

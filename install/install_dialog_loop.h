@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "textui_push_button.h"
-#include "textui_window.h"
+#include "textui/textui_push_button.h"
+#include "textui/textui_window.h"
 
 class DialogLoop {
  public:

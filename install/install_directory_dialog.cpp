@@ -1,13 +1,13 @@
-#include "install_directory_dialog.h"
+#include "install/install_directory_dialog.h"
 
 #include <string>
 
-#include "host/dos_file.h"
-#include "install_dialog_loop.h"
-#include "install_texts.h"
-#include "textui_dos.h"
-#include "textui_events.h"
-#include "textui_status_line.h"
+#include "host/dos/dos_file.h"
+#include "install/install_dialog_loop.h"
+#include "install/install_texts.h"
+#include "textui/textui_dos.h"
+#include "textui/textui_events.h"
+#include "textui/textui_status_line.h"
 
 const char directory_chars[] =
     "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"

@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <string>
 
-#include "textui_field.h"
-#include "textui_frame.h"
-#include "textui_panel.h"
-#include "textui_push_button.h"
-#include "textui_title_text.h"
-#include "textui_window.h"
+#include "textui/textui_field.h"
+#include "textui/textui_frame.h"
+#include "textui/textui_panel.h"
+#include "textui/textui_push_button.h"
+#include "textui/textui_title_text.h"
+#include "textui/textui_window.h"
 
 extern const char directory_chars[];
 

@@ -1,19 +1,19 @@
-#include "install_driver_catalogue.h"
+#include "install/install_driver_catalogue.h"
 
 #include <cctype>
 #include <cstring>
 
-#include "host/dos_find.h"
-#include "host/dos_path.h"
-#include "host/dos_stream.h"
-#include "install_config_file.h"
-#include "install_dialog_loop.h"
-#include "install_texts.h"
-#include "textui_catalogue.h"
-#include "textui_dos.h"
-#include "textui_events.h"
-#include "textui_screen.h"
-#include "textui_status_line.h"
+#include "host/dos/dos_find.h"
+#include "host/dos/dos_path.h"
+#include "host/dos/dos_stream.h"
+#include "install/install_config_file.h"
+#include "install/install_dialog_loop.h"
+#include "install/install_texts.h"
+#include "textui/textui_catalogue.h"
+#include "textui/textui_dos.h"
+#include "textui/textui_events.h"
+#include "textui/textui_screen.h"
+#include "textui/textui_status_line.h"
 
 const char* const UNKNOWN_DESCRIPTION = " -- ??? -- ";
 

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "install_file_viewer.h"
-#include "install_init_file_chooser.h"
-#include "textui_frame.h"
-#include "textui_list_window.h"
-#include "install_notice_box.h"
-#include "textui_panel.h"
-#include "textui_push_button.h"
-#include "textui_title_text.h"
-#include "textui_window.h"
+#include "install/install_file_viewer.h"
+#include "install/install_init_file_chooser.h"
+#include "textui/textui_frame.h"
+#include "textui/textui_list_window.h"
+#include "install/install_notice_box.h"
+#include "textui/textui_panel.h"
+#include "textui/textui_push_button.h"
+#include "textui/textui_title_text.h"
+#include "textui/textui_window.h"
 
 // The longest description kept; the rest of its line is dropped.
 constexpr size_t DRIVER_DESCRIPTION_MAX = 79;

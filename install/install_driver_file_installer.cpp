@@ -1,17 +1,17 @@
-#include "install_driver_file_installer.h"
+#include "install/install_driver_file_installer.h"
 
 #include <vector>
 
-#include "host/dos_file.h"
-#include "host/dos_stream.h"
-#include "install_init_file_chooser.h"
-#include "install_state.h"
-#include "textui_catalogue.h"
-#include "textui_dos.h"
-#include "install_notice_box.h"
-#include "install_part_copier.h"
-#include "install_part_table.h"
-#include "install_texts.h"
+#include "host/dos/dos_file.h"
+#include "host/dos/dos_stream.h"
+#include "install/install_init_file_chooser.h"
+#include "install/install_state.h"
+#include "textui/textui_catalogue.h"
+#include "textui/textui_dos.h"
+#include "install/install_notice_box.h"
+#include "install/install_part_copier.h"
+#include "install/install_part_table.h"
+#include "install/install_texts.h"
 
 const char* const DRIVER_RESPONSE_FILE = "ZBDRIVER.@@@";
 

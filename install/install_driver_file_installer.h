@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "install_config_file.h"
-#include "install_source_drive_dialog.h"
-#include "textui_window.h"
+#include "install/install_config_file.h"
+#include "install/install_source_drive_dialog.h"
+#include "textui/textui_window.h"
 
 // The response file's name in DRIVERS.
 extern const char* const DRIVER_RESPONSE_FILE;

@@ -1,9 +1,9 @@
-#include "install_driver_name_field.h"
+#include "install/install_driver_name_field.h"
 
 #include <cstring>
 
-#include "textui_catalogue.h"
-#include "textui_events.h"
+#include "textui/textui_catalogue.h"
+#include "textui/textui_events.h"
 
 namespace {
 void copy_bounded(char* to, const char* from, size_t length) {

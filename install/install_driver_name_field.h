@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "textui_static_text.h"
+#include "textui/textui_static_text.h"
 
 class DriverNameField : public StaticText {
  public:

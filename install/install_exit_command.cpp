@@ -1,7 +1,7 @@
-#include "install_exit_command.h"
+#include "install/install_exit_command.h"
 
-#include "install_confirm_cancel_box.h"
-#include "install_main_menu.h"
+#include "install/install_confirm_cancel_box.h"
+#include "install/install_main_menu.h"
 
 void ExitCommand::handleEvent() {
   ConfirmCancelBox box;

@@ -1,6 +1,6 @@
 // The menu's way out: asks, and on yes closes the menu bar.
 #pragma once
-#include "textui_view.h"
+#include "textui/textui_view.h"
 
 class ExitCommand : public View {
  public:

@@ -1,12 +1,12 @@
-#include "install_file_editor.h"
+#include "install/install_file_editor.h"
 
-#include "install_dialog_loop.h"
-#include "install_file_viewer.h"
-#include "install_notice_box.h"
-#include "install_texts.h"
-#include "textui_dos.h"
-#include "textui_events.h"
-#include "textui_screen.h"
+#include "install/install_dialog_loop.h"
+#include "install/install_file_viewer.h"
+#include "install/install_notice_box.h"
+#include "install/install_texts.h"
+#include "textui/textui_dos.h"
+#include "textui/textui_events.h"
+#include "textui/textui_screen.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "install_file_viewer.h"
+#include "install/install_file_viewer.h"
 
-#include "install_texts.h"
-#include "textui_events.h"
-#include "textui_msgbox.h"
-#include "textui_screen.h"
-#include "textui_status_line.h"
+#include "install/install_texts.h"
+#include "textui/textui_events.h"
+#include "textui/textui_msgbox.h"
+#include "textui/textui_screen.h"
+#include "textui/textui_status_line.h"
 
 namespace {
 

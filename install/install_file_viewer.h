@@ -2,12 +2,12 @@
 #pragma once
 #include <string>
 
-#include "textui_frame.h"
-#include "textui_panel.h"
-#include "textui_push_button.h"
-#include "textui_title_text.h"
-#include "textui_viewer.h"
-#include "textui_window.h"
+#include "textui/textui_frame.h"
+#include "textui/textui_panel.h"
+#include "textui/textui_push_button.h"
+#include "textui/textui_title_text.h"
+#include "textui/textui_viewer.h"
+#include "textui/textui_window.h"
 
 constexpr int FILE_LINE_SIZE = 128;
 

@@ -1,22 +1,22 @@
-#include "install_first_installation.h"
+#include "install/install_first_installation.h"
 
 #include <memory>
 #include <new>
 #include <string>
 
-#include "host/dos.h"
-#include "install_config_file.h"
-#include "install_configure_drivers.h"
-#include "install_directory_dialog.h"
-#include "install_file_editor.h"
-#include "install_file_viewer.h"
-#include "install_init_file_chooser.h"
-#include "install_part_installer.h"
-#include "install_save_configuration.h"
-#include "install_state.h"
-#include "install_texts.h"
-#include "textui_dos.h"
-#include "textui_status_line.h"
+#include "host/dos/dos.h"
+#include "install/install_config_file.h"
+#include "install/install_configure_drivers.h"
+#include "install/install_directory_dialog.h"
+#include "install/install_file_editor.h"
+#include "install/install_file_viewer.h"
+#include "install/install_init_file_chooser.h"
+#include "install/install_part_installer.h"
+#include "install/install_save_configuration.h"
+#include "install/install_state.h"
+#include "install/install_texts.h"
+#include "textui/textui_dos.h"
+#include "textui/textui_status_line.h"
 
 namespace {
 

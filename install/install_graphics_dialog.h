@@ -4,15 +4,15 @@
 #pragma once
 #include <cstdint>
 
-#include "install_driver_catalogue.h"
-#include "install_driver_name_field.h"
-#include "textui_frame.h"
-#include "install_confirm_cancel_box.h"
-#include "textui_panel.h"
-#include "textui_push_button.h"
-#include "textui_static_text.h"
-#include "textui_title_text.h"
-#include "textui_window.h"
+#include "install/install_driver_catalogue.h"
+#include "install/install_driver_name_field.h"
+#include "textui/textui_frame.h"
+#include "install/install_confirm_cancel_box.h"
+#include "textui/textui_panel.h"
+#include "textui/textui_push_button.h"
+#include "textui/textui_static_text.h"
+#include "textui/textui_title_text.h"
+#include "textui/textui_window.h"
 
 enum DriverKind : int { DRIVER_GRAPHICS, DRIVER_PROJECTION, DRIVER_ANIMATION, DRIVER_POINTER };
 

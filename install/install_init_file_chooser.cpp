@@ -1,17 +1,17 @@
-#include "install_init_file_chooser.h"
+#include "install/install_init_file_chooser.h"
 
 #include <cstring>
 
-#include "host/dos_find.h"
-#include "host/dos_path.h"
-#include "install_config_file.h"
-#include "install_directory_dialog.h"
-#include "install_texts.h"
-#include "textui_catalogue.h"
-#include "textui_dos.h"
-#include "textui_events.h"
-#include "textui_screen.h"
-#include "textui_status_line.h"
+#include "host/dos/dos_find.h"
+#include "host/dos/dos_path.h"
+#include "install/install_config_file.h"
+#include "install/install_directory_dialog.h"
+#include "install/install_texts.h"
+#include "textui/textui_catalogue.h"
+#include "textui/textui_dos.h"
+#include "textui/textui_events.h"
+#include "textui/textui_screen.h"
+#include "textui/textui_status_line.h"
 
 const char* const product_extensions =
     ".COM.EXE.BAT.DAC.BAK.DRW.DTD.DTL.DSD.DSL.DCD.DCL.DXD.DXL.DM2.DM3.DPI.LZH.DAT.DBN.DMA.DMB.HLP.DOC.DFI.PLT.DCA.DCD.DT2."

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "textui_list_window.h"
-#include "install_notice_box.h"
-#include "textui_title_text.h"
-#include "textui_window.h"
+#include "textui/textui_list_window.h"
+#include "install/install_notice_box.h"
+#include "textui/textui_title_text.h"
+#include "textui/textui_window.h"
 
 // The product's own extensions, one string.
 extern const char* const product_extensions;

@@ -1,9 +1,9 @@
-#include "install_language_dialog.h"
+#include "install/install_language_dialog.h"
 
-#include "install_dialog_loop.h"
-#include "textui_catalogue.h"
-#include "textui_dos.h"
-#include "textui_events.h"
+#include "install/install_dialog_loop.h"
+#include "textui/textui_catalogue.h"
+#include "textui/textui_dos.h"
+#include "textui/textui_events.h"
 
 namespace {
 

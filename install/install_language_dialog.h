@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <string>
 
-#include "install_state.h"
-#include "textui_frame.h"
-#include "textui_panel.h"
-#include "textui_push_button.h"
-#include "textui_title_text.h"
-#include "textui_toggle.h"
-#include "textui_toggle_group.h"
-#include "textui_window.h"
+#include "install/install_state.h"
+#include "textui/textui_frame.h"
+#include "textui/textui_panel.h"
+#include "textui/textui_push_button.h"
+#include "textui/textui_title_text.h"
+#include "textui/textui_toggle.h"
+#include "textui/textui_toggle_group.h"
+#include "textui/textui_window.h"
 
 class LanguageDialog : public Window {
  public:

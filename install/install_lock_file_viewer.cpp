@@ -1,12 +1,12 @@
-#include "install_lock_file_viewer.h"
+#include "install/install_lock_file_viewer.h"
 
 #include <memory>
 #include <new>
 
-#include "host/dos.h"
-#include "install_config_file.h"
-#include "install_menu_command.h"
-#include "install_texts.h"
+#include "host/dos/dos.h"
+#include "install/install_config_file.h"
+#include "install/install_menu_command.h"
+#include "install/install_texts.h"
 
 LockFileViewer::LockFileViewer() : Window(0, 0, 1), notice(main_text(295), "") {}
 

@@ -1,8 +1,8 @@
-#include "install_main_menu.h"
+#include "install/install_main_menu.h"
 
-#include "install_config_file.h"
-#include "install_texts.h"
-#include "textui_service.h"
+#include "install/install_config_file.h"
+#include "install/install_texts.h"
+#include "textui/textui_service.h"
 
 namespace {
 

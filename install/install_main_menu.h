@@ -1,9 +1,9 @@
 // The configuration mode's menu: three pull-downs and Exit on the bar, the
 // twelve commands behind their items.
 #pragma once
-#include "install_exit_command.h"
-#include "install_menu_command.h"
-#include "textui_menu.h"
+#include "install/install_exit_command.h"
+#include "install/install_menu_command.h"
+#include "textui/textui_menu.h"
 
 constexpr int MENU_COMMAND_COUNT = 12;
 

@@ -1,13 +1,13 @@
-#include "install_memory_report.h"
+#include "install/install_memory_report.h"
 
 #include <memory>
 #include <new>
 
-#include "host/dos.h"
-#include "install_config_file.h"
-#include "install_menu_command.h"
-#include "install_texts.h"
-#include "textui_dos.h"
+#include "host/dos/dos.h"
+#include "install/install_config_file.h"
+#include "install/install_menu_command.h"
+#include "install/install_texts.h"
+#include "textui/textui_dos.h"
 
 namespace {
 

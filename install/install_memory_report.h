@@ -3,9 +3,9 @@
 #pragma once
 #include <string>
 
-#include "install_file_viewer.h"
-#include "install_notice_box.h"
-#include "textui_window.h"
+#include "install/install_file_viewer.h"
+#include "install/install_notice_box.h"
+#include "textui/textui_window.h"
 
 class MemoryReport : public Window {
  public:

@@ -1,12 +1,12 @@
-#include "install_menu_command.h"
+#include "install/install_menu_command.h"
 
 #include <memory>
 #include <new>
 
-#include "install_file_editor.h"
-#include "install_notice_box.h"
-#include "install_texts.h"
-#include "textui_dos.h"
+#include "install/install_file_editor.h"
+#include "install/install_notice_box.h"
+#include "install/install_texts.h"
+#include "textui/textui_dos.h"
 
 void show_not_built_notice() {
   std::unique_ptr<NoticeBox> notice(new (std::nothrow) NoticeBox(main_text(94), ""));

@@ -1,7 +1,7 @@
 // The command objects behind the main menu's items: windows that are never
 // opened; choosing the item runs the command's action.
 #pragma once
-#include "textui_window.h"
+#include "textui/textui_window.h"
 
 template <void (*Action)()>
 class MenuCommand : public Window {

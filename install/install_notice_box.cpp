@@ -1,8 +1,8 @@
-#include "install_notice_box.h"
+#include "install/install_notice_box.h"
 
 #include <string>
 
-#include "install_texts.h"
+#include "install/install_texts.h"
 
 namespace {
 

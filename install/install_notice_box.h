@@ -1,8 +1,8 @@
 // A message with one OK button.
 #pragma once
-#include "textui_msgbox.h"
-#include "textui_push_button.h"
-#include "textui_window.h"
+#include "textui/textui_msgbox.h"
+#include "textui/textui_push_button.h"
+#include "textui/textui_window.h"
 
 class NoticeBox : public Window {
  public:

@@ -1,20 +1,20 @@
-#include "install_part_copier.h"
+#include "install/install_part_copier.h"
 
 #include <cstring>
 #include <set>
 #include <vector>
 
-#include "host/dos.h"
-#include "install_config_file.h"
-#include "install_confirm_cancel_box.h"
-#include "install_state.h"
-#include "install_texts.h"
-#include "textui_clock.h"
-#include "textui_dos.h"
-#include "textui_msgbox.h"
-#include "textui_push_button.h"
-#include "textui_screen.h"
-#include "textui_status_line.h"
+#include "host/dos/dos.h"
+#include "install/install_config_file.h"
+#include "install/install_confirm_cancel_box.h"
+#include "install/install_state.h"
+#include "install/install_texts.h"
+#include "textui/textui_clock.h"
+#include "textui/textui_dos.h"
+#include "textui/textui_msgbox.h"
+#include "textui/textui_push_button.h"
+#include "textui/textui_screen.h"
+#include "textui/textui_status_line.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "textui_frame.h"
-#include "textui_panel.h"
-#include "textui_title_text.h"
-#include "textui_window.h"
+#include "textui/textui_frame.h"
+#include "textui/textui_panel.h"
+#include "textui/textui_title_text.h"
+#include "textui/textui_window.h"
 
 class PartCopier : public Window {
  public:

@@ -1,20 +1,20 @@
-#include "install_part_installer.h"
+#include "install/install_part_installer.h"
 
 #include <memory>
 #include <new>
 #include <string>
 
-#include "host/dos.h"
-#include "install_config_file.h"
-#include "install_init_file_chooser.h"
-#include "install_part_select_dialog.h"
-#include "install_state.h"
-#include "install_texts.h"
-#include "textui_msgbox.h"
-#include "textui_push_button.h"
-#include "textui_dos.h"
-#include "textui_status_line.h"
-#include "textui_view.h"
+#include "host/dos/dos.h"
+#include "install/install_config_file.h"
+#include "install/install_init_file_chooser.h"
+#include "install/install_part_select_dialog.h"
+#include "install/install_state.h"
+#include "install/install_texts.h"
+#include "textui/textui_msgbox.h"
+#include "textui/textui_push_button.h"
+#include "textui/textui_dos.h"
+#include "textui/textui_status_line.h"
+#include "textui/textui_view.h"
 
 int (*PartInstaller::answer_hook)(uint16_t question) = nullptr;
 

@@ -4,10 +4,10 @@
 #pragma once
 #include <cstdint>
 
-#include "install_part_copier.h"
-#include "install_part_table.h"
-#include "install_source_drive_dialog.h"
-#include "textui_window.h"
+#include "install/install_part_copier.h"
+#include "install/install_part_table.h"
+#include "install/install_source_drive_dialog.h"
+#include "textui/textui_window.h"
 
 class PartInstaller : public Window {
  public:

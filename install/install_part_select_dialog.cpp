@@ -1,17 +1,17 @@
-#include "install_part_select_dialog.h"
+#include "install/install_part_select_dialog.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "install_config_file.h"
-#include "install_dialog_loop.h"
-#include "install_state.h"
-#include "install_texts.h"
-#include "textui_msgbox.h"
-#include "textui_dos.h"
-#include "textui_status_line.h"
+#include "install/install_config_file.h"
+#include "install/install_dialog_loop.h"
+#include "install/install_state.h"
+#include "install/install_texts.h"
+#include "textui/textui_msgbox.h"
+#include "textui/textui_dos.h"
+#include "textui/textui_status_line.h"
 
 namespace {
 

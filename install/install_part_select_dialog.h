@@ -4,15 +4,15 @@
 #pragma once
 #include <cstdint>
 
-#include "install_confirm_cancel_box.h"
-#include "install_part_table.h"
-#include "textui_frame.h"
-#include "textui_panel.h"
-#include "textui_push_button.h"
-#include "textui_title_text.h"
-#include "textui_toggle.h"
-#include "textui_toggle_group.h"
-#include "textui_window.h"
+#include "install/install_confirm_cancel_box.h"
+#include "install/install_part_table.h"
+#include "textui/textui_frame.h"
+#include "textui/textui_panel.h"
+#include "textui/textui_push_button.h"
+#include "textui/textui_title_text.h"
+#include "textui/textui_toggle.h"
+#include "textui/textui_toggle_group.h"
+#include "textui/textui_window.h"
 
 constexpr int PART_GROUP_COUNT = 4, PART_BOX_COUNT = 9;
 

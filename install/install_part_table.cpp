@@ -1,4 +1,4 @@
-#include "install_part_table.h"
+#include "install/install_part_table.h"
 
 namespace {
 

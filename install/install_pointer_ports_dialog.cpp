@@ -1,15 +1,15 @@
-#include "install_pointer_ports_dialog.h"
+#include "install/install_pointer_ports_dialog.h"
 
 #include <string>
 
-#include "install_config_file.h"
-#include "install_dialog_loop.h"
-#include "install_graphics_dialog.h"
-#include "install_state.h"
-#include "install_texts.h"
-#include "textui_catalogue.h"
-#include "textui_events.h"
-#include "textui_status_line.h"
+#include "install/install_config_file.h"
+#include "install/install_dialog_loop.h"
+#include "install/install_graphics_dialog.h"
+#include "install/install_state.h"
+#include "install/install_texts.h"
+#include "textui/textui_catalogue.h"
+#include "textui/textui_events.h"
+#include "textui/textui_status_line.h"
 
 namespace {
 

@@ -3,16 +3,16 @@
 #pragma once
 #include <cstdint>
 
-#include "install_driver_catalogue.h"
-#include "install_driver_name_field.h"
-#include "textui_frame.h"
-#include "install_confirm_cancel_box.h"
-#include "textui_panel.h"
-#include "textui_push_button.h"
-#include "textui_title_text.h"
-#include "textui_toggle.h"
-#include "textui_toggle_group.h"
-#include "textui_window.h"
+#include "install/install_driver_catalogue.h"
+#include "install/install_driver_name_field.h"
+#include "textui/textui_frame.h"
+#include "install/install_confirm_cancel_box.h"
+#include "textui/textui_panel.h"
+#include "textui/textui_push_button.h"
+#include "textui/textui_title_text.h"
+#include "textui/textui_toggle.h"
+#include "textui/textui_toggle_group.h"
+#include "textui/textui_window.h"
 
 class PointerPortsDialog : public Window {
  public:

@@ -1,19 +1,19 @@
-#include "install_program.h"
+#include "install/install_program.h"
 
 #include <cstring>
 #include <memory>
 #include <new>
 
-#include "host/console.h"
-#include "host/dos.h"
-#include "install_config_file.h"
-#include "install_language_dialog.h"
-#include "install_main_menu.h"
-#include "install_menu_command.h"
-#include "install_part_table.h"
-#include "install_state.h"
-#include "install_texts.h"
-#include "textui.h"
+#include "host/console/console.h"
+#include "host/dos/dos.h"
+#include "install/install_config_file.h"
+#include "install/install_language_dialog.h"
+#include "install/install_main_menu.h"
+#include "install/install_menu_command.h"
+#include "install/install_part_table.h"
+#include "install/install_state.h"
+#include "install/install_texts.h"
+#include "textui/textui.h"
 
 namespace {
 

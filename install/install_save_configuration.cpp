@@ -1,17 +1,17 @@
-#include "install_save_configuration.h"
+#include "install/install_save_configuration.h"
 
 #include <memory>
 #include <new>
 #include <vector>
 
-#include "host/dos.h"
-#include "install_batch_template.h"
-#include "install_config_file.h"
-#include "install_directory_dialog.h"
-#include "install_notice_box.h"
-#include "install_state.h"
-#include "install_texts.h"
-#include "textui_status_line.h"
+#include "host/dos/dos.h"
+#include "install/install_batch_template.h"
+#include "install/install_config_file.h"
+#include "install/install_directory_dialog.h"
+#include "install/install_notice_box.h"
+#include "install/install_state.h"
+#include "install/install_texts.h"
+#include "textui/textui_status_line.h"
 
 namespace {
 

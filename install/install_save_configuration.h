@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "textui_window.h"
+#include "textui/textui_window.h"
 
 class SaveConfiguration : public Window {
  public:

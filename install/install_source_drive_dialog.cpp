@@ -1,7 +1,7 @@
-#include "install_source_drive_dialog.h"
+#include "install/install_source_drive_dialog.h"
 
-#include "install_texts.h"
-#include "textui_dos.h"
+#include "install/install_texts.h"
+#include "textui/textui_dos.h"
 
 SourceDriveDialog::SourceDriveDialog(const char* title)
     : Window(0, 0, 1),

@@ -1,11 +1,11 @@
-#include "install_state.h"
+#include "install/install_state.h"
 
-#include "install_part_table.h"
+#include "install/install_part_table.h"
 
-#include "host/dos.h"
-#include "install_config_file.h"
-#include "textui_dos.h"
-#include "textui_service.h"
+#include "host/dos/dos.h"
+#include "install/install_config_file.h"
+#include "textui/textui_dos.h"
+#include "textui/textui_service.h"
 
 namespace {
 

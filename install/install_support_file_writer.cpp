@@ -1,18 +1,18 @@
-#include "install_support_file_writer.h"
+#include "install/install_support_file_writer.h"
 
 #include <cstdarg>
 #include <memory>
 #include <new>
 
-#include "host/dos.h"
-#include "install_config_file.h"
-#include "install_memory_report.h"
-#include "install_menu_command.h"
-#include "install_notice_box.h"
-#include "install_system_info_dialog.h"
-#include "install_texts.h"
-#include "textui_dos.h"
-#include "textui_status_line.h"
+#include "host/dos/dos.h"
+#include "install/install_config_file.h"
+#include "install/install_memory_report.h"
+#include "install/install_menu_command.h"
+#include "install/install_notice_box.h"
+#include "install/install_system_info_dialog.h"
+#include "install/install_texts.h"
+#include "textui/textui_dos.h"
+#include "textui/textui_status_line.h"
 
 namespace {
 

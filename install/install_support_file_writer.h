@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "install_directory_dialog.h"
-#include "textui_window.h"
+#include "install/install_directory_dialog.h"
+#include "textui/textui_window.h"
 
 struct DosStream;
 

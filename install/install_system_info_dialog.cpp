@@ -1,14 +1,14 @@
-#include "install_system_info_dialog.h"
+#include "install/install_system_info_dialog.h"
 
 #include <memory>
 #include <new>
 
-#include "install_menu_command.h"
-#include "install_texts.h"
-#include "textui_dos.h"
-#include "textui_events.h"
-#include "textui_screen.h"
-#include "textui_status_line.h"
+#include "install/install_menu_command.h"
+#include "install/install_texts.h"
+#include "textui/textui_dos.h"
+#include "textui/textui_events.h"
+#include "textui/textui_screen.h"
+#include "textui/textui_status_line.h"
 
 namespace {
 

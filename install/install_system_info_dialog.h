@@ -3,11 +3,11 @@
 #pragma once
 #include <cstdint>
 
-#include "textui_frame.h"
-#include "textui_panel.h"
-#include "textui_push_button.h"
-#include "textui_title_text.h"
-#include "textui_window.h"
+#include "textui/textui_frame.h"
+#include "textui/textui_panel.h"
+#include "textui/textui_push_button.h"
+#include "textui/textui_title_text.h"
+#include "textui/textui_window.h"
 
 // Hard disks the dialog asks for: C: to I:.
 constexpr int SYSTEM_INFO_DRIVES = 7;

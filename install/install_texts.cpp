@@ -1,6 +1,6 @@
-#include "install_texts.h"
+#include "install/install_texts.h"
 
-#include "textui_catalogue.h"
+#include "textui/textui_catalogue.h"
 
 const char* main_text(int number) {
   const char* text = main_texts.text(number);

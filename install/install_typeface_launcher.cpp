@@ -1,13 +1,13 @@
-#include "install_typeface_launcher.h"
+#include "install/install_typeface_launcher.h"
 
 #include <memory>
 #include <new>
 
-#include "install_config_file.h"
-#include "install_menu_command.h"
-#include "install_texts.h"
-#include "textui_dos.h"
-#include "textui_status_line.h"
+#include "install/install_config_file.h"
+#include "install/install_menu_command.h"
+#include "install/install_texts.h"
+#include "textui/textui_dos.h"
+#include "textui/textui_status_line.h"
 
 TypefaceLauncher::TypefaceLauncher() : Window(0, 0, 1), drive_dialog(main_text(370)) {}
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "install_source_drive_dialog.h"
-#include "textui_window.h"
+#include "install/install_source_drive_dialog.h"
+#include "textui/textui_window.h"
 
 class TypefaceLauncher : public Window {
  public:

@@ -14,8 +14,6 @@ if(TARGET GTest::gtest)
   # selection dialog and the part copier, extracting with the built stand-in.
   file(GLOB install_parts_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/parts/*_test.cpp)
   zb_add_test(NAME install_parts_tests SOURCES ${install_parts_test_sources} LIBS install_lib)
-  target_include_directories(install_parts_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
-                                                         ${CMAKE_CURRENT_SOURCE_DIR}/tests/parts)
   target_compile_definitions(install_parts_tests PRIVATE
     INSTALL_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     BUILD_DIR="${CMAKE_BINARY_DIR}"

@@ -3,8 +3,6 @@
 if(TARGET GTest::gtest)
   file(GLOB install_sequences_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/sequences/*_test.cpp)
   zb_add_test(NAME install_sequences_tests SOURCES ${install_sequences_test_sources} LIBS install_lib)
-  target_include_directories(install_sequences_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
-                             ${CMAKE_CURRENT_SOURCE_DIR}/tests/parts)
   target_compile_definitions(install_sequences_tests PRIVATE
     INSTALL_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     BUILD_DIR="${CMAKE_BINARY_DIR}"

@@ -3,7 +3,7 @@
 // travel in two blocks of our own data that the driver reads and writes.
 #include "menu/menu_dravix.h"
 
-#include "host/dravix.h"
+#include "host/dravix/dravix.h"
 
 namespace menu_dravix {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/dravix_protocol.h"
+#include "host/dravix/dravix_protocol.h"
 #include "menu/menu.h"
 
 // Its own namespace: DPXCONV has a binding of its own with the same names.

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <string>
 
-#include "host/console.h"
-#include "host/dos.h"
+#include "host/console/console.h"
+#include "host/dos/dos.h"
 #include "menu/menu.h"
 #include "menu/menu_dravix.h"
 #include "menu/menu_internal.h"

@@ -3,9 +3,9 @@
 #include <cctype>
 #include <cstring>
 
-#include "host/console.h"
-#include "host/dos.h"
-#include "host/dravix.h"
+#include "host/console/console.h"
+#include "host/dos/dos.h"
+#include "host/dravix/dravix.h"
 #include "menu/menu.h"
 #include "menu/menu_dravix.h"
 #include "menu/menu_graphics.h"

@@ -1,7 +1,7 @@
 // BIOS text mode: the menu library's text primitives over the video services.
 #include <cstring>
 
-#include "host/console_video.h"
+#include "host/console/console_video.h"
 #include "menu/menu.h"
 #include "menu/menu_text.h"
 

@@ -1,14 +1,14 @@
 // CROPPANE: one panel of a split rendering.
-#include "croppane.h"
+#include "render/croppane.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "host/dos_file.h"
-#include "host/dos_path.h"
-#include "host/dos_stream.h"
+#include "host/dos/dos_file.h"
+#include "host/dos/dos_path.h"
+#include "host/dos/dos_stream.h"
 
 namespace {
 

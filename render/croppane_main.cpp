@@ -1,7 +1,7 @@
 // CROPPANE scenefile columns rows panel
-#include "croppane.h"
-#include "host/dos_process.h"
-#include "host/dos_stream.h"
+#include "render/croppane.h"
+#include "host/dos/dos_process.h"
+#include "host/dos/dos_stream.h"
 
 int main(int argc, char** argv) {
   dos_startup(argc, argv);

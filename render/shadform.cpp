@@ -1,13 +1,13 @@
 // SHADFORM: one data form per surface, light, displacement or volume shader.
-#include "shadform.h"
+#include "render/shadform.h"
 
 #include <cctype>
 #include <cstring>
 
-#include "host/dos_file.h"
-#include "host/dos_path.h"
-#include "host/dos_stream.h"
-#include "slo.h"
+#include "host/dos/dos_file.h"
+#include "host/dos/dos_path.h"
+#include "host/dos/dos_stream.h"
+#include "render/slo.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // SHADFORM [-v] shader ...
-#include "host/dos_process.h"
-#include "host/dos_stream.h"
-#include "shadform.h"
+#include "host/dos/dos_process.h"
+#include "host/dos/dos_stream.h"
+#include "render/shadform.h"
 
 int main(int argc, char** argv) {
   dos_startup(argc, argv);

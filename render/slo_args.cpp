@@ -1,9 +1,9 @@
 // The current shader and its parameter records with their default values.
 #include <cstring>
 
-#include "slo.h"
-#include "slo_env.h"
-#include "slo_read.h"
+#include "render/slo.h"
+#include "render/slo_env.h"
+#include "render/slo_read.h"
 
 struct DosStream;
 

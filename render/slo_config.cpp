@@ -1,11 +1,11 @@
 // RenderMan configuration files, read into a list of key and value pairs.
-#include "slo_env.h"
+#include "render/slo_env.h"
 
 #include <cstring>
 #include <vector>
 
-#include "host/dos_process.h"
-#include "host/dos_stream.h"
+#include "host/dos/dos_process.h"
+#include "host/dos/dos_stream.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // its directory at the end.
 #include <cstring>
 
-#include "host/dos_stream.h"
-#include "slo_env.h"
+#include "host/dos/dos_stream.h"
+#include "render/slo_env.h"
 
 namespace {
 

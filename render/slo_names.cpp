@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "host/dos_stream.h"
-#include "slo_env.h"
+#include "host/dos/dos_stream.h"
+#include "render/slo_env.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The library's entry to its environment: configuration and search path
 // set up once, shaders opened by name.
-#include "host/dos_stream.h"
-#include "slo_env.h"
-#include "slo.h"
-#include "slo_read.h"
+#include "host/dos/dos_stream.h"
+#include "render/slo_env.h"
+#include "render/slo.h"
+#include "render/slo_read.h"
 
 namespace {
 bool initialised = false;

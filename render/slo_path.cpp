@@ -2,10 +2,10 @@
 #include <cstring>
 #include <functional>
 
-#include "host/dos_file.h"
-#include "host/dos_process.h"
-#include "host/dos_stream.h"
-#include "slo_env.h"
+#include "host/dos/dos_file.h"
+#include "host/dos/dos_process.h"
+#include "host/dos/dos_stream.h"
+#include "render/slo_env.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The compiled-shader reader: header, definition line, strings, constants,
 // textures, symbols, operator arguments and operators.
-#include "slo_read.h"
+#include "render/slo_read.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/dos_process.h"
-#include "host/dos_stream.h"
-#include "slo_env.h"
+#include "host/dos/dos_process.h"
+#include "host/dos/dos_stream.h"
+#include "render/slo_env.h"
 
 namespace {
 

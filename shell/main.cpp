@@ -1,5 +1,5 @@
 // ZB_MENU, the suite's main menu.
-#include "host/dos.h"
+#include "host/dos/dos.h"
 #include "shell/shell.h"
 
 int main(int argc, char** argv) {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/dos.h"
+#include "host/dos/dos.h"
 
 namespace {
 

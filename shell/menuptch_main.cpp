@@ -1,5 +1,5 @@
 // MENUPTCH, which rewrites a string record of ZB_MENU's menu file.
-#include "host/dos.h"
+#include "host/dos/dos.h"
 #include "shell/menuptch.h"
 
 int main(int argc, char** argv) {

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/dos_error.h"
+#include "host/dos/dos_error.h"
 
 constexpr int SHELL_DIRECTORY_SIZE = 80;
 constexpr int SHELL_ARGUMENTS_SIZE = 250;

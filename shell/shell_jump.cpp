@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/dos.h"
+#include "host/dos/dos.h"
 #include "menu/menu.h"
 #include "shell/shell.h"
 #include "shell/shell_internal.h"

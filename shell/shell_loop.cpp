@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/console.h"
-#include "host/dos.h"
+#include "host/console/console.h"
+#include "host/dos/dos.h"
 #include "menu/menu.h"
 #include "menu/menu_dravix.h"
 #include "menu/menu_text.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "host/console.h"
-#include "host/dos.h"
-#include "host/dravix.h"
+#include "host/console/console.h"
+#include "host/dos/dos.h"
+#include "host/dravix/dravix.h"
 #include "menu/menu.h"
 #include "menu/menu_dravix.h"
 #include "menu/menu_graphics.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/dos.h"
+#include "host/dos/dos.h"
 #include "menu/menu.h"
 #include "menu/menu_selector.h"
 

@@ -1,11 +1,11 @@
-#include "textui_catalogue.h"
+#include "textui/textui_catalogue.h"
 
 #include <cstring>
 #include <new>
 
-#include "host/dos.h"
-#include "textui_error.h"
-#include "textui_service.h"
+#include "host/dos/dos.h"
+#include "textui/textui_error.h"
+#include "textui/textui_service.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "textui_catalogue_lint.h"
+#include "textui/textui_catalogue_lint.h"
 
 #include <map>
 
-#include "host/dos.h"
-#include "textui_catalogue.h"
+#include "host/dos/dos.h"
+#include "textui/textui_catalogue.h"
 
 namespace {
 

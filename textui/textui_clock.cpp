@@ -1,8 +1,8 @@
 // The clock: BIOS ticks and the DOS date and time.
-#include "textui_clock.h"
+#include "textui/textui_clock.h"
 
-#include "host/dos_process.h"
-#include "textui_service.h"
+#include "host/dos/dos_process.h"
+#include "textui/textui_service.h"
 
 namespace {
 ServiceSlot<Clock> clock_slot;

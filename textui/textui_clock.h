@@ -4,10 +4,10 @@
 #pragma once
 #include <cstdint>
 
-#include "host/console_clock.h"   // TICKS_PER_SECOND, TICKS_PER_DAY
-#include "textui_speaker.h"
-#include "textui_stopwatch.h"
-#include "textui_timeout.h"
+#include "host/console/console_clock.h"   // TICKS_PER_SECOND, TICKS_PER_DAY
+#include "textui/textui_speaker.h"
+#include "textui/textui_stopwatch.h"
+#include "textui/textui_timeout.h"
 
 class Clock {
  public:

@@ -1,8 +1,8 @@
 // The hardware cursor.
-#include "host/console_video.h"
-#include "textui_cursor.h"
-#include "textui_screen.h"
-#include "textui_service.h"
+#include "host/console/console_video.h"
+#include "textui/textui_cursor.h"
+#include "textui/textui_screen.h"
+#include "textui/textui_service.h"
 
 namespace {
 ServiceSlot<TextCursor> cursor_slot;

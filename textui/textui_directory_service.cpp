@@ -1,6 +1,6 @@
-#include "textui_directory_service.h"
+#include "textui/textui_directory_service.h"
 
-#include "host/dos.h"
+#include "host/dos/dos.h"
 
 DirectoryService the_directory_service;
 

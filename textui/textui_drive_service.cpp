@@ -1,6 +1,6 @@
-#include "textui_drive_service.h"
+#include "textui/textui_drive_service.h"
 
-#include "host/dos.h"
+#include "host/dos/dos.h"
 
 DriveService the_drive_service;
 

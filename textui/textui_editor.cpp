@@ -1,16 +1,16 @@
 // The text editor view.
-#include "textui_editor.h"
+#include "textui/textui_editor.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
-#include "host/dos_file.h"
-#include "host/dos_stream.h"
-#include "textui_error.h"
-#include "textui_events.h"
-#include "textui_screen.h"
+#include "host/dos/dos_file.h"
+#include "host/dos/dos_stream.h"
+#include "textui/textui_error.h"
+#include "textui/textui_events.h"
+#include "textui/textui_screen.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "textui_panel.h"
+#include "textui/textui_panel.h"
 
 class TextEditor : public Panel {
  public:

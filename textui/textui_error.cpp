@@ -1,8 +1,8 @@
 // The error record and the critical-error handler.
-#include "textui_error.h"
+#include "textui/textui_error.h"
 
-#include "host/dos_error.h"
-#include "textui_service.h"
+#include "host/dos/dos_error.h"
+#include "textui/textui_service.h"
 
 ErrorRecord the_error_record{};
 

@@ -1,8 +1,8 @@
 // The event queue: a ring of 200 events, at most 197 held.
-#include "host/console.h"
-#include "textui_event_queue.h"
-#include "textui_events.h"
-#include "textui_service.h"
+#include "host/console/console.h"
+#include "textui/textui_event_queue.h"
+#include "textui/textui_events.h"
+#include "textui/textui_service.h"
 
 namespace {
 ServiceSlot<EventQueue> queue_slot;

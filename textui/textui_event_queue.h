@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "textui_input_event.h"
+#include "textui/textui_input_event.h"
 
 class EventQueue {
  public:

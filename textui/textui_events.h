@@ -5,10 +5,10 @@
 #pragma once
 #include <cstdint>
 
-#include "textui_event_queue.h"
-#include "textui_input_event.h"
-#include "textui_keyboard.h"
-#include "textui_mouse.h"
+#include "textui/textui_event_queue.h"
+#include "textui/textui_input_event.h"
+#include "textui/textui_keyboard.h"
+#include "textui/textui_mouse.h"
 
 // --- Fetch and click counting -------------------------------------------
 

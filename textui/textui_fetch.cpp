@@ -1,5 +1,5 @@
 // current_event and the click counter.
-#include "textui_events.h"
+#include "textui/textui_events.h"
 
 InputEvent current_event{};
 uint16_t click_count = 0;

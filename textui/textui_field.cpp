@@ -1,11 +1,11 @@
 // The input field.
-#include "textui_field.h"
+#include "textui/textui_field.h"
 
 #include <cstring>
 
-#include "textui_error.h"
-#include "textui_events.h"
-#include "textui_screen.h"
+#include "textui/textui_error.h"
+#include "textui/textui_events.h"
+#include "textui/textui_screen.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "textui_file_service.h"
+#include "textui/textui_file_service.h"
 
 #include <memory>
 #include <new>
 
-#include "host/dos.h"
+#include "host/dos/dos.h"
 
 FileService the_file_service;
 

@@ -1,7 +1,7 @@
 // A box with divider rows and columns.
-#include "textui_frame.h"
+#include "textui/textui_frame.h"
 
-#include "textui_screen.h"
+#include "textui/textui_screen.h"
 
 Frame::Frame(int new_width, int new_height, uint8_t frame_style, int new_column, int new_row, int palette_number)
     : View(palette_number, ""), style(frame_style) {

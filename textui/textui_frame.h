@@ -1,7 +1,7 @@
 // A box in one of the ten frame styles, with optional divider rows and
 // columns (positions relative to the frame's top row and left column).
 #pragma once
-#include "textui_view.h"
+#include "textui/textui_view.h"
 
 class Frame : public View {
  public:

@@ -1,7 +1,7 @@
 // The group.
-#include "textui_group.h"
+#include "textui/textui_group.h"
 
-#include "textui_events.h"
+#include "textui/textui_events.h"
 
 namespace {
 View* as_view(ListNode* node) { return static_cast<View*>(node); }

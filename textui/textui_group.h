@@ -3,8 +3,8 @@
 // as the current one. A group never frees its children: whoever embeds or
 // allocates a child frees it, after taking it out of the group.
 #pragma once
-#include "textui_status_line.h"
-#include "textui_view.h"
+#include "textui/textui_status_line.h"
+#include "textui/textui_view.h"
 
 class Group : public View {
  public:

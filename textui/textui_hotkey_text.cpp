@@ -1,10 +1,10 @@
 // A text with a hot-key letter.
-#include "textui_hotkey_text.h"
+#include "textui/textui_hotkey_text.h"
 
 #include <cstring>
 
-#include "textui_events.h"
-#include "textui_screen.h"
+#include "textui/textui_events.h"
+#include "textui/textui_screen.h"
 
 HotKeyText::HotKeyText(const char* new_text, uint16_t extra_key1, uint16_t extra_key2, int palette_number)
     : StaticText(new_text, palette_number, -1, -1) {

@@ -1,7 +1,7 @@
 // A static text with a marked hot-key letter: the character after the first
 // "#" of the text given (the "#" itself is not shown).
 #pragma once
-#include "textui_static_text.h"
+#include "textui/textui_static_text.h"
 
 class HotKeyText : public StaticText {
  public:

@@ -1,15 +1,15 @@
 // Start-up and exit entries of the library, run in order.
-#include "textui_init.h"
+#include "textui/textui_init.h"
 
 #include <cstring>
 #include <vector>
 
-#include "host/dos_file.h"
-#include "host/dos_process.h"
-#include "textui_clock.h"
-#include "textui_error.h"
-#include "textui_events.h"
-#include "textui_screen.h"
+#include "host/dos/dos_file.h"
+#include "host/dos/dos_process.h"
+#include "textui/textui_clock.h"
+#include "textui/textui_error.h"
+#include "textui/textui_events.h"
+#include "textui/textui_screen.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Start-up and exit of the text-window library.
 #pragma once
-#include "host/console.h"
+#include "host/console/console.h"
 
 // Runs the start-up entries in order (after dos_startup): opens the console
 // when it is not open (failing that: the reason on standard output and

@@ -1,10 +1,10 @@
 // The keyboard hook: key words leave the BIOS buffer as events.
-#include "host/console.h"
-#include "host/dos_process.h"
-#include "textui_keyboard.h"
-#include "textui_clock.h"
-#include "textui_events.h"
-#include "textui_service.h"
+#include "host/console/console.h"
+#include "host/dos/dos_process.h"
+#include "textui/textui_keyboard.h"
+#include "textui/textui_clock.h"
+#include "textui/textui_events.h"
+#include "textui/textui_service.h"
 
 const uint16_t alt_letter_codes[26] = {
     0x11E, 0x130, 0x12E, 0x120, 0x112, 0x121, 0x122, 0x123, 0x117, 0x124, 0x125, 0x126, 0x132,

@@ -1,5 +1,5 @@
 // The intrusive list and its nodes.
-#include "textui_list.h"
+#include "textui/textui_list.h"
 
 ListNode::ListNode(ListNode* after) {
   if (!after) return;

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "textui_word_array.h"
+#include "textui/textui_word_array.h"
 
 class ListNode {
  public:

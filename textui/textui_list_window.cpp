@@ -1,12 +1,12 @@
 // The list window.
-#include "textui_list_window.h"
+#include "textui/textui_list_window.h"
 
 #include <cmath>
 
-#include "host/console_video.h"
-#include "textui_clock.h"
-#include "textui_events.h"
-#include "textui_screen.h"
+#include "host/console/console_video.h"
+#include "textui/textui_clock.h"
+#include "textui/textui_events.h"
+#include "textui/textui_screen.h"
 
 namespace {
 constexpr float AUTO_REPEAT_SECONDS = 0.1f;

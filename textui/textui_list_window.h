@@ -2,10 +2,10 @@
 // bar whose arrows repeat while held and whose thumb can be dragged. One
 // event per handleEvent; the owner's loop runs it.
 #pragma once
-#include "textui_group.h"
-#include "textui_picker.h"
-#include "textui_title_text.h"
-#include "textui_views.h"
+#include "textui/textui_group.h"
+#include "textui/textui_picker.h"
+#include "textui/textui_title_text.h"
+#include "textui/textui_views.h"
 
 class ListWindow : public Group {
  public:

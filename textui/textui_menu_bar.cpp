@@ -1,10 +1,10 @@
 // The menu bar.
-#include "textui_menu_bar.h"
+#include "textui/textui_menu_bar.h"
 
-#include "host/console_video.h"
-#include "textui_events.h"
-#include "textui_pull_down.h"
-#include "textui_screen.h"
+#include "host/console/console_video.h"
+#include "textui/textui_events.h"
+#include "textui/textui_pull_down.h"
+#include "textui/textui_screen.h"
 
 namespace {
 int screen_columns() { return (screen_initialised ? the_screen.last_column : VIDEO_COLUMNS - 1) + 1; }

@@ -1,9 +1,9 @@
 // The one-row menu bar across the top of the screen. Its loop runs until a
 // command sets close_requested.
 #pragma once
-#include "textui_menu_item.h"
-#include "textui_panel.h"
-#include "textui_popup_window.h"
+#include "textui/textui_menu_item.h"
+#include "textui/textui_panel.h"
+#include "textui/textui_popup_window.h"
 
 class MenuBar : public PopupWindow {
  public:

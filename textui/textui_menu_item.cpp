@@ -1,5 +1,5 @@
 // The menu item.
-#include "textui_menu_item.h"
+#include "textui/textui_menu_item.h"
 
 MenuItem::MenuItem(const char* new_text, View* new_target, const char* help, uint16_t extra_key1,
                    uint16_t extra_key2)

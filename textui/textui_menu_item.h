@@ -1,7 +1,7 @@
 // A hot-key text bound to a target: choosing the item calls the target's
 // handleEvent (a pull-down, a dialog or a plain command object).
 #pragma once
-#include "textui_hotkey_text.h"
+#include "textui/textui_hotkey_text.h"
 
 class MenuItem : public HotKeyText {
  public:

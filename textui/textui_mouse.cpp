@@ -2,12 +2,12 @@
 // button changes and moves to another cell.
 #include <new>
 
-#include "host/console_mouse.h"
-#include "textui_mouse.h"
-#include "textui_clock.h"
-#include "textui_error.h"
-#include "textui_events.h"
-#include "textui_service.h"
+#include "host/console/console_mouse.h"
+#include "textui/textui_mouse.h"
+#include "textui/textui_clock.h"
+#include "textui/textui_error.h"
+#include "textui/textui_events.h"
+#include "textui/textui_service.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The message box.
-#include "textui_msgbox.h"
+#include "textui/textui_msgbox.h"
 
 #include <cstring>
 #include <new>
 #include <string>
 
-#include "host/console_video.h"
-#include "textui_error.h"
-#include "textui_events.h"
-#include "textui_screen.h"
+#include "host/console/console_video.h"
+#include "textui/textui_error.h"
+#include "textui/textui_events.h"
+#include "textui/textui_screen.h"
 
 namespace {
 constexpr int BOX_PALETTE = 2;

@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "textui_views.h"
-#include "textui_window.h"
+#include "textui/textui_views.h"
+#include "textui/textui_window.h"
 
 class MessageBox : public Window {
  public:

@@ -1,5 +1,5 @@
 // The colour and frame tables.
-#include "textui_screen.h"
+#include "textui/textui_screen.h"
 
 // clang-format off
 const uint8_t palette_table[PALETTE_COUNT * 8] = {

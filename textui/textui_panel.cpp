@@ -1,7 +1,7 @@
 // A rectangle filled with one character.
-#include "textui_panel.h"
+#include "textui/textui_panel.h"
 
-#include "textui_screen.h"
+#include "textui/textui_screen.h"
 
 Panel::Panel(int new_width, int new_height, uint8_t fill_character, int palette_number, int new_column,
              int new_row)

@@ -1,6 +1,6 @@
 // A rectangle filled with one character: backgrounds, the editor's base.
 #pragma once
-#include "textui_view.h"
+#include "textui/textui_view.h"
 
 class Panel : public View {
  public:

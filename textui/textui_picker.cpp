@@ -1,11 +1,11 @@
 // The list picker.
-#include "textui_picker.h"
+#include "textui/textui_picker.h"
 
 #include <climits>
 #include <cstring>
 
-#include "textui_events.h"
-#include "textui_screen.h"
+#include "textui/textui_events.h"
+#include "textui/textui_screen.h"
 
 namespace {
 

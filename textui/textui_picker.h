@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "textui_view.h"
+#include "textui/textui_view.h"
 
 class ListPicker : public View {
  public:

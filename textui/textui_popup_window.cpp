@@ -1,5 +1,5 @@
 // The popup window.
-#include "textui_popup_window.h"
+#include "textui/textui_popup_window.h"
 
 PopupWindow::PopupWindow() : Window(0, 0, 1) {}
 PopupWindow::~PopupWindow() = default;

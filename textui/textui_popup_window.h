@@ -1,6 +1,6 @@
 // The window of the menu bar and of the pull-downs.
 #pragma once
-#include "textui_window.h"
+#include "textui/textui_window.h"
 
 class PopupWindow : public Window {
  public:

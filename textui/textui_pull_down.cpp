@@ -1,9 +1,9 @@
 // The pull-down menu.
-#include "textui_pull_down.h"
+#include "textui/textui_pull_down.h"
 
-#include "host/console_video.h"
-#include "textui_events.h"
-#include "textui_screen.h"
+#include "host/console/console_video.h"
+#include "textui/textui_events.h"
+#include "textui/textui_screen.h"
 
 namespace {
 int last_column() { return screen_initialised ? the_screen.last_column : VIDEO_COLUMNS - 1; }

@@ -1,8 +1,8 @@
 // A framed pull-down menu of items, with separator rules between them.
 #pragma once
-#include "textui_frame.h"
-#include "textui_menu_item.h"
-#include "textui_popup_window.h"
+#include "textui/textui_frame.h"
+#include "textui/textui_menu_item.h"
+#include "textui/textui_popup_window.h"
 
 class PullDown : public PopupWindow {
  public:

@@ -1,7 +1,7 @@
 // The push button.
-#include "textui_push_button.h"
+#include "textui/textui_push_button.h"
 
-#include "textui_events.h"
+#include "textui/textui_events.h"
 
 const char* button_marks = "[]\x10\x11";
 

@@ -2,7 +2,7 @@
 // target. The first and last characters of its text hold the two marks:
 // "[" and "]" while active, 10h and 11h while focused, blanks while inactive.
 #pragma once
-#include "textui_hotkey_text.h"
+#include "textui/textui_hotkey_text.h"
 
 extern const char* button_marks;   // "[", "]", 10h, 11h
 

@@ -1,12 +1,12 @@
 // The text screen: cells of the host's video memory, clipped to the screen.
-#include "textui_screen.h"
+#include "textui/textui_screen.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "host/console_video.h"
-#include "textui_service.h"
+#include "host/console/console_video.h"
+#include "textui/textui_service.h"
 
 bool screen_initialised = false;
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "textui_cursor.h"
+#include "textui/textui_cursor.h"
 
 class TextScreen {
  public:

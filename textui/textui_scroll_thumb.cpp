@@ -1,9 +1,9 @@
 // The scroll thumb.
-#include "textui_scroll_thumb.h"
+#include "textui/textui_scroll_thumb.h"
 
 #include <cmath>
 
-#include "textui_events.h"
+#include "textui/textui_events.h"
 
 namespace {
 constexpr uint8_t THUMB_CHAR = 0xFE;

@@ -1,7 +1,7 @@
 // The one-cell thumb (character FEh) that slides along a scroll track:
 // along a row when horizontal, else along a column.
 #pragma once
-#include "textui_toggle.h"
+#include "textui/textui_toggle.h"
 
 class ScrollThumb : public Toggle {
  public:

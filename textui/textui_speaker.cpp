@@ -1,7 +1,7 @@
 // The PC speaker on timer channel 2.
-#include "textui_speaker.h"
-#include "textui_clock.h"
-#include "textui_service.h"
+#include "textui/textui_speaker.h"
+#include "textui/textui_clock.h"
+#include "textui/textui_service.h"
 
 namespace {
 ServiceSlot<Speaker> beep_slot;

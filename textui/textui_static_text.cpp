@@ -1,11 +1,11 @@
 // A text in a field.
-#include "textui_static_text.h"
+#include "textui/textui_static_text.h"
 
 #include <cstring>
 
-#include "textui_error.h"
-#include "textui_events.h"
-#include "textui_screen.h"
+#include "textui/textui_error.h"
+#include "textui/textui_events.h"
+#include "textui/textui_screen.h"
 
 StaticText::StaticText(const char* new_text, int palette_number, int new_column, int new_row)
     : View(palette_number, "") {

@@ -1,7 +1,7 @@
 // A text shown in a field of a row: `indent` blanks, the text, then blanks
 // up to `field_width`.
 #pragma once
-#include "textui_view.h"
+#include "textui/textui_view.h"
 
 class StaticText : public View {
  public:

@@ -1,8 +1,8 @@
 // The status line.
-#include "textui_status_line.h"
+#include "textui/textui_status_line.h"
 
-#include "host/console_video.h"
-#include "textui_screen.h"
+#include "host/console/console_video.h"
+#include "textui/textui_screen.h"
 
 uint8_t StatusLine::attribute = 0x31;
 uint16_t StatusLine::column = 0;

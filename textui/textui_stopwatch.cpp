@@ -1,6 +1,6 @@
 // The stopwatch.
-#include "textui_stopwatch.h"
-#include "textui_clock.h"
+#include "textui/textui_stopwatch.h"
+#include "textui/textui_clock.h"
 
 Stopwatch::Stopwatch() : start_ticks(the_clock.readTicks()) {}
 

@@ -1,14 +1,14 @@
-#include "textui_system_service.h"
+#include "textui/textui_system_service.h"
 
 #include <cstdint>
 #include <memory>
 #include <new>
 
-#include "host/dos.h"
-#include "textui_error.h"
-#include "textui_events.h"
-#include "textui_init.h"
-#include "textui_screen.h"
+#include "host/dos/dos.h"
+#include "textui/textui_error.h"
+#include "textui/textui_events.h"
+#include "textui/textui_init.h"
+#include "textui/textui_screen.h"
 
 SystemService the_system_service;
 

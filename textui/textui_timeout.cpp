@@ -1,6 +1,6 @@
 // Timeouts and waits counted in BIOS ticks.
-#include "textui_timeout.h"
-#include "textui_clock.h"
+#include "textui/textui_timeout.h"
+#include "textui/textui_clock.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The static text of a window's title.
 #pragma once
-#include "textui_static_text.h"
+#include "textui/textui_static_text.h"
 
 class TitleText : public StaticText {
  public:

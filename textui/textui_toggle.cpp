@@ -1,10 +1,10 @@
 // A text with a two-state mark.
-#include "textui_toggle.h"
+#include "textui/textui_toggle.h"
 
 #include <cstring>
 
-#include "textui_events.h"
-#include "textui_screen.h"
+#include "textui/textui_events.h"
+#include "textui/textui_screen.h"
 
 Toggle::Toggle(const char* new_text, uint8_t on_character, uint8_t off_character, int initial_state,
                int palette_number)

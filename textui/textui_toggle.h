@@ -2,7 +2,7 @@
 // stood (over the first character when there is none): check boxes and
 // radio choices.
 #pragma once
-#include "textui_static_text.h"
+#include "textui/textui_static_text.h"
 
 class Toggle : public StaticText {
  public:

@@ -1,8 +1,8 @@
 // The toggle group.
-#include "textui_toggle_group.h"
+#include "textui/textui_toggle_group.h"
 
-#include "textui_events.h"
-#include "textui_screen.h"
+#include "textui/textui_events.h"
+#include "textui/textui_screen.h"
 
 ToggleGroup::ToggleGroup(int is_radio, int keeps_one)
     : Group(0, 0), radio(static_cast<int16_t>(is_radio != 0)), keep_one(static_cast<int16_t>(keeps_one != 0)) {}

@@ -2,8 +2,8 @@
 // buttons, or as either with at least one box kept checked. The owner adds
 // only Toggles, with Group::add.
 #pragma once
-#include "textui_group.h"
-#include "textui_toggle.h"
+#include "textui/textui_group.h"
+#include "textui/textui_toggle.h"
 
 class ToggleGroup : public Group {
  public:

@@ -1,4 +1,4 @@
 // Toggle groups and list windows.
 #pragma once
-#include "textui_list_window.h"
-#include "textui_toggle_group.h"
+#include "textui/textui_list_window.h"
+#include "textui/textui_toggle_group.h"

@@ -1,13 +1,13 @@
 // The event receiver and the view base.
-#include "textui_view.h"
+#include "textui/textui_view.h"
 
 #include <initializer_list>
 #include <new>
 
-#include "host/console_video.h"
-#include "textui_clock.h"
-#include "textui_events.h"
-#include "textui_screen.h"
+#include "host/console/console_video.h"
+#include "textui/textui_clock.h"
+#include "textui/textui_events.h"
+#include "textui/textui_screen.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "textui_list.h"
+#include "textui/textui_list.h"
 
 class EventReceiver {
  public:

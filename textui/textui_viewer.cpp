@@ -1,11 +1,11 @@
 // The text viewer with scroll bars.
-#include "textui_viewer.h"
+#include "textui/textui_viewer.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "textui_clock.h"
-#include "textui_events.h"
+#include "textui/textui_clock.h"
+#include "textui/textui_events.h"
 
 namespace {
 constexpr uint8_t TRACK_CHAR = 0xB0;

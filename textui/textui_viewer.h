@@ -3,13 +3,13 @@
 // editor; the arrow cells repeat while the left button is held on them;
 // the thumbs can be dragged.
 #pragma once
-#include "textui_editor.h"
-#include "textui_frame.h"
-#include "textui_group.h"
-#include "textui_panel.h"
-#include "textui_scroll_thumb.h"
-#include "textui_static_text.h"
-#include "textui_toggle.h"
+#include "textui/textui_editor.h"
+#include "textui/textui_frame.h"
+#include "textui/textui_group.h"
+#include "textui/textui_panel.h"
+#include "textui/textui_scroll_thumb.h"
+#include "textui/textui_static_text.h"
+#include "textui/textui_toggle.h"
 
 class TextViewer : public Group {
  public:

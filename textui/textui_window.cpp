@@ -1,9 +1,9 @@
 // The window.
-#include "textui_window.h"
+#include "textui/textui_window.h"
 
-#include "host/console_video.h"
-#include "textui_error.h"
-#include "textui_screen.h"
+#include "host/console/console_video.h"
+#include "textui/textui_error.h"
+#include "textui/textui_screen.h"
 
 namespace {
 constexpr uint8_t SHADOW_ATTRIBUTE = 0x08;

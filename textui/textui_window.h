@@ -4,9 +4,9 @@
 #pragma once
 #include <cstdint>
 
-#include "textui_group.h"
-#include "textui_status_line.h"
-#include "textui_title_text.h"
+#include "textui/textui_group.h"
+#include "textui/textui_status_line.h"
+#include "textui/textui_title_text.h"
 
 class Window : public Group {
  public:

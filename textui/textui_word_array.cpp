@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <new>
 
-#include "textui_error.h"
-#include "textui_word_array.h"
+#include "textui/textui_error.h"
+#include "textui/textui_word_array.h"
 
 namespace {
 

@@ -1,19 +1,19 @@
 // FACEDESK front end: numbered prompts, BIOS text screen and keyboard, and
 // the menu flows that add, list and remove typefaces.
-#include "facedesk.h"
+#include "typeface/facedesk.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "host/console_keyboard.h"
-#include "host/console_video.h"
-#include "host/dos_file.h"
-#include "host/dos_find.h"
-#include "host/dos_path.h"
-#include "host/dos_stream.h"
-#include "library.h"
+#include "host/console/console_keyboard.h"
+#include "host/console/console_video.h"
+#include "host/dos/dos_file.h"
+#include "host/dos/dos_find.h"
+#include "host/dos/dos_path.h"
+#include "host/dos/dos_stream.h"
+#include "typeface/library.h"
 
 FacedeskState facedesk;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "typeface.h"
+#include "typeface/typeface.h"
 
 constexpr int FACEDESK_DIR_MAX = 79;
 constexpr int FACEDESK_LIST_MAX = 100;

@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "facedesk.h"
-#include "host/console.h"
-#include "host/dos_process.h"
-#include "host/dos_stream.h"
+#include "typeface/facedesk.h"
+#include "host/console/console.h"
+#include "host/dos/dos_process.h"
+#include "host/dos/dos_stream.h"
 
 int main(int argc, char** argv) {
   dos_startup(argc, argv);

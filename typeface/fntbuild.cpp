@@ -1,14 +1,14 @@
-#include "fntbuild.h"
+#include "typeface/fntbuild.h"
 
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "bytes.h"
-#include "host/dos_error.h"
-#include "host/dos_file.h"
-#include "host/dos_stream.h"
+#include "typeface/bytes.h"
+#include "host/dos/dos_error.h"
+#include "host/dos/dos_file.h"
+#include "host/dos/dos_stream.h"
 
 namespace {
 

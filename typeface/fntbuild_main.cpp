@@ -1,7 +1,7 @@
 // FNTBUILD: builds CFNTDATA.DBN and CFNTINDX.DBN from chars.txt.
-#include "fntbuild.h"
-#include "host/dos_process.h"
-#include "host/dos_stream.h"
+#include "typeface/fntbuild.h"
+#include "host/dos/dos_process.h"
+#include "host/dos/dos_stream.h"
 
 int main(int argc, char** argv) {
   dos_startup(argc, argv);

@@ -1,6 +1,6 @@
 // Typeface library layer: if.dsc, if.fnt, the source listings, adding and
 // removing typefaces.
-#include "library.h"
+#include "typeface/library.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bytes.h"
-#include "host/dos_file.h"
-#include "host/dos_find.h"
-#include "host/dos_path.h"
-#include "host/dos_stream.h"
+#include "typeface/bytes.h"
+#include "host/dos/dos_file.h"
+#include "host/dos/dos_find.h"
+#include "host/dos/dos_path.h"
+#include "host/dos/dos_stream.h"
 
 namespace {
 

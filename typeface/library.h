@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "typeface.h"
+#include "typeface/typeface.h"
 
 constexpr int FONT_ENTRY_SIZE = 14;
 constexpr int PATH_BUDGET = 3000;

@@ -9,10 +9,10 @@
 #include <initializer_list>
 #include <string>
 
-#include "bytes.h"
-#include "host/dos_file.h"
-#include "host/dos_path.h"
-#include "typeface.h"
+#include "typeface/bytes.h"
+#include "host/dos/dos_file.h"
+#include "host/dos/dos_path.h"
+#include "typeface/typeface.h"
 
 namespace {
 

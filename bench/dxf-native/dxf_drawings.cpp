@@ -1,4 +1,4 @@
-#include "dxf_drawings.h"
+#include "bench/dxf-native/dxf_drawings.h"
 
 #include <cstdint>
 #include <cstdio>

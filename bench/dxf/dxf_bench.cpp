@@ -8,11 +8,15 @@
 #include <filesystem>
 #include <string>
 
-#include "dos.h"
 #include "dxf/core/drawing_db.h"
+#include "dxf/core/settings.h"
+#include "dxf/drawing_db.h"
+#include "dxf/dxf_reader.h"
+#include "dxf/dxf_writer.h"
 #include "dxf/io/dxf_reader.h"
 #include "dxf/io/dxf_writer.h"
-#include "dxf/core/settings.h"
+#include "dxf/settings.h"
+#include "host/dos/dos.h"
 
 namespace {
 

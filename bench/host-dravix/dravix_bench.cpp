@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dravix.h"
+#include "host/dravix/dravix.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <fstream>
 #include <string>
 
-#include "console.h"
+#include "host/console/console.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "host/console.h"
-#include "host/dos.h"
+#include "host/console/console.h"
+#include "host/dos/dos.h"
 #include "menu/menu.h"
 #include "menu/menu_selector.h"
 

@@ -1,4 +1,4 @@
-#include "bench_images.h"
+#include "bench/painting/bench_images.h"
 
 #include <pty.h>
 #include <sys/wait.h>

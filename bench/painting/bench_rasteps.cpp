@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_images.h"
+#include "bench/painting/bench_images.h"
 
 int main(int argc, char** argv) {
   const std::string dir = argc > 1 ? argv[1] : (std::filesystem::temp_directory_path() / "zb_bench_rasteps").string();

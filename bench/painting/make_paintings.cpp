@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_images.h"
+#include "bench/painting/bench_images.h"
 
 namespace {
 

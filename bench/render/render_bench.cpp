@@ -8,11 +8,11 @@
 #include <fstream>
 #include <string>
 
-#include "host/dos_path.h"
-#include "host/dos_stream.h"
-#include "slo.h"
-#include "slo_env.h"
-#include "slo_read.h"
+#include "host/dos/dos_path.h"
+#include "host/dos/dos_stream.h"
+#include "render/slo.h"
+#include "render/slo_env.h"
+#include "render/slo_read.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "host/dos.h"
-#include "textui_catalogue.h"
-#include "textui_file_service.h"
+#include "host/dos/dos.h"
+#include "textui/textui_catalogue.h"
+#include "textui/textui_file_service.h"
 
 extern char** environ;
 

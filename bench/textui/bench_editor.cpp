@@ -17,10 +17,10 @@
 #include <fstream>
 #include <string>
 
-#include "host/dos_path.h"
-#include "host/dos_process.h"
-#include "textui.h"
-#include "textui_viewer.h"
+#include "host/dos/dos_path.h"
+#include "host/dos/dos_process.h"
+#include "textui/textui.h"
+#include "textui/textui_viewer.h"
 
 namespace {
 

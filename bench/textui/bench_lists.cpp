@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "host/dos_process.h"
-#include "textui.h"
-#include "textui_toggles.h"
+#include "host/dos/dos_process.h"
+#include "textui/textui.h"
+#include "textui/textui_toggles.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/dos_process.h"
-#include "textui.h"
+#include "host/dos/dos_process.h"
+#include "textui/textui.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <vector>
 
-#include "host/dos_process.h"
-#include "textui.h"
-#include "textui_views.h"
-#include "textui_window.h"
+#include "host/dos/dos_process.h"
+#include "textui/textui.h"
+#include "textui/textui_views.h"
+#include "textui/textui_window.h"
 
 namespace {
 

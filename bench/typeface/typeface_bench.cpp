@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <string>
 
-#include "diskette_fixture.h"
-#include "host/dos_file.h"
-#include "host/dos_path.h"
-#include "library.h"
-#include "typeface.h"
+#include "typeface/tests/diskette_fixture.h"
+#include "host/dos/dos_file.h"
+#include "host/dos/dos_path.h"
+#include "typeface/library.h"
+#include "typeface/typeface.h"
 
 namespace fs = std::filesystem;
 

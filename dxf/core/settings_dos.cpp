@@ -2,9 +2,9 @@
 #include <cstring>
 #include <string>
 
-#include "dos_path.h"
 #include "dxf/core/settings.h"
 #include "dxf/core/xlat_strings.h"
+#include "host/dos/dos_path.h"
 
 static void current_directory(char out[70]) {
   int drive = dos_get_drive();

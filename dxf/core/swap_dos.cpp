@@ -1,8 +1,8 @@
 // The swap file on the DOS file layer.
-#include "dos_error.h"
-#include "dos_file.h"
-#include "dos_process.h"
 #include "dxf/core/vheap.h"
+#include "host/dos/dos_error.h"
+#include "host/dos/dos_file.h"
+#include "host/dos/dos_process.h"
 
 namespace {
 

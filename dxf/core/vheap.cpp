@@ -6,10 +6,10 @@
 #include <cstring>
 #include <random>
 
-#include "host_memory.h"
-#include "le_bytes.h"
 #include "dxf/core/settings.h"
 #include "dxf/core/xlat_strings.h"
+#include "host/dos/host_memory.h"
+#include "host/le_bytes.h"
 
 VhFastAccess vh_fast = {};
 

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
-#include "dos_file.h"
-#include "dos_stream.h"
+#include "host/dos/dos_file.h"
+#include "host/dos/dos_stream.h"
 #include "dxf/core/drawing_db.h"
-#include "le_bytes.h"
+#include "host/le_bytes.h"
 #include "dxf/core/settings.h"
 #include "dxf/core/xlat_strings.h"
 

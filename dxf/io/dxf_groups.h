@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dos_stream.h"
+#include "host/dos/dos_stream.h"
 #include "dxf/core/drawing_db.h"
 #include "dxf/core/geometry.h"
 #include "dxf/io/dxf_reader.h"

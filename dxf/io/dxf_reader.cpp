@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "dos_file.h"
-#include "dos_stream.h"
+#include "host/dos/dos_file.h"
+#include "host/dos/dos_stream.h"
 #include "dxf/core/drawing_db.h"
 #include "dxf/io/dxf_groups.h"
 #include "dxf/core/settings.h"

@@ -6,12 +6,13 @@
 #include <cstring>
 #include <string>
 
-#include "dos_file.h"
-#include "dos_stream.h"
 #include "dxf/core/drawing_db.h"
 #include "dxf/core/geometry.h"
 #include "dxf/core/settings.h"
 #include "dxf/core/xlat_strings.h"
+#include "dxf/io/dxf_reader.h"
+#include "host/dos/dos_file.h"
+#include "host/dos/dos_stream.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "dos_file.h"
-#include "dos_stream.h"
 #include "dxf/core/geometry.h"
-#include "le_bytes.h"
 #include "dxf/core/xlat_strings.h"
+#include "host/dos/dos_file.h"
+#include "host/dos/dos_stream.h"
+#include "host/le_bytes.h"
 
 DetailImage detail_buffer;
 

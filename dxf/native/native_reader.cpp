@@ -8,12 +8,12 @@
 #include <string>
 #include <utility>
 
-#include "dos_path.h"
-#include "dos_stream.h"
 #include "dxf/core/drawing_db.h"
 #include "dxf/core/geometry.h"
 #include "dxf/core/settings.h"
 #include "dxf/core/xlat_strings.h"
+#include "host/dos/dos_path.h"
+#include "host/dos/dos_stream.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "dos_file.h"
-#include "dos_path.h"
-#include "dos_stream.h"
-#include "dxf/native/native_writer_internal.h"
 #include "dxf/core/settings.h"
 #include "dxf/core/xlat_strings.h"
+#include "dxf/native/native_writer_internal.h"
+#include "host/dos/dos_file.h"
+#include "host/dos/dos_path.h"
+#include "host/dos/dos_stream.h"
 
 NativeWriterState native_writer;
 

@@ -13,10 +13,10 @@
 #include <sstream>
 #include <string>
 
-#include "dos.h"
 #include "dxf/core/drawing_db.h"
-#include "dxf/tests/memory_swap.h"
 #include "dxf/core/settings.h"
+#include "dxf/tests/memory_swap.h"
+#include "host/dos/dos.h"
 
 class DriveWorld : public ::testing::Test {
  protected:

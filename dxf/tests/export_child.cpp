@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dos.h"
 #include "dxf/core/drawing_db.h"
-#include "dxf/io/dxf_writer.h"
 #include "dxf/core/settings.h"
+#include "dxf/io/dxf_writer.h"
+#include "host/dos/dos.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;

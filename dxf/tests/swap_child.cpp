@@ -5,9 +5,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "dos.h"
 #include "dxf/core/settings.h"
 #include "dxf/core/vheap.h"
+#include "host/dos/dos.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) return 2;

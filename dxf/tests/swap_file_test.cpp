@@ -10,9 +10,9 @@
 #include <fstream>
 #include <string>
 
-#include "dos.h"
 #include "dxf/core/settings.h"
 #include "dxf/core/vheap.h"
+#include "host/dos/dos.h"
 
 namespace fs = std::filesystem;
 

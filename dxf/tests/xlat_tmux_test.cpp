@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "../../host/tests/tmux_session.h"
+#include "host/testing/tmux_session.h"
 
 namespace fs = std::filesystem;
 

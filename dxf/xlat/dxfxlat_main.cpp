@@ -1,6 +1,6 @@
 // DXFXLAT, the DXF translator.
-#include "host/dos.h"
 #include "dxf/xlat/xlat_shell.h"
+#include "host/dos/dos.h"
 
 int main(int argc, char** argv) {
   dos_startup(argc, argv);

@@ -6,7 +6,7 @@
 
 #include "dxf/io/dxf_reader.h"
 #include "dxf/io/dxf_writer.h"
-#include "host/dos.h"
+#include "host/dos/dos.h"
 #include "menu/menu.h"
 #include "dxf/core/settings.h"
 #include "dxf/xlat/xlat_internal.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/dos.h"
+#include "host/dos/dos.h"
 #include "menu/menu.h"
 #include "dxf/core/settings.h"
 #include "dxf/xlat/xlat_internal.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/dos.h"
+#include "host/dos/dos.h"
 #include "menu/menu.h"
 #include "dxf/core/settings.h"
 #include "dxf/xlat/xlat_shell.h"

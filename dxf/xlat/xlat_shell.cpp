@@ -8,8 +8,8 @@
 #include <string>
 
 #include "dxf/core/drawing_db.h"
-#include "host/console.h"
-#include "host/dos.h"
+#include "host/console/console.h"
+#include "host/dos/dos.h"
 #include "menu/menu.h"
 #include "menu/menu_dravix.h"
 #include "menu/menu_text.h"

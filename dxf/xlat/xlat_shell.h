@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/dos_error.h"
+#include "host/dos/dos_error.h"
 
 // Reader and writer entries of the batch driver: nonzero on success, else 0
 // with failure_status set.

@@ -2,11 +2,11 @@
 // archiver stand-in in UTILS; lhasa's extraction of the package judges.
 #include <cstring>
 
-#include "extras_fixture.h"
-#include "host/tests/lha_raw.h"
-#include "install_add_on_installer.h"
-#include "install_part_copier.h"
-#include "parts/lha_tree_compare.h"
+#include "install/tests/extras_fixture.h"
+#include "host/lha/tests/lha_raw.h"
+#include "install/install_add_on_installer.h"
+#include "install/install_part_copier.h"
+#include "install/tests/parts/lha_tree_compare.h"
 
 namespace {
 

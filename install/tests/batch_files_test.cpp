@@ -3,11 +3,11 @@
 // the programs they start.
 #include <sys/stat.h>
 
-#include "install_batch_template.h"
-#include "install_batch_writer.h"
-#include "install_config_file.h"
-#include "install_fixture.h"
-#include "textui_catalogue.h"
+#include "install/install_batch_template.h"
+#include "install/install_batch_writer.h"
+#include "install/install_config_file.h"
+#include "install/tests/install_fixture.h"
+#include "textui/textui_catalogue.h"
 
 namespace {
 

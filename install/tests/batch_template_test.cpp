@@ -1,7 +1,7 @@
 // Template expansion: the brace groups, the variables, and the mends.
-#include "install_batch_template.h"
-#include "install_config_file.h"
-#include "install_fixture.h"
+#include "install/install_batch_template.h"
+#include "install/install_config_file.h"
+#include "install/tests/install_fixture.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "install_fixture.h"
-#include "textui_catalogue_lint.h"
+#include "install/tests/install_fixture.h"
+#include "textui/textui_catalogue_lint.h"
 
 TEST(CatalogueFiles, ToolReportsEachProblem) {
   const std::string dir = std::string(INSTALL_SOURCE_DIR) + "/tests/catalogues/";

@@ -1,8 +1,8 @@
 // ZB.CFG: the defaults, golden files, the reader's rules and the text helpers.
 #include <cstdio>
 
-#include "install_config_file.h"
-#include "install_fixture.h"
+#include "install/install_config_file.h"
+#include "install/tests/install_fixture.h"
 
 namespace {
 

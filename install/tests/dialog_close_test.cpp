@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "dialogs_fixture.h"
-#include "install_confirm_cancel_box.h"
-#include "install_directory_dialog.h"
-#include "install_graphics_dialog.h"
-#include "install_language_dialog.h"
-#include "install_notice_box.h"
-#include "install_part_select_dialog.h"
-#include "install_pointer_ports_dialog.h"
-#include "install_program.h"
-#include "install_source_drive_dialog.h"
+#include "install/tests/dialogs_fixture.h"
+#include "install/install_confirm_cancel_box.h"
+#include "install/install_directory_dialog.h"
+#include "install/install_graphics_dialog.h"
+#include "install/install_language_dialog.h"
+#include "install/install_notice_box.h"
+#include "install/install_part_select_dialog.h"
+#include "install/install_pointer_ports_dialog.h"
+#include "install/install_program.h"
+#include "install/install_source_drive_dialog.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The installer's dialogs on the headless console, with the english
 // catalogue of the distribution set loaded.
 #pragma once
-#include "host/console.h"
-#include "install_config_file.h"
-#include "install_fixture.h"
-#include "install_state.h"
-#include "textui.h"
-#include "textui_catalogue.h"
+#include "host/console/console.h"
+#include "install/install_config_file.h"
+#include "install/tests/install_fixture.h"
+#include "install/install_state.h"
+#include "textui/textui.h"
+#include "textui/textui_catalogue.h"
 
 // BIOS key words: scan code and character.
 constexpr uint16_t K_ENTER = 0x1C0D, K_TAB = 0x0F09, K_ESC = 0x011B, K_SHIFT_TAB = 0x0F00;

@@ -3,17 +3,17 @@
 // scripted keys.
 #include <set>
 
-#include "host/console.h"
-#include "install_config_file.h"
-#include "install_driver_catalogue.h"
-#include "install_driver_file_installer.h"
-#include "install_fixture.h"
-#include "install_graphics_dialog.h"
-#include "install_init_file_chooser.h"
-#include "install_pointer_ports_dialog.h"
-#include "install_state.h"
-#include "textui.h"
-#include "textui_catalogue.h"
+#include "host/console/console.h"
+#include "install/install_config_file.h"
+#include "install/install_driver_catalogue.h"
+#include "install/install_driver_file_installer.h"
+#include "install/tests/install_fixture.h"
+#include "install/install_graphics_dialog.h"
+#include "install/install_init_file_chooser.h"
+#include "install/install_pointer_ports_dialog.h"
+#include "install/install_state.h"
+#include "textui/textui.h"
+#include "textui/textui_catalogue.h"
 
 namespace {
 

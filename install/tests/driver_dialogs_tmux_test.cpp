@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/tests/tmux_session.h"
+#include "host/testing/tmux_session.h"
 
 namespace {
 

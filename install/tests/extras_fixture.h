@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "host/console.h"
-#include "install_config_file.h"
-#include "install_fixture.h"
-#include "install_state.h"
-#include "textui.h"
-#include "install_texts.h"
-#include "textui_catalogue.h"
+#include "host/console/console.h"
+#include "install/install_config_file.h"
+#include "install/tests/install_fixture.h"
+#include "install/install_state.h"
+#include "textui/textui.h"
+#include "install/install_texts.h"
+#include "textui/textui_catalogue.h"
 
 constexpr uint16_t BIOS_ENTER = 0x1C0D, BIOS_ESC = 0x011B, BIOS_TAB = 0x0F09;
 

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "install_tmux.h"
-#include "parts/lha_tree_compare.h"
+#include "install/tests/install_tmux.h"
+#include "install/tests/parts/lha_tree_compare.h"
 
 namespace fs = std::filesystem;
 

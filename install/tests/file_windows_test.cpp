@@ -1,8 +1,8 @@
 // The file viewer and the file editor on scripted keys: how each ends,
 // where Tab and Esc go, and what a save writes.
-#include "dialogs_fixture.h"
-#include "install_file_editor.h"
-#include "install_file_viewer.h"
+#include "install/tests/dialogs_fixture.h"
+#include "install/install_file_editor.h"
+#include "install/install_file_viewer.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The installation state on temporary drive maps: first installation or
 // configuration, languages, source look-up and INSTALL.CFG.
-#include "install_config_file.h"
-#include "install_fixture.h"
-#include "install_state.h"
-#include "textui_dos.h"
+#include "install/install_config_file.h"
+#include "install/tests/install_fixture.h"
+#include "install/install_state.h"
+#include "textui/textui_dos.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "install_tmux.h"
+#include "install/tests/install_tmux.h"
 
 namespace fs = std::filesystem;
 

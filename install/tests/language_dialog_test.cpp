@@ -1,11 +1,11 @@
 // The language dialog driven by scripted keys on the headless console.
-#include "host/console.h"
-#include "install_config_file.h"
-#include "install_fixture.h"
-#include "install_language_dialog.h"
-#include "install_state.h"
-#include "textui.h"
-#include "textui_catalogue.h"
+#include "host/console/console.h"
+#include "install/install_config_file.h"
+#include "install/tests/install_fixture.h"
+#include "install/install_language_dialog.h"
+#include "install/install_state.h"
+#include "textui/textui.h"
+#include "textui/textui_catalogue.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The memory report with stand-ins for the outside memory tools on the
 // DOS search path and in UTILS, run through our command processor.
-#include "extras_fixture.h"
-#include "install_memory_report.h"
+#include "install/tests/extras_fixture.h"
+#include "install/install_memory_report.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "host/console.h"
-#include "install_config_file.h"
-#include "install_fixture.h"
-#include "install_part_table.h"
-#include "install_program.h"
-#include "install_state.h"
-#include "textui.h"
+#include "host/console/console.h"
+#include "install/install_config_file.h"
+#include "install/tests/install_fixture.h"
+#include "install/install_part_table.h"
+#include "install/install_program.h"
+#include "install/install_state.h"
+#include "textui/textui.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The directory dialog, the source drive dialog and the cancel box driven
 // by scripted keys.
-#include "dialogs_fixture.h"
-#include "install_confirm_cancel_box.h"
-#include "install_directory_dialog.h"
-#include "install_notice_box.h"
-#include "install_source_drive_dialog.h"
+#include "install/tests/dialogs_fixture.h"
+#include "install/install_confirm_cancel_box.h"
+#include "install/install_directory_dialog.h"
+#include "install/install_notice_box.h"
+#include "install/install_source_drive_dialog.h"
 
 namespace {
 

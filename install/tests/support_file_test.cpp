@@ -1,9 +1,9 @@
 // The support file MAKOSUPP.TXT against a golden file with fixed facts and
 // date, written through its command; the lock report viewer.
-#include "extras_fixture.h"
-#include "install_lock_file_viewer.h"
-#include "install_memory_report.h"
-#include "install_support_file_writer.h"
+#include "install/tests/extras_fixture.h"
+#include "install/install_lock_file_viewer.h"
+#include "install/install_memory_report.h"
+#include "install/install_support_file_writer.h"
 
 namespace {
 

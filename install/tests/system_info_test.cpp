@@ -1,7 +1,7 @@
 // The system information dialog read back from the headless screen: ports,
 // coprocessor, memory and the hard disk panel for several machines.
-#include "extras_fixture.h"
-#include "install_system_info_dialog.h"
+#include "install/tests/extras_fixture.h"
+#include "install/install_system_info_dialog.h"
 
 namespace {
 

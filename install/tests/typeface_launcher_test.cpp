@@ -1,7 +1,7 @@
 // The typeface commands with a logging stand-in for FACEDESK.EXE in UTILS.
-#include "extras_fixture.h"
-#include "install_menu_command.h"
-#include "install_typeface_launcher.h"
+#include "install/tests/extras_fixture.h"
+#include "install/install_menu_command.h"
+#include "install/install_typeface_launcher.h"
 
 namespace {
 

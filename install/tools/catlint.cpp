@@ -2,8 +2,8 @@
 // file, one a line; exit code 1 when there is any.
 #include <string>
 
-#include "host/dos.h"
-#include "textui_catalogue_lint.h"
+#include "host/dos/dos.h"
+#include "textui/textui_catalogue_lint.h"
 
 int main(int argc, char** argv) {
   dos_startup(argc, argv);

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <string>
 
-#include "host/dos.h"
-#include "install_config_file.h"
-#include "install_graphics_dialog.h"
-#include "install_pointer_ports_dialog.h"
-#include "install_state.h"
-#include "textui.h"
+#include "host/dos/dos.h"
+#include "install/install_config_file.h"
+#include "install/install_graphics_dialog.h"
+#include "install/install_pointer_ports_dialog.h"
+#include "install/install_state.h"
+#include "textui/textui.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host/dos.h"
-#include "install_archive_writer.h"
+#include "host/dos/dos.h"
+#include "install/install_archive_writer.h"
 
 namespace fs = std::filesystem;
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "host/dos.h"
-#include "install_archive_writer.h"
-#include "install_part_table.h"
+#include "host/dos/dos.h"
+#include "install/install_archive_writer.h"
+#include "install/install_part_table.h"
 
 namespace fs = std::filesystem;
 

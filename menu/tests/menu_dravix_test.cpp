@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "host/dos_process.h"
-#include "host/dravix.h"
+#include "host/dos/dos_process.h"
+#include "host/dravix/dravix.h"
 #include "menu/menu.h"
 #include "menu/menu_dravix.h"
 #include "menu/menu_font.h"
 #include "menu/menu_graphics.h"
-#include "menu_world.h"
+#include "menu/tests/menu_world.h"
 
 using namespace menu_dravix;
 

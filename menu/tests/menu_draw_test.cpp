@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "host/console.h"
+#include "host/console/console.h"
 #include "menu/menu.h"
 #include "menu/menu_text.h"
-#include "menu_world.h"
+#include "menu/tests/menu_world.h"
 
 namespace {
 

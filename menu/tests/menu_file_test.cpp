@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "host/console.h"
-#include "host/dos.h"
+#include "host/console/console.h"
+#include "host/dos/dos.h"
 #include "menu/menu.h"
-#include "menu_world.h"
+#include "menu/tests/menu_world.h"
 
 namespace {
 

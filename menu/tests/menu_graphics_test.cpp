@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "host/console.h"
-#include "host/dravix.h"
+#include "host/console/console.h"
+#include "host/dravix/dravix.h"
 #include "menu/menu.h"
 #include "menu/menu_dravix.h"
 #include "menu/menu_graphics.h"
-#include "menu_world.h"
+#include "menu/tests/menu_world.h"
 
 using namespace menu_dravix;
 

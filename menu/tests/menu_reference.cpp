@@ -1,4 +1,4 @@
-#include "menu_reference.h"
+#include "menu/tests/menu_reference.h"
 
 #include <png.h>
 

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include "host/console.h"
-#include "host/dos.h"
+#include "host/console/console.h"
+#include "host/dos/dos.h"
 #include "menu/menu.h"
-#include "menu_world.h"
+#include "menu/tests/menu_world.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "host/dos.h"
+#include "host/dos/dos.h"
 #include "menu/menu.h"
 #include "menu/menu_selector.h"
-#include "menu_world.h"
+#include "menu/tests/menu_world.h"
 
 namespace fs = std::filesystem;
 

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "host/dravix.h"
+#include "host/dravix/dravix.h"
 #include "menu/menu.h"
 #include "menu/menu_dravix.h"
 #include "menu/menu_graphics.h"
 #include "menu/menu_selector.h"
-#include "menu_reference.h"
-#include "menu_world.h"
+#include "menu/tests/menu_reference.h"
+#include "menu/tests/menu_world.h"
 
 using namespace menu_dravix;
 

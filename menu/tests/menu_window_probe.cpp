@@ -8,11 +8,11 @@
 #include <string>
 #include <thread>
 
-#include "host/console.h"
-#include "host/dos.h"
-#include "host/dravix.h"
+#include "host/console/console.h"
+#include "host/dos/dos.h"
+#include "host/dravix/dravix.h"
 #include "menu/menu.h"
-#include "menu_reference.h"
+#include "menu/tests/menu_reference.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) return 2;

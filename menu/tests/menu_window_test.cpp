@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "menu_reference.h"
+#include "menu/tests/menu_reference.h"
 
 namespace fs = std::filesystem;
 

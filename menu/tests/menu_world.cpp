@@ -1,12 +1,12 @@
-#include "menu_world.h"
+#include "menu/tests/menu_world.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "host/console.h"
-#include "host/dos.h"
+#include "host/console/console.h"
+#include "host/dos/dos.h"
 #include "menu/menu.h"
 
 namespace fs = std::filesystem;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dpi.h"
+#include "painting/dpi/dpi.h"
 
 namespace {
 constexpr int MAX_REPEAT = 127;

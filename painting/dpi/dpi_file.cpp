@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "dos_path.h"
-#include "dos_file.h"
-#include "dpi.h"
-#include "le_bytes.h"
+#include "host/dos/dos_path.h"
+#include "host/dos/dos_file.h"
+#include "painting/dpi/dpi.h"
+#include "host/le_bytes.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
-#include "dpxconv.h"
+#include "painting/dpxconv/dpxconv.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "dos_file.h"
-#include "dos_path.h"
-#include "dos_stream.h"
-#include "dpi.h"
-#include "dpxconv_dravix.h"
-#include "le_bytes.h"
+#include "host/dos/dos_file.h"
+#include "host/dos/dos_path.h"
+#include "host/dos/dos_stream.h"
+#include "painting/dpi/dpi.h"
+#include "painting/dpxconv/dpxconv_dravix.h"
+#include "host/le_bytes.h"
 
 using namespace dpxconv_dravix;
 

@@ -1,6 +1,6 @@
-#include "dpxconv_dravix.h"
+#include "painting/dpxconv/dpxconv_dravix.h"
 
-#include "dravix.h"
+#include "host/dravix/dravix.h"
 
 namespace dpxconv_dravix {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "dravix_protocol.h"
+#include "host/dravix/dravix_protocol.h"
 
 // Its own namespace: the menu library has a binding with the same names.
 namespace dpxconv_dravix {

@@ -1,5 +1,5 @@
-#include "dos_process.h"
-#include "dpxconv.h"
+#include "host/dos/dos_process.h"
+#include "painting/dpxconv/dpxconv.h"
 
 int main(int argc, char** argv) {
   dos_startup(argc, argv);

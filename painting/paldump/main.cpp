@@ -1,5 +1,5 @@
-#include "dos_process.h"
-#include "paldump.h"
+#include "host/dos/dos_process.h"
+#include "painting/paldump/paldump.h"
 
 int main(int argc, char** argv) {
   dos_startup(argc, argv);

@@ -1,11 +1,11 @@
-#include "paldump.h"
+#include "painting/paldump/paldump.h"
 
 #include <algorithm>
 #include <string>
 
-#include "dos_path.h"
-#include "dos_stream.h"
-#include "dpi.h"
+#include "host/dos/dos_path.h"
+#include "host/dos/dos_stream.h"
+#include "painting/dpi/dpi.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "dither_switches.h"
+#include "painting/printer/dither_switches.h"
 
 #include <cctype>
 
-#include "dos_stream.h"
+#include "host/dos/dos_stream.h"
 
 char take_dither_switch(PrinterRun& run, const char* argument) {
   const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(argument[1])));

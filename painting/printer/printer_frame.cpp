@@ -1,13 +1,13 @@
-#include "printer_frame.h"
+#include "painting/printer/printer_frame.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "dos_path.h"
-#include "dos_printer.h"
-#include "dos_stream.h"
+#include "host/dos/dos_path.h"
+#include "host/dos/dos_printer.h"
+#include "host/dos/dos_stream.h"
 
 namespace {
 

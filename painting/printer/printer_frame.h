@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "dpi.h"
+#include "painting/dpi/dpi.h"
 
 struct DosStream;
 struct PrinterRun;

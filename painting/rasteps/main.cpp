@@ -1,5 +1,5 @@
-#include "dos_process.h"
-#include "rasteps.h"
+#include "host/dos/dos_process.h"
+#include "painting/rasteps/rasteps.h"
 
 int main(int argc, char** argv) {
   dos_startup(argc, argv);

@@ -1,4 +1,4 @@
-#include "rasteps.h"
+#include "painting/rasteps/rasteps.h"
 
 #include <algorithm>
 #include <bit>
@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "dos_file.h"
-#include "dos_path.h"
-#include "dos_process.h"
-#include "dos_stream.h"
-#include "dpi.h"
+#include "host/dos/dos_file.h"
+#include "host/dos/dos_path.h"
+#include "host/dos/dos_process.h"
+#include "host/dos/dos_stream.h"
+#include "painting/dpi/dpi.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "dos_process.h"
-#include "printer_frame.h"
+#include "host/dos/dos_process.h"
+#include "painting/printer/printer_frame.h"
 
 extern const PrinterDriver RBENCTP_DRIVER;
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "dither_switches.h"
-#include "dos_stream.h"
-#include "printer_frame.h"
-#include "rbenctp_curves.h"
+#include "painting/printer/dither_switches.h"
+#include "host/dos/dos_stream.h"
+#include "painting/printer/printer_frame.h"
+#include "painting/rbenctp/rbenctp_curves.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 //   v = 255 * (a * x * x * x + b * x * x + c * x), truncated.
 // That precision gives magenta 146 at 210 (147 in exact arithmetic) and
 // cyan 67 at 85 and 135 at 170 (68 and 136 exactly).
-#include "rbenctp_curves.h"
+#include "painting/rbenctp/rbenctp_curves.h"
 
 const uint8_t RBENCTP_CURVE_YELLOW[256] = {
     0, 0, 1, 2, 3, 3, 4, 5, 6, 7, 7, 8, 9, 10, 11, 11,

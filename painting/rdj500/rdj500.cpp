@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "dos_stream.h"
-#include "printer_frame.h"
+#include "host/dos/dos_stream.h"
+#include "painting/printer/printer_frame.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // positioned run of 3-byte columns between its first and last inked column.
 #include <vector>
 
-#include "dither_switches.h"
-#include "dos_stream.h"
-#include "printer_frame.h"
+#include "painting/printer/dither_switches.h"
+#include "host/dos/dos_stream.h"
+#include "painting/printer/printer_frame.h"
 
 namespace {
 

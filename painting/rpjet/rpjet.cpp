@@ -1,7 +1,7 @@
 // RPJET: HP PaintJet, 180 dots an inch, 1440 dots a row in three planes.
-#include "dither_switches.h"
-#include "dos_stream.h"
-#include "printer_frame.h"
+#include "painting/printer/dither_switches.h"
+#include "host/dos/dos_stream.h"
+#include "painting/printer/printer_frame.h"
 
 namespace {
 

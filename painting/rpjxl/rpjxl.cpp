@@ -3,8 +3,8 @@
 #include <cctype>
 #include <vector>
 
-#include "dos_stream.h"
-#include "printer_frame.h"
+#include "host/dos/dos_stream.h"
+#include "painting/printer/printer_frame.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // RQUAD: CGP/QuadJet, 640 dots a row; one graphics command a dot row.
-#include "dither_switches.h"
-#include "dos_stream.h"
-#include "printer_frame.h"
+#include "painting/printer/dither_switches.h"
+#include "host/dos/dos_stream.h"
+#include "painting/printer/printer_frame.h"
 
 namespace {
 

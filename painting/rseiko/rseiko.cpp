@@ -2,9 +2,9 @@
 // interleaved passes of 8 (even rows, then odd rows), one colour at a time.
 #include <vector>
 
-#include "dither_switches.h"
-#include "dos_stream.h"
-#include "printer_frame.h"
+#include "painting/printer/dither_switches.h"
+#include "host/dos/dos_stream.h"
+#include "painting/printer/printer_frame.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "painting_fixture.h"
+#include "painting/tests/painting_fixture.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "pcl_reader.h"
+#include "painting/tests/pcl_reader.h"
 
 #include <cctype>
 #include <cmath>

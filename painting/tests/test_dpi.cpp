@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <random>
 
-#include "dos_path.h"
-#include "dpi.h"
-#include "painting_fixture.h"
+#include "host/dos/dos_path.h"
+#include "painting/dpi/dpi.h"
+#include "painting/tests/painting_fixture.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <random>
 #include <sstream>
 
-#include "dos_process.h"
-#include "dpxconv.h"
-#include "dravix.h"
-#include "painting_fixture.h"
+#include "host/dos/dos_process.h"
+#include "painting/dpxconv/dpxconv.h"
+#include "host/dravix/dravix.h"
+#include "painting/tests/painting_fixture.h"
 
 namespace {
 

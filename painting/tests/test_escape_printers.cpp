@@ -6,8 +6,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "painting_fixture.h"
-#include "rbenctp_curves.h"
+#include "painting/tests/painting_fixture.h"
+#include "painting/rbenctp/rbenctp_curves.h"
 
 namespace {
 

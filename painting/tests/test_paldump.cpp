@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "painting_fixture.h"
+#include "painting/tests/painting_fixture.h"
 
 namespace {
 

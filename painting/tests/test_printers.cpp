@@ -5,8 +5,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "painting_fixture.h"
-#include "pcl_reader.h"
+#include "painting/tests/painting_fixture.h"
+#include "painting/tests/pcl_reader.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "painting_fixture.h"
+#include "painting/tests/painting_fixture.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "dpxconv_dravix.h"
-#include "host/dravix.h"
+#include "painting/dpxconv/dpxconv_dravix.h"
+#include "host/dravix/dravix.h"
 #include "menu/menu_dravix.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // CROPPANE: the panel's crop window, the rewritten scene bytes, refusals.
 #include <gtest/gtest.h>
 
-#include "croppane.h"
-#include "render_fixture.h"
+#include "render/croppane.h"
+#include "render/tests/render_fixture.h"
 
 namespace {
 

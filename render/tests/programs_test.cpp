@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "shader_text.h"
+#include "render/tests/shader_text.h"
 
 namespace {
 

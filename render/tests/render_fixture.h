@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "host/dos_file.h"
-#include "host/dos_path.h"
-#include "host/dos_process.h"
-#include "host/dos_stream.h"
-#include "slo_read.h"
+#include "host/dos/dos_file.h"
+#include "host/dos/dos_path.h"
+#include "host/dos/dos_process.h"
+#include "host/dos/dos_stream.h"
+#include "render/slo_read.h"
 
 struct LibraryMember {
   std::string name, body;

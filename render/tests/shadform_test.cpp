@@ -1,9 +1,9 @@
 // SHADFORM: data form names, golden data forms and reports, the limits.
 #include <gtest/gtest.h>
 
-#include "render_fixture.h"
-#include "shader_text.h"
-#include "shadform.h"
+#include "render/tests/render_fixture.h"
+#include "render/tests/shader_text.h"
+#include "render/shadform.h"
 
 namespace {
 

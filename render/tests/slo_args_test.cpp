@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "render_fixture.h"
-#include "shader_text.h"
-#include "slo.h"
-#include "slo_env.h"
+#include "render/tests/render_fixture.h"
+#include "render/tests/shader_text.h"
+#include "render/slo.h"
+#include "render/slo_env.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "render_fixture.h"
-#include "slo_env.h"
+#include "render/tests/render_fixture.h"
+#include "render/slo_env.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "render_fixture.h"
-#include "slo_env.h"
-#include "slo_read.h"
+#include "render/tests/render_fixture.h"
+#include "render/slo_env.h"
+#include "render/slo_read.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <sstream>
 #include <string>
 
-#include "host/dos.h"
+#include "host/dos/dos.h"
 #include "menu/menu.h"
-#include "menu_world.h"
+#include "menu/tests/menu_world.h"
 
 namespace fs = std::filesystem;
 

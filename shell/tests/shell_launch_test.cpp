@@ -9,13 +9,13 @@
 #include <fstream>
 #include <string>
 
-#include "host/console.h"
-#include "host/dos.h"
+#include "host/console/console.h"
+#include "host/dos/dos.h"
 #include "menu/menu.h"
 #include "menu/menu_dravix.h"
 #include "shell/shell.h"
 #include "shell/shell_internal.h"
-#include "shell_world.h"
+#include "shell/tests/shell_world.h"
 
 using namespace shell;
 

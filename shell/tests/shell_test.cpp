@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "host/console.h"
-#include "host/dos.h"
+#include "host/console/console.h"
+#include "host/dos/dos.h"
 #include "menu/menu.h"
 #include "shell/shell.h"
 #include "shell/shell_internal.h"
 #include "shell/swap.h"
-#include "shell_world.h"
+#include "shell/tests/shell_world.h"
 
 using namespace shell;
 

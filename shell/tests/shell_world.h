@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "host/dos.h"
+#include "host/dos/dos.h"
 #include "menu/menu.h"
 #include "menu/menu_dravix.h"
-#include "menu_world.h"
+#include "menu/tests/menu_world.h"
 #include "shell/shell.h"
 #include "shell/shell_internal.h"
 

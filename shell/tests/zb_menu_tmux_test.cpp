@@ -14,8 +14,8 @@
 #include <string>
 #include <thread>
 
-#include "../../host/tests/tmux_session.h"
-#include "menu_world.h"
+#include "host/testing/tmux_session.h"
+#include "menu/tests/menu_world.h"
 
 namespace fs = std::filesystem;
 

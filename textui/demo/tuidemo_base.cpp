@@ -2,8 +2,8 @@
 // event (class, code, cell, ticks, click count). Esc ends.
 #include <cstdio>
 
-#include "textui.h"
-#include "tuidemo.h"
+#include "textui/textui.h"
+#include "textui/demo/tuidemo.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // is echoed until Esc, so the hooks can be seen to work again.
 #include <cstdio>
 
-#include "textui.h"
-#include "textui_dos.h"
-#include "tuidemo.h"
+#include "textui/textui.h"
+#include "textui/textui_dos.h"
+#include "textui/demo/tuidemo.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <string>
 
-#include "textui.h"
-#include "textui_msgbox.h"
-#include "textui_views.h"
-#include "textui_window.h"
-#include "tuidemo.h"
-#include "tuidemo_record.h"
+#include "textui/textui.h"
+#include "textui/textui_msgbox.h"
+#include "textui/textui_views.h"
+#include "textui/textui_window.h"
+#include "textui/demo/tuidemo.h"
+#include "textui/demo/tuidemo_record.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // text viewer on the file, read-only or editable. F2 saves (edit), Esc ends.
 #include <string>
 
-#include "textui.h"
-#include "textui_viewer.h"
-#include "tuidemo.h"
+#include "textui/textui.h"
+#include "textui/textui_viewer.h"
+#include "textui/demo/tuidemo.h"
 
 namespace {
 

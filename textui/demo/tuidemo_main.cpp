@@ -2,9 +2,9 @@
 #include <cstring>
 #include <string>
 
-#include "host/dos_file.h"
-#include "host/dos_process.h"
-#include "tuidemo.h"
+#include "host/dos/dos_file.h"
+#include "host/dos/dos_process.h"
+#include "textui/demo/tuidemo.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "textui.h"
-#include "textui_menu.h"
-#include "textui_toggles.h"
-#include "textui_views.h"
-#include "textui_window.h"
-#include "tuidemo.h"
-#include "tuidemo_record.h"
+#include "textui/textui.h"
+#include "textui/textui_menu.h"
+#include "textui/textui_toggles.h"
+#include "textui/textui_views.h"
+#include "textui/textui_window.h"
+#include "textui/demo/tuidemo.h"
+#include "textui/demo/tuidemo_record.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstring>
 
-#include "host/dos_file.h"
+#include "host/dos/dos_file.h"
 
 inline void tuidemo_record(const char* path, const char* line) {
   if (!path) return;

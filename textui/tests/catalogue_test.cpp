@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "temp_drives.h"
-#include "textui_catalogue.h"
-#include "textui_catalogue_lint.h"
-#include "textui_error.h"
+#include "textui/tests/temp_drives.h"
+#include "textui/textui_catalogue.h"
+#include "textui/textui_catalogue_lint.h"
+#include "textui/textui_error.h"
 
 namespace {
 

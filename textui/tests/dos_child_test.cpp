@@ -5,11 +5,11 @@
 #include <chrono>
 #include <thread>
 
-#include "host/console.h"
-#include "host/tests/tmux_session.h"
-#include "temp_drives.h"
-#include "textui.h"
-#include "textui_dos.h"
+#include "host/console/console.h"
+#include "host/testing/tmux_session.h"
+#include "textui/tests/temp_drives.h"
+#include "textui/textui.h"
+#include "textui/textui_dos.h"
 
 namespace {
 

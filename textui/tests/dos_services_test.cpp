@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "temp_drives.h"
-#include "textui_dos.h"
+#include "textui/tests/temp_drives.h"
+#include "textui/textui_dos.h"
 
 namespace {
 

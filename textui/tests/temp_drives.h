@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/dos.h"
+#include "host/dos/dos.h"
 
 struct TempDrives : ::testing::Test {
   std::string root;  // holds c/ and a/

@@ -1,5 +1,5 @@
-#include "host/console_clock.h"
-#include "textui_fixture.h"
+#include "host/console/console_clock.h"
+#include "textui/tests/textui_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // after the dialog closes, compared cell by cell with the screen before.
 #include <string>
 
-#include "views_tmux.h"
+#include "textui/tests/views_tmux.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "host/dos_file.h"
-#include "host/dos_path.h"
-#include "textui_editor.h"
-#include "textui_fixture.h"
+#include "host/dos/dos_file.h"
+#include "host/dos/dos_path.h"
+#include "textui/textui_editor.h"
+#include "textui/tests/textui_fixture.h"
 
 namespace {
 

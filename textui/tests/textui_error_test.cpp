@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <string>
 
-#include "host/dos_file.h"
-#include "host/dos_path.h"
-#include "textui_fixture.h"
+#include "host/dos/dos_file.h"
+#include "host/dos/dos_path.h"
+#include "textui/tests/textui_fixture.h"
 
 namespace {
 using ErrorTest = TextuiTest;

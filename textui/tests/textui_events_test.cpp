@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "textui_fixture.h"
+#include "textui/tests/textui_fixture.h"
 
 namespace {
 

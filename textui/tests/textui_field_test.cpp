@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "textui_field.h"
-#include "textui_fixture.h"
+#include "textui/textui_field.h"
+#include "textui/tests/textui_fixture.h"
 
 namespace {
 

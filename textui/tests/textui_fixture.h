@@ -3,10 +3,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "host/console.h"
-#include "host/console_internal.h"
-#include "host/dos_error.h"
-#include "textui.h"
+#include "host/console/console.h"
+#include "host/console/internal/console_internal.h"
+#include "host/dos/dos_error.h"
+#include "textui/textui.h"
 
 class TextuiTest : public ::testing::Test {
  protected:

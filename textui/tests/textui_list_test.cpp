@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "textui_error.h"
-#include "textui_list.h"
+#include "textui/textui_error.h"
+#include "textui/textui_list.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // commands' record is checked.
 #include <string>
 
-#include "views_tmux.h"
+#include "textui/tests/views_tmux.h"
 
 namespace {
 

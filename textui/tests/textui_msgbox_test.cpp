@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "textui_fixture.h"
-#include "textui_msgbox.h"
-#include "views_helpers.h"
+#include "textui/tests/textui_fixture.h"
+#include "textui/textui_msgbox.h"
+#include "textui/tests/views_helpers.h"
 
 using namespace views_test;
 

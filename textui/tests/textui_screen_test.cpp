@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "host/console_video.h"
-#include "textui_fixture.h"
+#include "host/console/console_video.h"
+#include "textui/tests/textui_fixture.h"
 
 namespace {
 

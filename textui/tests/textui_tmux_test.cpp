@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/tests/tmux_session.h"
+#include "host/testing/tmux_session.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "host/console.h"
-#include "textui_fixture.h"
-#include "textui_toggles.h"
-#include "views_helpers.h"
+#include "host/console/console.h"
+#include "textui/tests/textui_fixture.h"
+#include "textui/textui_toggles.h"
+#include "textui/tests/views_helpers.h"
 
 using namespace views_test;
 

@@ -1,9 +1,9 @@
 // The event receiver and the view base.
 #include <string>
 
-#include "textui_fixture.h"
-#include "textui_view.h"
-#include "views_helpers.h"
+#include "textui/tests/textui_fixture.h"
+#include "textui/textui_view.h"
+#include "textui/tests/views_helpers.h"
 
 using namespace views_test;
 

@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "textui_fixture.h"
-#include "textui_viewer.h"
+#include "textui/tests/textui_fixture.h"
+#include "textui/textui_viewer.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <limits>
 #include <string>
 
-#include "textui_fixture.h"
-#include "textui_title_text.h"
-#include "textui_views.h"
-#include "views_helpers.h"
+#include "textui/tests/textui_fixture.h"
+#include "textui/textui_title_text.h"
+#include "textui/textui_views.h"
+#include "textui/tests/views_helpers.h"
 
 using namespace views_test;
 

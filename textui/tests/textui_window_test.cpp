@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "textui_fixture.h"
-#include "textui_views.h"
-#include "textui_window.h"
-#include "views_helpers.h"
+#include "textui/tests/textui_fixture.h"
+#include "textui/textui_views.h"
+#include "textui/textui_window.h"
+#include "textui/tests/views_helpers.h"
 
 using namespace views_test;
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/console_video.h"
-#include "textui.h"
+#include "host/console/console_video.h"
+#include "textui/textui.h"
 
 namespace views_test {
 

@@ -1,4 +1,4 @@
-#include "diskette_fixture.h"
+#include "typeface/tests/diskette_fixture.h"
 
 #include <array>
 #include <cstdio>

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "diskette_fixture.h"
-#include "facedesk.h"
-#include "library.h"
-#include "host/console.h"
-#include "host/dos_path.h"
-#include "typeface_world.h"
+#include "typeface/tests/diskette_fixture.h"
+#include "typeface/facedesk.h"
+#include "typeface/library.h"
+#include "host/console/console.h"
+#include "host/dos/dos_path.h"
+#include "typeface/tests/typeface_world.h"
 
 namespace fs = std::filesystem;
 

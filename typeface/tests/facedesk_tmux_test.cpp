@@ -10,13 +10,13 @@
 #include <string>
 #include <thread>
 
-#include "../../host/tests/tmux_session.h"
-#include "diskette_fixture.h"
-#include "host/dos_path.h"
-#include "library.h"
-#include "typ_walker.h"
-#include "typeface.h"
-#include "typeface_world.h"
+#include "host/testing/tmux_session.h"
+#include "typeface/tests/diskette_fixture.h"
+#include "host/dos/dos_path.h"
+#include "typeface/library.h"
+#include "typeface/tests/typ_walker.h"
+#include "typeface/typeface.h"
+#include "typeface/tests/typeface_world.h"
 
 namespace fs = std::filesystem;
 

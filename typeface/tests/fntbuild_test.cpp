@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <string>
 
-#include "diskette_fixture.h"
-#include "fntbuild.h"
-#include "host/dos_file.h"
-#include "host/dos_stream.h"
-#include "typeface_world.h"
+#include "typeface/tests/diskette_fixture.h"
+#include "typeface/fntbuild.h"
+#include "host/dos/dos_file.h"
+#include "host/dos/dos_stream.h"
+#include "typeface/tests/typeface_world.h"
 
 namespace fs = std::filesystem;
 

@@ -1,9 +1,9 @@
 // Two small library files, checked by hand once, pin the byte layout.
 #include <gtest/gtest.h>
 
-#include "diskette_fixture.h"
-#include "typ_walker.h"
-#include "typeface_world.h"
+#include "typeface/tests/diskette_fixture.h"
+#include "typeface/tests/typ_walker.h"
+#include "typeface/tests/typeface_world.h"
 
 #ifndef GOLDEN_DIR
 #error GOLDEN_DIR must name the folder of the golden files

@@ -4,13 +4,13 @@
 
 #include <cstring>
 
-#include "diskette_fixture.h"
-#include "host/dos_file.h"
-#include "host/dos_path.h"
-#include "library.h"
-#include "typ_walker.h"
-#include "typeface.h"
-#include "typeface_world.h"
+#include "typeface/tests/diskette_fixture.h"
+#include "host/dos/dos_file.h"
+#include "host/dos/dos_path.h"
+#include "typeface/library.h"
+#include "typeface/tests/typ_walker.h"
+#include "typeface/typeface.h"
+#include "typeface/tests/typeface_world.h"
 
 namespace fs = std::filesystem;
 

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <array>
 
-#include "diskette_fixture.h"
-#include "host/dos_path.h"
-#include "typ_walker.h"
-#include "typeface.h"
-#include "typeface_world.h"
+#include "typeface/tests/diskette_fixture.h"
+#include "host/dos/dos_path.h"
+#include "typeface/tests/typ_walker.h"
+#include "typeface/typeface.h"
+#include "typeface/tests/typeface_world.h"
 
 namespace {
 

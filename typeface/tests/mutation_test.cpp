@@ -8,11 +8,11 @@
 #include <random>
 #include <set>
 
-#include "diskette_fixture.h"
-#include "library.h"
-#include "typ_walker.h"
-#include "typeface.h"
-#include "typeface_world.h"
+#include "typeface/tests/diskette_fixture.h"
+#include "typeface/library.h"
+#include "typeface/tests/typ_walker.h"
+#include "typeface/typeface.h"
+#include "typeface/tests/typeface_world.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "typ_walker.h"
+#include "typeface/tests/typ_walker.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "diskette_fixture.h"
+#include "typeface/tests/diskette_fixture.h"
 
 struct WalkedSegment {
   uint16_t key;

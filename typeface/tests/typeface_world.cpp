@@ -1,11 +1,11 @@
-#include "typeface_world.h"
+#include "typeface/tests/typeface_world.h"
 
 #include <unistd.h>
 
-#include "host/dos_error.h"
-#include "host/dos_file.h"
-#include "host/dos_path.h"
-#include "typeface.h"
+#include "host/dos/dos_error.h"
+#include "host/dos/dos_file.h"
+#include "host/dos/dos_path.h"
+#include "typeface/typeface.h"
 
 namespace fs = std::filesystem;
 

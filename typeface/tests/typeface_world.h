@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "diskette_fixture.h"
+#include "typeface/tests/diskette_fixture.h"
 
 struct TypefaceWorld : ::testing::Test {
   std::filesystem::path root, disk, lib;

@@ -8,11 +8,11 @@
 #include <sstream>
 #include <string>
 
-#include "host/dos.h"
-#include "install_archive_writer.h"
-#include "install_fixture.h"
-#include "install_part_table.h"
-#include "lha_tree_compare.h"
+#include "host/dos/dos.h"
+#include "install/install_archive_writer.h"
+#include "install/tests/install_fixture.h"
+#include "install/install_part_table.h"
+#include "install/tests/parts/lha_tree_compare.h"
 
 namespace fs = std::filesystem;
 

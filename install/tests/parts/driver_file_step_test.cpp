@@ -7,8 +7,8 @@
 #include <sstream>
 #include <vector>
 
-#include "install_driver_file_installer.h"
-#include "parts_fixture.h"
+#include "install/install_driver_file_installer.h"
+#include "install/tests/parts/parts_fixture.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/console_clock.h"
-#include "host/tests/lha_raw.h"
-#include "install_part_copier.h"
-#include "install_texts.h"
-#include "lha_tree_compare.h"
-#include "parts_fixture.h"
+#include "host/console/console_clock.h"
+#include "host/lha/tests/lha_raw.h"
+#include "install/install_part_copier.h"
+#include "install/install_texts.h"
+#include "install/tests/parts/lha_tree_compare.h"
+#include "install/tests/parts/parts_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -366,7 +366,7 @@ TEST_F(Copier, ArchivesCompressedByJlha) {
   // The 2D macros part as jlha packed it (-lh5- to -lh7-, header levels 0 to 2).
   for (const char* f : {"JL5H0.LZH", "JL6H1.LZH", "JL7H2.LZH"}) {
     SCOPED_TRACE(f);
-    std::string fixture = std::string(INSTALL_SOURCE_DIR) + "/../host/tests/lha/" + f;
+    std::string fixture = std::string(INSTALL_SOURCE_DIR) + "/../host/lha/tests/fixtures/" + f;
     fs::copy_file(fixture, host("disk1/2DMAC.LZH"), fs::copy_options::overwrite_existing);
     fs::remove_all(host("c/ZB/2D"));
     fs::create_directories(host("c/ZB/2D"));

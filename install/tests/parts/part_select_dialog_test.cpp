@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "install_part_select_dialog.h"
-#include "install_texts.h"
-#include "parts_fixture.h"
+#include "install/install_part_select_dialog.h"
+#include "install/install_texts.h"
+#include "install/tests/parts/parts_fixture.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <string>
 
-#include "host/console.h"
-#include "install_config_file.h"
-#include "install_fixture.h"
-#include "install_part_table.h"
-#include "install_state.h"
-#include "textui.h"
-#include "textui_catalogue.h"
+#include "host/console/console.h"
+#include "install/install_config_file.h"
+#include "install/tests/install_fixture.h"
+#include "install/install_part_table.h"
+#include "install/install_state.h"
+#include "textui/textui.h"
+#include "textui/textui_catalogue.h"
 
 
 struct PartsWorld : InstallDrives {

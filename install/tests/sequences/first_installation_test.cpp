@@ -8,15 +8,15 @@
 #include <memory>
 #include <sstream>
 
-#include "host/console_keyboard.h"
-#include "host/dos.h"
-#include "install_configure_drivers.h"
-#include "install_driver_file_installer.h"
-#include "install_first_installation.h"
-#include "install_part_copier.h"
-#include "install_part_installer.h"
-#include "lha_tree_compare.h"
-#include "parts_fixture.h"
+#include "host/console/console_keyboard.h"
+#include "host/dos/dos.h"
+#include "install/install_configure_drivers.h"
+#include "install/install_driver_file_installer.h"
+#include "install/install_first_installation.h"
+#include "install/install_part_copier.h"
+#include "install/install_part_installer.h"
+#include "install/tests/parts/lha_tree_compare.h"
+#include "install/tests/parts/parts_fixture.h"
 
 namespace fs = std::filesystem;
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <utility>
 
-#include "../install_tmux.h"
+#include "install/tests/install_tmux.h"
 
 namespace fs = std::filesystem;
 

@@ -4,15 +4,15 @@
 #include <filesystem>
 #include <map>
 
-#include "host/console_keyboard.h"
-#include "host/dos.h"
-#include "install_config_directory_chooser.h"
-#include "install_configure_drivers.h"
-#include "install_first_installation.h"
-#include "install_part_copier.h"
-#include "install_part_installer.h"
-#include "install_save_configuration.h"
-#include "parts_fixture.h"
+#include "host/console/console_keyboard.h"
+#include "host/dos/dos.h"
+#include "install/install_config_directory_chooser.h"
+#include "install/install_configure_drivers.h"
+#include "install/install_first_installation.h"
+#include "install/install_part_copier.h"
+#include "install/install_part_installer.h"
+#include "install/install_save_configuration.h"
+#include "install/tests/parts/parts_fixture.h"
 
 namespace fs = std::filesystem;
 
