@@ -728,36 +728,26 @@ std::string dos_dir_prefix(const std::string& dos_path) {
   return cut == std::string::npos ? std::string() : dos_path.substr(0, cut + 1);
 }
 
-}  // namespace
+// The first companion slot not in use, or -1 with the error set.
+int free_companion_slot() {
+  for (int i = 0; i < COMPANION_COUNT; ++i)
+    if (!companions[i].live) return i;
+  dos_fail(DOSERR_TOO_MANY_FILES);
+  return -1;
+}
 
-int dos_create_companion(const std::string& final_path, std::string& companion_path) {
-  companion_path.clear();
-  if (DosDevice dev = dos_device_of(final_path)) return device_handle(dev, DOS_O_READWRITE);
-  DosResolved target;
-  if (!dos_resolve(final_path, true, target)) return -1;
-  if (target.exists && (target.is_dir || host_read_only(target.host))) {
-    dos_fail(DOSERR_ACCESS_DENIED);
-    return -1;
-  }
-  if (!dos_check_writable(target)) return -1;
-  int slot = -1;
-  for (int i = 0; i < COMPANION_COUNT && slot < 0; ++i)
-    if (!companions[i].live) slot = i;
-  if (slot < 0) {
-    dos_fail(DOSERR_TOO_MANY_FILES);
-    return -1;
-  }
-  dos_register_exit_path();
-  dos_catch_signals();
-  std::string dir = target.host.substr(0, target.host.find_last_of('/') + 1);
-  std::string prefix = dos_dir_prefix(final_path);
+// A fresh companion in `dir` (a host directory ending in '/') taken into
+// `slot`, with a handle on `drive`. Its host path goes to `host_path`.
+// Returns the handle, or -1 with the error set (`too_long` when the path
+// would not fit) and the slot left free.
+int open_companion(int slot, const std::string& dir, int drive, uint16_t too_long, std::string& host_path) {
   for (int attempt = 0; attempt < COMPANION_TRIES; ++attempt) {
     unsigned mix = static_cast<unsigned>(::getpid()) * 2654435761u + (companion_serial++) * 40503u;
     char name[16];
     std::snprintf(name, sizeof name, "~Z%06X.$$$", mix & 0xFFFFFFu);
     std::string host = dir + name;
     if (host.size() >= PATH_MAX) {
-      dos_fail(DOSERR_PATH_NOT_FOUND);
+      dos_fail(too_long);
       return -1;
     }
     int fd;
@@ -774,14 +764,14 @@ int dos_create_companion(const std::string& final_path, std::string& companion_p
     }
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      return fail_errno(errno, target.drive, true);
+      return fail_errno(errno, drive, true);
     }
     dos_note_entry_change(host, DOS_ENTRY_MADE);
     HandleEntry e;
     e.fd = fd;
     e.owns_fd = true;
     e.access = DOS_O_READWRITE;
-    e.drive = target.drive;
+    e.drive = drive;
     e.companion = slot;
     int h = new_handle(e);
     if (h < 0) {
@@ -791,12 +781,36 @@ int dos_create_companion(const std::string& final_path, std::string& companion_p
       return -1;
     }
     companions[slot].handle = h;
-    companion_names[slot] = prefix + name;
-    companion_path = companion_names[slot];
+    host_path = host;
     return h;
   }
   dos_fail(DOSERR_CANNOT_MAKE);
   return -1;
+}
+
+}  // namespace
+
+int dos_create_companion(const std::string& final_path, std::string& companion_path) {
+  companion_path.clear();
+  if (DosDevice dev = dos_device_of(final_path)) return device_handle(dev, DOS_O_READWRITE);
+  DosResolved target;
+  if (!dos_resolve(final_path, true, target)) return -1;
+  if (target.exists && (target.is_dir || host_read_only(target.host))) {
+    dos_fail(DOSERR_ACCESS_DENIED);
+    return -1;
+  }
+  if (!dos_check_writable(target)) return -1;
+  const int slot = free_companion_slot();
+  if (slot < 0) return -1;
+  dos_register_exit_path();
+  dos_catch_signals();
+  const std::string dir = target.host.substr(0, target.host.find_last_of('/') + 1);
+  std::string host;
+  const int h = open_companion(slot, dir, target.drive, DOSERR_PATH_NOT_FOUND, host);
+  if (h < 0) return -1;
+  companion_names[slot] = dos_dir_prefix(final_path) + host.substr(dir.size());
+  companion_path = companion_names[slot];
+  return h;
 }
 
 bool dos_put_in_place(const std::string& companion_path, const std::string& final_path,
@@ -863,60 +877,12 @@ void dos_discard_companion(const std::string& companion_path) {
 }
 
 int dos_host_companion_open(const std::string& host_dir, int drive, std::string& host_path, int& slot) {
-  slot = -1;
-  for (int i = 0; i < COMPANION_COUNT && slot < 0; ++i)
-    if (!companions[i].live) slot = i;
-  if (slot < 0) {
-    dos_fail(DOSERR_TOO_MANY_FILES);
-    return -1;
-  }
+  slot = free_companion_slot();
+  if (slot < 0) return -1;
   dos_register_exit_path();
-  for (int attempt = 0; attempt < COMPANION_TRIES; ++attempt) {
-    unsigned mix = static_cast<unsigned>(::getpid()) * 2654435761u + (companion_serial++) * 40503u;
-    char name[16];
-    std::snprintf(name, sizeof name, "~Z%06X.$$$", mix & 0xFFFFFFu);
-    std::string host = host_dir + "/" + name;
-    if (host.size() >= PATH_MAX) break;
-    int fd;
-    {
-      SignalsHeld held;
-      fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-      if (fd >= 0) {
-        std::memcpy(companions[slot].host, host.c_str(), host.size() + 1);
-        companions[slot].owner = ::getpid();
-        companions[slot].handle = -1;
-        companions[slot].scratch = false;
-        companions[slot].live = 1;
-      }
-    }
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      int err = errno;
-      slot = -1;
-      return fail_errno(err, drive, true);
-    }
-    dos_note_entry_change(host, DOS_ENTRY_MADE);
-    HandleEntry e;
-    e.fd = fd;
-    e.owns_fd = true;
-    e.access = DOS_O_READWRITE;
-    e.drive = drive;
-    e.companion = slot;
-    int h = new_handle(e);
-    if (h < 0) {
-      uint16_t code = dos_last_error_code();
-      forget_companion(slot, true);
-      slot = -1;
-      dos_fail(code);
-      return -1;
-    }
-    companions[slot].handle = h;
-    host_path = host;
-    return h;
-  }
-  slot = -1;
-  dos_fail(DOSERR_CANNOT_MAKE);
-  return -1;
+  const int h = open_companion(slot, host_dir + "/", drive, DOSERR_CANNOT_MAKE, host_path);
+  if (h < 0) slot = -1;
+  return h;
 }
 
 bool dos_host_companion_done(int slot, const std::string& final_host) {

@@ -5,19 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "host/testing/tmux_session.h"
 #include "textui/tests/temp_drives.h"
 
-// Everything a command writes on its standard output.
-inline std::string output_of(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
+using tmux_driver::output_of;
 
 inline bool only_names(const std::vector<std::string>& names, std::vector<std::string> expected) {
   std::sort(expected.begin(), expected.end());

@@ -258,28 +258,7 @@ struct RunningChild {
 
 RunningChild start_child(const std::vector<std::string>& args) {
   RunningChild c;
-  int fds[2];
-  if (::pipe(fds) != 0) return c;
-  std::vector<std::string> env = dos_child_environment();
-  std::vector<char*> envp, argv;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string self = DOS_CHILD_PATH;
-  argv.push_back(self.data());
-  std::vector<std::string> copy = args;
-  for (auto& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  c.pid = ::fork();
-  if (c.pid == 0) {
-    ::dup2(fds[0], 0);
-    int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::close(fds[1]);
-    ::execve(self.c_str(), argv.data(), envp.data());
-    ::_exit(127);
-  }
-  ::close(fds[0]);
-  c.input = fds[1];
+  c.pid = start_dos_child(args, 0, &c.input);
   return c;
 }
 

@@ -1,5 +1,6 @@
 #include "host/dos/tests/dos_fixture.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <sstream>
 
 #include "host/dos/dos.h"
+#include "host/dos/internal/dos_internal.h"
 
 namespace fs = std::filesystem;
 
@@ -59,3 +61,33 @@ std::string DosWorld::read_host(const std::string& rel) const {
 }
 
 bool DosWorld::host_exists(const std::string& rel) const { return fs::exists(host(rel)); }
+
+pid_t start_dos_child(const std::vector<std::string>& args, int child_fd, int* test_end) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  std::vector<std::string> env = dos_child_environment();
+  std::vector<char*> envp, argv;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> words = {DOS_CHILD_PATH};
+  words.insert(words.end(), args.begin(), args.end());
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const int child_end = child_fd == 0 ? fds[0] : fds[1];
+  const int kept_end = child_fd == 0 ? fds[1] : fds[0];
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(child_end, child_fd);
+    ::dup2(::open("/dev/null", child_fd == 0 ? O_WRONLY : O_RDONLY), 1 - child_fd);
+    ::close(kept_end);
+    ::execve(words[0].c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(child_end);
+  if (pid < 0) {
+    ::close(kept_end);
+    return -1;
+  }
+  *test_end = kept_end;
+  return pid;
+}

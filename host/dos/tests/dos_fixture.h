@@ -1,10 +1,19 @@
 // A temporary DOS world: C: and A: mapped to fresh host directories.
 #pragma once
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 #include "host/dos/dos_error.h"
+
+// dos_child started directly with `args` and the host's child environment,
+// so a test can signal it mid-run. A pipe joins the test to the child's
+// descriptor `child_fd` (0: the test writes its stdin, kept open; 1: the test
+// reads its stdout); the other standard stream goes to /dev/null. The test's
+// end of the pipe goes to `*test_end`. Returns the pid, or -1.
+pid_t start_dos_child(const std::vector<std::string>& args, int child_fd, int* test_end);
 
 // A critical-error hook that counts its calls, keeps the last record and
 // answers fail.

@@ -180,25 +180,7 @@ struct StartedChild {
 
 StartedChild start_rpjet(const std::vector<std::string>& args) {
   StartedChild c;
-  int fds[2];
-  if (::pipe(fds) != 0) return c;
-  std::vector<std::string> env = dos_child_environment();
-  std::vector<char*> envp, argv;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> words = {DOS_CHILD_PATH};
-  words.insert(words.end(), args.begin(), args.end());
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  c.pid = ::fork();
-  if (c.pid == 0) {
-    ::dup2(fds[1], 1);
-    ::close(fds[0]);
-    ::execve(words[0].c_str(), argv.data(), envp.data());
-    ::_exit(127);
-  }
-  ::close(fds[1]);
-  c.out = fds[0];
+  c.pid = start_dos_child(args, 1, &c.out);
   return c;
 }
 
