@@ -18,7 +18,7 @@
 #include "host/console/console.h"
 #include "host/dos/dos.h"
 #include "menu/menu.h"
-#include "menu_world.h"
+#include "menu/tests/menu_world.h"
 #include "dxf/core/drawing_db.h"
 #include "dxf/core/settings.h"
 #include "dxf/core/vheap.h"
