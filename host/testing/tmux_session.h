@@ -3,6 +3,7 @@
 // screen comes back through capture-pane. Header only.
 #pragma once
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,8 +16,24 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace tmux_driver {
+
+// Runs `args` (argv[0] found on PATH) without a shell; its exit code, or -1.
+inline int run_argv(std::vector<std::string> args) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    std::vector<char*> argv;
+    for (auto& s : args) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 // Everything a shell command writes on its standard output.
 inline std::string output_of(const std::string& command) {

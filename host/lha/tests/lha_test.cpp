@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/dos/dos.h"
+#include "host/testing/tmux_session.h"
 #include "host/lha/lha.h"
 #include "host/lha/tests/lha_raw.h"
 
@@ -50,19 +51,7 @@ std::map<std::string, std::string> tree_of(const std::string& dir) {
   return out;
 }
 
-int run_argv(std::vector<std::string> args) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    std::vector<char*> argv;
-    for (auto& s : args) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using tmux_driver::run_argv;
 
 struct Lha : ::testing::Test {
   std::string root;

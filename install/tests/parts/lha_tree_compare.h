@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "host/testing/tmux_session.h"
+
 inline std::string tree_upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -35,19 +37,7 @@ inline std::map<std::string, std::string> tree_of(const std::string& dir) {
   return out;
 }
 
-inline int run_argv(std::vector<std::string> args) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    std::vector<char*> argv;
-    for (auto& s : args) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using tmux_driver::run_argv;
 
 // lhasa's extraction of an archive into a fresh `dir`.
 inline std::map<std::string, std::string> lhasa_tree(const std::string& archive, const std::string& dir) {
