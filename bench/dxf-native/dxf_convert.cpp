@@ -19,17 +19,10 @@
 #include "dxf/core/drawing_db.h"
 #include "dxf/core/settings.h"
 #include "dxf/core/vheap.h"
-#include "dxf/drawing_db.h"
-#include "dxf/dxf_reader.h"
-#include "dxf/dxf_writer.h"
 #include "dxf/io/dxf_reader.h"
 #include "dxf/io/dxf_writer.h"
 #include "dxf/native/native_reader.h"
 #include "dxf/native/native_writer.h"
-#include "dxf/native_reader.h"
-#include "dxf/native_writer.h"
-#include "dxf/settings.h"
-#include "dxf/vheap.h"
 #include "host/dos/dos.h"
 
 namespace {

@@ -10,12 +10,8 @@
 
 #include "dxf/core/drawing_db.h"
 #include "dxf/core/settings.h"
-#include "dxf/drawing_db.h"
-#include "dxf/dxf_reader.h"
-#include "dxf/dxf_writer.h"
 #include "dxf/io/dxf_reader.h"
 #include "dxf/io/dxf_writer.h"
-#include "dxf/settings.h"
 #include "host/dos/dos.h"
 
 namespace {
