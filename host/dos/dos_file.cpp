@@ -134,15 +134,20 @@ int fail_errno(int err, int drive, bool writing) {
   return -1;
 }
 
-bool host_read_only(const std::string& host) {
-  struct stat st;
-  return ::stat(host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
-}
+// A file the look-up found without its owner's write permission.
+bool read_only_entry(const DosResolved& r) { return r.exists && !r.is_dir && (r.mode & S_IWUSR) == 0; }
 
 // A symbolic link whose target (or, dangling, whatever it would create) lies
 // outside its drive's host directory: writing through it would change a file
-// the DOS view does not hold.
-bool link_leaves_drive(const DosResolved& r) { return dos_link_leaves_drive(r.host, r.drive); }
+// the DOS view does not hold. What the look-up saw is no link needs no look.
+bool link_leaves_drive(const DosResolved& r) {
+  if (r.link_known && !r.is_link) return false;
+  return dos_link_leaves_drive(r.host, r.drive);
+}
+
+bool same_entry(const DosResolved& a, const DosResolved& b) {
+  return a.exists && b.exists && a.dev == b.dev && a.ino == b.ino;
+}
 
 }  // namespace
 
@@ -207,7 +212,7 @@ int create_common(const std::string& dos_path, int extra_flags, mode_t mode, uin
     dos_fail(DOSERR_ACCESS_DENIED);
     return -1;
   }
-  if (r.exists && (r.is_dir || host_read_only(r.host))) {
+  if (r.exists && (r.is_dir || read_only_entry(r))) {
     dos_fail((extra_flags & O_EXCL) ? DOSERR_FILE_EXISTS : DOSERR_ACCESS_DENIED);
     return -1;
   }
@@ -245,7 +250,7 @@ int dos_open(const std::string& dos_path, int access) {
   if (access != DOS_O_READ) {
     // The read-only attribute holds even for a host user who could write;
     // a link out of the drive is never written through.
-    if (host_read_only(r.host) || link_leaves_drive(r)) {
+    if (read_only_entry(r) || link_leaves_drive(r)) {
       dos_fail(DOSERR_ACCESS_DENIED);
       return -1;
     }
@@ -460,7 +465,7 @@ bool dos_delete(const std::string& dos_path) {
   if (dos_device_of(dos_path) != DOSDEV_NONE) return dos_fail(DOSERR_ACCESS_DENIED);
   DosResolved r;
   if (!dos_resolve(dos_path, false, r)) return false;
-  if (r.is_dir || host_read_only(r.host)) return dos_fail(DOSERR_ACCESS_DENIED);
+  if (r.is_dir || read_only_entry(r)) return dos_fail(DOSERR_ACCESS_DENIED);
   if (!dos_check_writable(r)) return false;
   if (::unlink(r.host.c_str()) != 0) return fail_host(errno, r.drive, true);
   dos_note_entry_change(r.host, DOS_ENTRY_GONE);
@@ -476,7 +481,7 @@ bool dos_rename(const std::string& from, const std::string& to) {
   if (a.drive != b.drive) return dos_fail(DOSERR_NOT_SAME_DEVICE);
   if (b.exists) {
     // Only a change of case of the same entry may "replace" itself.
-    if (!dos_same_file(from, to)) return dos_fail(DOSERR_ACCESS_DENIED);
+    if (!same_entry(a, b)) return dos_fail(DOSERR_ACCESS_DENIED);
     auto slash = b.host.find_last_of('/');
     auto given = to.find_last_of("\\/:");
     b.host = b.host.substr(0, slash + 1) + (given == std::string::npos ? to : to.substr(given + 1));
@@ -493,17 +498,13 @@ bool dos_replace_file(const std::string& from, const std::string& to) {
   if (!dos_resolve(from, false, a)) return false;
   if (!dos_resolve(to, true, b)) return false;
   if (a.drive != b.drive) return dos_fail(DOSERR_NOT_SAME_DEVICE);
-  if (a.is_dir || (b.exists && (b.is_dir || host_read_only(b.host)))) return dos_fail(DOSERR_ACCESS_DENIED);
-  if (b.exists) {
-    // One entry under two spellings of its name: a change of case.
-    struct stat sa, sb;
-    if (::stat(a.host.c_str(), &sa) == 0 && ::stat(b.host.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-        sa.st_ino == sb.st_ino)
-      return dos_rename(from, to);
-  }
+  if (a.is_dir || (b.exists && (b.is_dir || read_only_entry(b)))) return dos_fail(DOSERR_ACCESS_DENIED);
+  // One entry under two spellings of its name: a change of case.
+  if (same_entry(a, b)) return dos_rename(from, to);
   if (!dos_check_writable(a)) return false;
   if (::rename(a.host.c_str(), b.host.c_str()) != 0) return fail_host(errno, a.drive, true);
-  dos_note_rename(a.host, b.host);
+  // Two files, not two names of one: the old name went with the rename.
+  dos_note_rename(a.host, b.host, DOS_ENTRY_GONE);
   return true;
 }
 
@@ -582,10 +583,7 @@ bool dos_rmdir(const std::string& dos_path) {
 
 bool dos_same_file(const std::string& a, const std::string& b) {
   DosResolved ra, rb;
-  if (!dos_resolve(a, false, ra) || !dos_resolve(b, false, rb)) return false;
-  struct stat sa, sb;
-  if (::stat(ra.host.c_str(), &sa) != 0 || ::stat(rb.host.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return dos_resolve(a, false, ra) && dos_resolve(b, false, rb) && same_entry(ra, rb);
 }
 
 void dos_set_free_space(int drive, long long bytes) {
@@ -795,7 +793,7 @@ int dos_create_companion(const std::string& final_path, std::string& companion_p
   if (DosDevice dev = dos_device_of(final_path)) return device_handle(dev, DOS_O_READWRITE);
   DosResolved target;
   if (!dos_resolve(final_path, true, target)) return -1;
-  if (target.exists && (target.is_dir || host_read_only(target.host))) {
+  if (target.exists && (target.is_dir || read_only_entry(target))) {
     dos_fail(DOSERR_ACCESS_DENIED);
     return -1;
   }
@@ -828,7 +826,7 @@ bool dos_put_in_place(const std::string& companion_path, const std::string& fina
   if (!close_companion_handle(slot)) return fail(dos_last_error_code());
   DosResolved target;
   if (!dos_resolve(final_path, true, target)) return fail(dos_last_error_code());
-  if (target.exists && (target.is_dir || host_read_only(target.host))) return fail(DOSERR_ACCESS_DENIED);
+  if (target.exists && (target.is_dir || read_only_entry(target))) return fail(DOSERR_ACCESS_DENIED);
   std::string companion_host = companions[slot].host;
   std::string companion_dir = companion_host.substr(0, companion_host.find_last_of('/'));
   if (target.host.substr(0, target.host.find_last_of('/')) != companion_dir) {
@@ -846,7 +844,7 @@ bool dos_put_in_place(const std::string& companion_path, const std::string& fina
   if (keep_backup) {
     DosResolved b;
     if (!dos_resolve(backup_path, true, b)) return fail(dos_last_error_code());
-    if (b.exists && (b.is_dir || host_read_only(b.host))) return fail(DOSERR_ACCESS_DENIED);
+    if (b.exists && (b.is_dir || read_only_entry(b))) return fail(DOSERR_ACCESS_DENIED);
     backup_host = b.host;
   }
   {
@@ -865,7 +863,8 @@ bool dos_put_in_place(const std::string& companion_path, const std::string& fina
     forget_companion(slot, false);
   }
   if (!backup_host.empty()) dos_note_rename(target.host, backup_host);
-  dos_note_rename(companion_host, target.host);
+  // The companion was made afresh (O_EXCL): no other name of it stood there.
+  dos_note_rename(companion_host, target.host, DOS_ENTRY_GONE);
   return true;
 }
 
@@ -902,7 +901,7 @@ bool dos_host_companion_done(int slot, const std::string& final_host) {
     }
     forget_companion(slot, false);
   }
-  dos_note_rename(companion_host, final_host);
+  dos_note_rename(companion_host, final_host, DOS_ENTRY_GONE);
   return true;
 }
 

@@ -469,37 +469,119 @@ NameIndex* scan_into_index(const std::string& host_dir, NameIndex* ix) {
   return ix;
 }
 
-// dos_match_entry, also handing back what stat says of the entry found
-// (`found` false when the entry is a link to nothing).
-bool match_entry(const std::string& host_dir, const std::string& name, std::string& stored,
-                 struct stat& entry, bool& found) {
-  std::string exact = host_dir + "/" + name;
-  if (::stat(exact.c_str(), &entry) == 0) {
-    stored = name;
-    found = true;
-    return true;
+// An entry as lstat sees it, followed when it is a link: one call for
+// what is not a link, and what stat would say of it either way.
+enum class Probe { NONE, ENTRY, LINK, DANGLING };
+
+Probe probe(const std::string& path, struct stat& st) {
+  if (::lstat(path.c_str(), &st) != 0) return Probe::NONE;
+  if (!S_ISLNK(st.st_mode)) return Probe::ENTRY;
+  return ::stat(path.c_str(), &st) == 0 ? Probe::LINK : Probe::DANGLING;
+}
+
+// What a look-up saw of the entry it chose (`stored`).
+struct EntrySeen {
+  struct stat st{};        // links followed; valid when `found`
+  bool found = false;      // there, and not a link to nothing
+  bool link_known = false;  // `is_link` tells of the stored entry
+  bool is_link = false;
+  bool exact_none = false;  // the name as spelt has no entry at all
+  bool by_index = false;    // the name index was asked, in a directory of stat `dir_st`
+  bool index_patched = false;  // and answered from entries patched in, not read
+  struct stat dir_st{};
+};
+
+// dos_match_entry, also handing back what was seen. With `dir_st` the
+// directory's stat is taken as given; `exact_none` says the name as spelt
+// is known to have no entry (its probe is then skipped).
+bool match_entry(const std::string& host_dir, const std::string& name, std::string& stored, EntrySeen& seen,
+                 const struct stat* dir_st = nullptr, bool exact_none = false) {
+  seen = EntrySeen{};
+  if (!exact_none) {
+    Probe p = probe(host_dir + "/" + name, seen.st);
+    if (p == Probe::ENTRY || p == Probe::LINK) {
+      stored = name;
+      seen.found = seen.link_known = true;
+      seen.is_link = p == Probe::LINK;
+      return true;
+    }
+    exact_none = p == Probe::NONE;
   }
+  seen.exact_none = exact_none;
   struct stat st;
-  if (::stat(host_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  if (dir_st == nullptr) {
+    if (::stat(host_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    dir_st = &st;
+  }
+  seen.by_index = true;
+  seen.dir_st = *dir_st;
   NameIndex* ix = find_index(host_dir);
-  if (ix == nullptr || !stamp_matches(*ix, st) ||
+  if (ix == nullptr || !stamp_matches(*ix, *dir_st) ||
       (ix->patched && std::chrono::steady_clock::now() - ix->scanned_at >= PATCHED_INDEX_LIFE))
     ix = scan_into_index(host_dir, ix);
   if (ix == nullptr) return false;
   ix->used_at = ++name_index_clock;
+  seen.index_patched = ix->patched;
   auto it = ix->names.find(dos_upper(name));
   if (it == ix->names.end()) return false;
   stored = it->second.front();  // the first in sorted order, as a scan picks it
-  found = ::stat((host_dir + "/" + stored).c_str(), &entry) == 0;
+  Probe p = probe(host_dir + "/" + stored, seen.st);
+  seen.found = p == Probe::ENTRY || p == Probe::LINK;
+  seen.link_known = true;
+  seen.is_link = p == Probe::LINK || p == Probe::DANGLING;
   return true;
+}
+
+// Directories resolved with a component found by another spelling than
+// the one given, so that such a path is not looked up component by
+// component on every call. A memo holds the host directory and the stamps
+// (device, inode, mtime, ctime) of each directory whose name index chose
+// a component: while those are unchanged no entry there was made, removed
+// or renamed, so the same look-up would choose the same entries, and one
+// stat of the directory found proves the rest of the path as spelt. A
+// memo taken from a patched index lasts only as long as that index would.
+struct DirMemo {
+  int drive = -1;
+  std::string root;  // the drive's host directory then
+  std::string key;   // the components as given, joined by '\'
+  std::string host;
+  struct Stamp {
+    std::string dir;
+    dev_t dev;
+    ino_t ino;
+    timespec mtime, ctime;
+  };
+  std::vector<Stamp> chosen_in;
+  long used_at = 0;
+  bool until_set = false;
+  std::chrono::steady_clock::time_point until{};
+};
+
+constexpr int DIR_MEMOS = 8;
+DirMemo dir_memos[DIR_MEMOS];
+long dir_memo_clock = 0;
+
+bool memo_holds(const DirMemo& m, struct stat& dir_st) {
+  if (m.until_set && std::chrono::steady_clock::now() >= m.until) return false;
+  struct stat st;
+  for (const DirMemo::Stamp& s : m.chosen_in)
+    if (::stat(s.dir.c_str(), &st) != 0 || st.st_dev != s.dev || st.st_ino != s.ino || !same_time(st.st_mtim, s.mtime) ||
+        !same_time(st.st_ctim, s.ctime))
+      return false;
+  return ::stat(m.host.c_str(), &dir_st) == 0 && S_ISDIR(dir_st.st_mode);
+}
+
+DirMemo* find_memo(int drive, const std::string& key) {
+  for (DirMemo& m : dir_memos)
+    if (m.drive == drive && m.key == key && m.root == drives[drive].root) return &m;
+  return nullptr;
 }
 
 }  // namespace
 
 bool dos_match_entry(const std::string& host_dir, const std::string& name, std::string& stored) {
-  struct stat entry;
-  bool found;
-  return match_entry(host_dir, name, stored, entry, found);
+  EntrySeen seen;
+  return match_entry(host_dir, name, stored, seen);
 }
 
 namespace {
@@ -540,14 +622,14 @@ void dos_note_entry_change(const std::string& host_path, DosEntryState state) {
   note_changes(parent_of(host_path), {{&host_path, state}});
 }
 
-void dos_note_rename(const std::string& from, const std::string& to) {
+void dos_note_rename(const std::string& from, const std::string& to, DosEntryState from_state) {
   // The old name may stay (a rename between two links of one file does
-  // nothing), so it is looked at; the new one is there.
+  // nothing), so it is looked at unless the caller knows; the new one is there.
   const std::string from_dir = parent_of(from), to_dir = parent_of(to);
   if (from_dir == to_dir) {
-    note_changes(from_dir, {{&from, DOS_ENTRY_LOOK}, {&to, DOS_ENTRY_MADE}});
+    note_changes(from_dir, {{&from, from_state}, {&to, DOS_ENTRY_MADE}});
   } else {
-    note_changes(from_dir, {{&from, DOS_ENTRY_LOOK}});
+    note_changes(from_dir, {{&from, from_state}});
     note_changes(to_dir, {{&to, DOS_ENTRY_MADE}});
   }
 }
@@ -557,26 +639,104 @@ void dos_forget_name_indexes() {
     ix.host_dir.clear();
     ix.names.clear();
   }
+  for (DirMemo& m : dir_memos) m = DirMemo{};
 }
 
-bool dos_resolve_components(int drive, const std::vector<std::string>& comps, size_t count,
-                            std::string& host_dir) {
+namespace {
+
+// The host directory of the first `count` components, and its stat. When
+// every component is there as spelt, one stat of the whole path proves it:
+// the walk passes each component as the look-up would take it (the spelling
+// given is tried first, links followed). A path resolved before by other
+// spellings is taken from its memo while that holds. Anything else takes
+// the look-up component by component, which also reports a missing drive.
+bool resolve_dir(int drive, const std::vector<std::string>& comps, size_t count, std::string& host_dir,
+                 struct stat& dir_st) {
+  std::string key;
+  if (count > 0 && drive >= 0 && drive < DRIVE_COUNT && drives[drive].mapped) {
+    key = join(comps, count);
+    if (DirMemo* m = find_memo(drive, key)) {
+      if (memo_holds(*m, dir_st)) {
+        m->used_at = ++dir_memo_clock;
+        host_dir = m->host;
+        return true;
+      }
+      *m = DirMemo{};
+    }
+    std::string host = drives[drive].root;
+    for (size_t i = 0; i < count; ++i) host += "/" + comps[i];
+    if (::stat(host.c_str(), &dir_st) == 0 && S_ISDIR(dir_st.st_mode)) {
+      host_dir = std::move(host);
+      return true;
+    }
+  }
   for (int attempt = 0;; ++attempt) {
-    if (drive >= 0 && drive < DRIVE_COUNT && drives[drive].mapped && is_dir(drives[drive].root))
+    if (drive >= 0 && drive < DRIVE_COUNT && drives[drive].mapped && ::stat(drives[drive].root.c_str(), &dir_st) == 0 &&
+        S_ISDIR(dir_st.st_mode))
       break;
     if (!dos_critical(DOSERR_DRIVE_NOT_READY, drive, false, attempt)) return false;
   }
   std::string host = drives[drive].root;
+  std::vector<DirMemo::Stamp> chosen_in;
+  bool patched = false;  // a patched index answered: it is read again soon
   for (size_t i = 0; i < count; ++i) {
     std::string stored;
-    struct stat st;
-    bool found = false;
-    if (!match_entry(host, comps[i], stored, st, found)) return dos_fail(DOSERR_PATH_NOT_FOUND);
+    EntrySeen seen;
+    if (!match_entry(host, comps[i], stored, seen)) return dos_fail(DOSERR_PATH_NOT_FOUND);
+    patched = patched || seen.index_patched;
+    if (seen.by_index)
+      chosen_in.push_back({host, seen.dir_st.st_dev, seen.dir_st.st_ino, seen.dir_st.st_mtim, seen.dir_st.st_ctim});
     host += "/" + stored;
-    if (!found || !S_ISDIR(st.st_mode)) return dos_fail(DOSERR_PATH_NOT_FOUND);
+    if (!seen.found || !S_ISDIR(seen.st.st_mode)) return dos_fail(DOSERR_PATH_NOT_FOUND);
+    dir_st = seen.st;
+  }
+  if (!chosen_in.empty()) {
+    DirMemo* m = &dir_memos[0];
+    for (DirMemo& other : dir_memos)
+      if (other.used_at < m->used_at) m = &other;
+    *m = DirMemo{drive, drives[drive].root, key, host, std::move(chosen_in), ++dir_memo_clock};
+    if (patched) {
+      m->until_set = true;
+      m->until = std::chrono::steady_clock::now() + PATCHED_INDEX_LIFE;
+    }
   }
   host_dir = host;
   return true;
+}
+
+void take_entry(DosResolved& out, const struct stat& st) {
+  out.exists = true;
+  out.is_dir = S_ISDIR(st.st_mode);
+  out.dev = st.st_dev;
+  out.ino = st.st_ino;
+  out.mode = st.st_mode;
+}
+
+// The last component in its directory, as found by match_entry.
+bool resolve_last(const std::string& dir, const std::string& name, bool for_create, DosResolved& out,
+                  const struct stat* dir_st, bool exact_none) {
+  std::string stored;
+  EntrySeen seen;
+  if (match_entry(dir, name, stored, seen, dir_st, exact_none) && seen.found) {
+    out.host = dir + "/" + stored;
+    take_entry(out, seen.st);
+    out.link_known = seen.link_known;
+    out.is_link = seen.is_link;
+    return true;
+  }
+  out.host = dir + "/" + name;
+  // The name as spelt had no entry: nothing there to be a link.
+  out.link_known = seen.exact_none;
+  if (!for_create) return dos_fail(DOSERR_FILE_NOT_FOUND);
+  return true;
+}
+
+}  // namespace
+
+bool dos_resolve_components(int drive, const std::vector<std::string>& comps, size_t count,
+                            std::string& host_dir) {
+  struct stat st;
+  return resolve_dir(drive, comps, count, host_dir, st);
 }
 
 bool dos_resolve(const std::string& dos_path, bool for_create, DosResolved& out) {
@@ -587,8 +747,7 @@ bool dos_resolve(const std::string& dos_path, bool for_create, DosResolved& out)
   if (parsed.host_literal) {
     out.host = parsed.host_path;
     if (::stat(out.host.c_str(), &st) == 0) {
-      out.exists = true;
-      out.is_dir = S_ISDIR(st.st_mode);
+      take_entry(out, st);
     } else if (!for_create || !is_dir(fs::path(out.host).parent_path().string())) {
       uint16_t code = for_create ? static_cast<uint16_t>(DOSERR_PATH_NOT_FOUND) : dos_code_from_errno(errno);
       return dos_fail(code);
@@ -597,27 +756,38 @@ bool dos_resolve(const std::string& dos_path, bool for_create, DosResolved& out)
   }
   out.drive = parsed.drive;
   const auto& comps = parsed.components;
-  std::string dir;
   size_t parents = comps.empty() ? 0 : comps.size() - 1;
-  if (!dos_resolve_components(parsed.drive, comps, parents, dir)) return false;
+  if (!comps.empty() && drives[parsed.drive].mapped &&
+      (parents == 0 || find_memo(parsed.drive, join(comps, parents)) == nullptr)) {
+    // The whole path as spelt first: an entry found proves every directory
+    // above it as resolve_dir's stat would; a missing one costs the stat of
+    // its directory, which the name index needs anyway.
+    std::string dir = drives[parsed.drive].root;
+    for (size_t i = 0; i < parents; ++i) dir += "/" + comps[i];
+    std::string exact = dir + "/" + comps.back();
+    Probe p = probe(exact, st);
+    if (p == Probe::ENTRY || p == Probe::LINK) {
+      out.read_only_drive = drives[parsed.drive].read_only;
+      out.host = std::move(exact);
+      take_entry(out, st);
+      out.link_known = true;
+      out.is_link = p == Probe::LINK;
+      return true;
+    }
+    if (p == Probe::NONE && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      out.read_only_drive = drives[parsed.drive].read_only;
+      return resolve_last(dir, comps.back(), for_create, out, &st, true);
+    }
+  }
+  std::string dir;
+  if (!resolve_dir(parsed.drive, comps, parents, dir, st)) return false;
   out.read_only_drive = drives[parsed.drive].read_only;
   if (comps.empty()) {
     out.host = dir;
-    out.exists = true;
-    out.is_dir = true;
+    take_entry(out, st);
     return true;
   }
-  std::string stored;
-  bool found = false;
-  if (match_entry(dir, comps.back(), stored, st, found)) {
-    out.host = dir + "/" + stored;
-    out.exists = found;
-    out.is_dir = out.exists && S_ISDIR(st.st_mode);
-    if (out.exists) return true;
-  }
-  out.host = dir + "/" + comps.back();
-  if (!for_create) return dos_fail(DOSERR_FILE_NOT_FOUND);
-  return true;
+  return resolve_last(dir, comps.back(), for_create, out, &st, false);
 }
 
 bool dos_check_writable(const DosResolved& r) {

@@ -229,7 +229,9 @@ size_t take_buffered(DosStream* s, char* out, size_t want) {
   return run;
 }
 
-DosStream* make_stream(int handle, const char* mode, bool owns) {
+// `base` is the handle's position when the caller knows it (a file just
+// opened or made is at 0), else -1 to ask.
+DosStream* make_stream(int handle, const char* mode, bool owns, long base = -1) {
   DosSignalGuard guard;
   DosStream* s = new DosStream;
   s->handle = handle;
@@ -241,7 +243,7 @@ DosStream* make_stream(int handle, const char* mode, bool owns) {
   s->can_write = kind != 'r' || plus;
   s->append = kind == 'a';
   s->device = dos_handle_device(handle) != DOSDEV_NONE;
-  if (!s->device) s->base = dos_seek(handle, 0, DOS_SEEK_CUR);
+  if (!s->device) s->base = base >= 0 ? base : dos_seek(handle, 0, DOS_SEEK_CUR);
   if (s->base < 0) s->base = 0;
   link_stream(s);
   return s;
@@ -284,7 +286,7 @@ DosStream* dos_fopen(const std::string& dos_path, const char* mode) {
       break;
   }
   if (handle < 0) return nullptr;
-  return make_stream(handle, mode, true);
+  return make_stream(handle, mode, true, mode[0] == 'a' ? -1 : 0);
 }
 
 DosStream* dos_fdopen(int handle, const char* mode) {
@@ -306,7 +308,7 @@ DosStream* dos_fopen_companion(const std::string& final_path, const char* mode, 
   }
   int handle = dos_create_companion(final_path, companion_path);
   if (handle < 0) return nullptr;
-  return make_stream(handle, mode, true);
+  return make_stream(handle, mode, true, 0);
 }
 
 void dos_streams_write_out_now() {

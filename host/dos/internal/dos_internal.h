@@ -3,6 +3,8 @@
 #ifndef ZB_HOST_INTERNAL
 #error "host/dos/internal/dos_internal.h is inside the host layer; programs use host/dos/dos.h"
 #endif
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,6 +49,15 @@ struct DosResolved {
   bool exists = false;
   bool is_dir = false;
   bool read_only_drive = false;
+  // What the look-up saw of `host`, so callers need not look again: when
+  // `exists`, the entry's device, inode and mode (links followed); when
+  // `link_known`, whether the entry itself is a symbolic link (false for
+  // a name with no entry).
+  dev_t dev = 0;
+  ino_t ino = 0;
+  mode_t mode = 0;
+  bool link_known = false;
+  bool is_link = false;
 };
 bool dos_resolve(const std::string& dos_path, bool for_create, DosResolved& out);
 // Resolves an existing host directory for a list of DOS components.
@@ -64,10 +75,12 @@ bool dos_match_entry(const std::string& host_dir, const std::string& name, std::
 // After this process made or removed the entry at `host_path` (LOOK: the
 // entry is looked at to tell), or renamed `from` to `to`: the name index
 // of the directory is brought up to date instead of read again. (Not
-// calling them costs one scan, never a wrong answer.)
+// calling them costs one scan, never a wrong answer.) `from` is looked at
+// unless the caller knows the rename took it away (GONE: `to` was no
+// other name of the same file).
 enum DosEntryState { DOS_ENTRY_MADE, DOS_ENTRY_GONE, DOS_ENTRY_LOOK };
 void dos_note_entry_change(const std::string& host_path, DosEntryState state);
-void dos_note_rename(const std::string& from, const std::string& to);
+void dos_note_rename(const std::string& from, const std::string& to, DosEntryState from_state = DOS_ENTRY_LOOK);
 // Drops every name index (tests).
 void dos_forget_name_indexes();
 // A symbolic link at `host` (on `drive`) whose target, or what it would

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/dos/dos.h"
+#include "host/dos/internal/dos_internal.h"
 #include "host/dos/tests/dos_fixture.h"
 
 namespace {
@@ -278,7 +279,7 @@ TEST_F(DosPaths, NamesFollowChangesOfTheDirectory) {
   ASSERT_TRUE(dos_mkdir("C:\\D"));
   std::error_code ec;
   struct Step {
-    const char* what;  // "create", "rename", "delete" (ours), "outside+", "outside-", "outside>", "swap"
+    const char* what;  // "create", "rename", "replace", "delete" (ours), "outside+", "outside-", "outside>", "swap"
     const char* a;
     const char* b;
     std::vector<std::pair<const char*, const char*>> lookups;  // DOS name, host name in c/D or "" for none
@@ -297,6 +298,11 @@ TEST_F(DosPaths, NamesFollowChangesOfTheDirectory) {
       // Our own change and one from outside right after it.
       {"outside+", "late.dat", "", {{"LaTe.DaT", "Late.Dat"}, {"late.dat", "late.dat"}}},
       {"outside-", "Late.Dat", "", {{"LATE.DAT", "late.dat"}}},
+      // A finished file put over its final name, fresh and over an older one.
+      {"create", "D\\Part.Tmp", "", {{"PART.TMP", "Part.Tmp"}}},
+      {"replace", "D\\PART.TMP", "D\\Whole.Dat", {{"PART.TMP", ""}, {"whole.dat", "Whole.Dat"}}},
+      {"create", "D\\Part2.Tmp", "", {{"part2.tmp", "Part2.Tmp"}}},
+      {"replace", "D\\PART2.TMP", "D\\WHOLE.DAT", {{"PART2.TMP", ""}, {"WHOLE.DAT", "Whole.Dat"}}},
       // A name that is no 8.3 name is not found by its cut form.
       {"outside+", "longfilename.dat", "", {{"LONGFILE.DAT", ""}, {"MOVED.DAT", "moved.dat"}}},
       // Another directory put in its place, with other names.
@@ -311,6 +317,8 @@ TEST_F(DosPaths, NamesFollowChangesOfTheDirectory) {
       dos_close(h);
     } else if (what == "rename") {
       ASSERT_TRUE(dos_rename(std::string("C:\\") + step.a, std::string("C:\\") + step.b)) << step.a;
+    } else if (what == "replace") {
+      ASSERT_TRUE(dos_replace_file(std::string("C:\\") + step.a, std::string("C:\\") + step.b)) << step.a;
     } else if (what == "delete") {
       ASSERT_TRUE(dos_delete(std::string("C:\\") + step.a)) << step.a;
     } else if (what == "outside+") {
@@ -330,6 +338,87 @@ TEST_F(DosPaths, NamesFollowChangesOfTheDirectory) {
       } else {
         ASSERT_TRUE(found.has_value()) << what << " " << step.a << ": " << name;
         EXPECT_EQ(*found, dir + "/" + stored) << what << " " << step.a << ": " << name;
+      }
+    }
+  }
+}
+
+// Directories are kept between look-ups (one stat of the path found
+// stands for the walk from the root): every answer is still the one a
+// walk component by component gives as directories are renamed, replaced
+// or joined by other spellings from outside, and by our own calls.
+TEST_F(DosPaths, KeptDirectoriesFollowChanges) {
+  write_host("c/Work/A.DAT", "x");
+  dos_forget_name_indexes();  // every directory read afresh, not patched
+  struct Step {
+    const char* what;  // "outside file", "outside rm", "outside mv", "dos mkdir", "dos create" (fails)
+    const char* a;
+    const char* b;
+    std::vector<std::pair<const char*, const char*>> lookups;  // DOS name under C:\, host name under c/ or ""
+  };
+  const Step steps[] = {
+      {"none", "", "", {{"WORK\\A.DAT", "Work/A.DAT"}, {"Work\\A.DAT", "Work/A.DAT"}, {"WORK\\B.DAT", ""}}},
+      // The spelling given, made by another program, is taken from now on.
+      {"outside file", "WORK/A.DAT", "", {{"WORK\\A.DAT", "WORK/A.DAT"}, {"work\\A.DAT", "WORK/A.DAT"},
+                                          {"Work\\A.DAT", "Work/A.DAT"}}},
+      {"outside rm", "WORK", "", {{"WORK\\A.DAT", "Work/A.DAT"}, {"work\\A.DAT", "Work/A.DAT"}}},
+      // Renamed away, then another directory under a third spelling.
+      {"outside mv", "Work", "Other", {{"WORK\\A.DAT", ""}, {"OTHER\\A.DAT", "Other/A.DAT"}}},
+      {"outside file", "work/B.DAT", "", {{"WORK\\A.DAT", ""}, {"WORK\\B.DAT", "work/B.DAT"}}},
+      // A file in the directory's place.
+      {"outside rm", "work", "", {{"WORK\\B.DAT", ""}}},
+      {"outside file", "work", "", {{"WORK\\B.DAT", ""}, {"WORK", "work"}}},
+      // Deeper: the last directory renamed and another made by another spelling.
+      {"outside file", "Other/Deep/C.DAT", "", {{"OTHER\\DEEP\\C.DAT", "Other/Deep/C.DAT"}}},
+      {"outside mv", "Other/Deep", "Other/Deep2", {{"OTHER\\DEEP\\C.DAT", ""}, {"OTHER\\DEEP2\\C.DAT", "Other/Deep2/C.DAT"}}},
+      {"outside file", "Other/deep/C.DAT", "", {{"OTHER\\DEEP\\C.DAT", "Other/deep/C.DAT"}}},
+      // A directory above it put aside and a new tree in its place.
+      {"outside mv", "Other", "Old", {{"OTHER\\DEEP\\C.DAT", ""}, {"OLD\\DEEP\\C.DAT", "Old/deep/C.DAT"}}},
+      {"outside file", "other/DEEP/C.DAT", "", {{"OTHER\\DEEP\\C.DAT", "other/DEEP/C.DAT"}}},
+      // The same path replaced by another directory, spelt as stored.
+      {"outside mv", "other/DEEP", "other/GONE", {{"other\\DEEP\\C.DAT", ""}, {"OTHER\\DEEP\\C.DAT", ""}}},
+      {"dos create fails", "OTHER\\DEEP\\NEW.DAT", "", {{"OTHER\\DEEP\\NEW.DAT", ""}}},
+      {"outside file", "other/DEEP/D.DAT", "", {{"other\\DEEP\\D.DAT", "other/DEEP/D.DAT"},
+                                                {"OTHER\\DEEP\\D.DAT", "other/DEEP/D.DAT"}}},
+      // Our own changes in a directory above, and in the kept one.
+      {"dos mkdir", "OTHER\\NEW", "", {{"OTHER\\DEEP\\D.DAT", "other/DEEP/D.DAT"}, {"OTHER\\NEW", "other/NEW"}}},
+      {"dos create", "OTHER\\DEEP\\Made.Dat", "", {{"OTHER\\DEEP\\MADE.DAT", "other/DEEP/Made.Dat"}}},
+      // A file of another spelling made from outside in the kept directory.
+      {"outside file", "other/DEEP/late.dat", "", {{"OTHER\\DEEP\\LATE.DAT", "other/DEEP/late.dat"}}},
+  };
+  for (const Step& step : steps) {
+    const std::string what = step.what;
+    std::error_code ec;
+    if (what == "outside file") {
+      write_host(std::string("c/") + step.a, "x");
+    } else if (what == "outside rm") {
+      std::filesystem::remove_all(host(std::string("c/") + step.a), ec);
+    } else if (what == "outside mv") {
+      std::filesystem::rename(host(std::string("c/") + step.a), host(std::string("c/") + step.b));
+    } else if (what == "dos mkdir") {
+      ASSERT_TRUE(dos_mkdir(std::string("C:\\") + step.a)) << step.a;
+    } else if (what == "dos create fails") {
+      EXPECT_LT(dos_create(std::string("C:\\") + step.a), 0) << step.a;
+      EXPECT_EQ(dos_last_error_code(), DOSERR_PATH_NOT_FOUND) << step.a;
+    } else if (what == "dos create") {
+      int h = dos_create(std::string("C:\\") + step.a);
+      ASSERT_GE(h, 0) << step.a;
+      dos_close(h);
+    }
+    for (const auto& [name, stored] : step.lookups) {
+      const std::string label = what + " " + step.a + ": " + name;
+      auto found = dos_host_path(std::string("C:\\") + name);
+      // A directory search sees the same directory.
+      DosFindData entry;
+      const std::string dos_name = std::string("C:\\") + name;
+      const bool searched = dos_find_first(dos_name, DOS_ATTR_DIRECTORY, entry);
+      if (*stored == '\0') {
+        EXPECT_FALSE(found.has_value()) << label << " found as " << found.value_or("");
+        EXPECT_FALSE(searched) << label;
+      } else {
+        ASSERT_TRUE(found.has_value()) << label;
+        EXPECT_EQ(*found, host(std::string("c/") + stored)) << label;
+        EXPECT_TRUE(searched) << label;
       }
     }
   }
