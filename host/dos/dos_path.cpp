@@ -2,6 +2,7 @@
 #include "host/dos/dos_path.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -387,9 +388,13 @@ namespace {
 // index through dos_note_entry_change. A patch takes the directory's new
 // stamp, which would also take in an outside change made in the same
 // moment; a patched index is therefore scanned again once it is a second
-// old. dos_forget_name_indexes drops them all.
+// old. The stamp after a patch is read through a descriptor kept on the
+// directory, which walks no path: should the path name another directory
+// by then, the next look-up's stat of the path shows it. dos_forget_name_indexes
+// drops them all.
 struct NameIndex {
   std::string host_dir;
+  int fd = -1;  // the directory read
   dev_t dev = 0;
   ino_t ino = 0;
   timespec mtime{}, ctime{};
@@ -417,6 +422,13 @@ void take_stamp(NameIndex& ix, const struct stat& st) {
   ix.ino = st.st_ino;
   ix.mtime = st.st_mtim;
   ix.ctime = st.st_ctim;
+}
+
+void drop_index(NameIndex& ix) {
+  ix.host_dir.clear();
+  ix.names.clear();
+  if (ix.fd >= 0) ::close(ix.fd);
+  ix.fd = -1;
 }
 
 NameIndex* find_index(const std::string& host_dir) {
@@ -447,14 +459,16 @@ NameIndex* scan_into_index(const std::string& host_dir, NameIndex* ix) {
     for (NameIndex& other : name_indexes)
       if (other.used_at < ix->used_at) ix = &other;
   }
-  ix->host_dir.clear();
-  ix->names.clear();
-  DIR* dir = ::opendir(host_dir.c_str());
-  if (dir == nullptr) return nullptr;
+  drop_index(*ix);
+  const int fd = ::open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
   struct stat st;
   // The stamp before the entries: a change while they are read shows next time.
-  if (::fstat(::dirfd(dir), &st) != 0) {
-    ::closedir(dir);
+  const int list_fd = ::fstat(fd, &st) == 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+  DIR* dir = list_fd >= 0 ? ::fdopendir(list_fd) : nullptr;
+  if (dir == nullptr) {
+    if (list_fd >= 0) ::close(list_fd);
+    ::close(fd);
     return nullptr;
   }
   while (dirent* e = ::readdir(dir)) {
@@ -463,6 +477,7 @@ NameIndex* scan_into_index(const std::string& host_dir, NameIndex* ix) {
   }
   ::closedir(dir);
   ix->host_dir = host_dir;
+  ix->fd = fd;
   take_stamp(*ix, st);
   ix->scanned_at = std::chrono::steady_clock::now();
   ix->patched = false;
@@ -601,14 +616,13 @@ void patch_name(NameIndex& ix, const std::string& host_path, DosEntryState state
 }
 
 // The index of `dir` after our own changes in it: patched, with the
-// directory's new stamp (dropped when the directory is another one now).
+// directory's new stamp.
 void note_changes(const std::string& dir, std::initializer_list<std::pair<const std::string*, DosEntryState>> changes) {
   NameIndex* ix = find_index(dir);
   if (ix == nullptr) return;
   struct stat dir_st;
-  if (::stat(ix->host_dir.c_str(), &dir_st) != 0 || dir_st.st_dev != ix->dev || dir_st.st_ino != ix->ino) {
-    ix->host_dir.clear();
-    ix->names.clear();
+  if (::fstat(ix->fd, &dir_st) != 0) {
+    drop_index(*ix);
     return;
   }
   for (const auto& [path, state] : changes) patch_name(*ix, *path, state);
@@ -635,10 +649,7 @@ void dos_note_rename(const std::string& from, const std::string& to, DosEntrySta
 }
 
 void dos_forget_name_indexes() {
-  for (NameIndex& ix : name_indexes) {
-    ix.host_dir.clear();
-    ix.names.clear();
-  }
+  for (NameIndex& ix : name_indexes) drop_index(ix);
   for (DirMemo& m : dir_memos) m = DirMemo{};
 }
 
