@@ -464,18 +464,27 @@ NameIndex* scan_into_index(const std::string& host_dir, NameIndex* ix) {
   if (fd < 0) return nullptr;
   struct stat st;
   // The stamp before the entries: a change while they are read shows next time.
-  const int list_fd = ::fstat(fd, &st) == 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
-  DIR* dir = list_fd >= 0 ? ::fdopendir(list_fd) : nullptr;
-  if (dir == nullptr) {
-    if (list_fd >= 0) ::close(list_fd);
+  if (::fstat(fd, &st) != 0) {
     ::close(fd);
     return nullptr;
   }
-  while (dirent* e = ::readdir(dir)) {
-    std::string entry = e->d_name;
-    if (valid_component(entry, false)) add_name(*ix, entry);
+  // Read straight from the descriptor, which stays with the index.
+  std::vector<char> buffer(32768);
+  for (;;) {
+    ssize_t n = ::getdents64(fd, buffer.data(), buffer.size());
+    if (n < 0) {
+      ::close(fd);
+      ix->names.clear();
+      return nullptr;
+    }
+    if (n == 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const struct dirent64*>(buffer.data() + at);
+      std::string entry = e->d_name;
+      if (valid_component(entry, false)) add_name(*ix, entry);
+      at += e->d_reclen;
+    }
   }
-  ::closedir(dir);
   ix->host_dir = host_dir;
   ix->fd = fd;
   take_stamp(*ix, st);
