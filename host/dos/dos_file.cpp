@@ -149,6 +149,19 @@ bool same_entry(const DosResolved& a, const DosResolved& b) {
   return a.exists && b.exists && a.dev == b.dev && a.ino == b.ino;
 }
 
+const char* leaf_of(const std::string& host) { return host.c_str() + host.find_last_of('/') + 1; }
+
+std::string dir_of(const std::string& host) { return host.substr(0, host.find_last_of('/')); }
+
+// The rename of `from_host` over `to`, through the descriptor the look-up
+// of `to` kept on its directory when both lie in it.
+bool host_rename(const std::string& from_host, const DosResolved& to) {
+  const int dir_fd = dos_resolved_dir_fd(to);
+  if (dir_fd >= 0 && dir_of(from_host) == dir_of(to.host))
+    return ::renameat(dir_fd, leaf_of(from_host), dir_fd, leaf_of(to.host)) == 0;
+  return ::rename(from_host.c_str(), to.host.c_str()) == 0;
+}
+
 }  // namespace
 
 bool dos_link_leaves_drive(const std::string& host, int drive) {
@@ -191,7 +204,9 @@ int device_handle(DosDevice device, int access) {
 }
 
 int open_host(const DosResolved& r, int flags, mode_t mode, int access) {
-  int fd = ::open(r.host.c_str(), flags | O_CLOEXEC, mode);
+  const int dir_fd = dos_resolved_dir_fd(r);
+  int fd = dir_fd >= 0 ? ::openat(dir_fd, leaf_of(r.host), flags | O_CLOEXEC, mode)
+                       : ::open(r.host.c_str(), flags | O_CLOEXEC, mode);
   if (fd < 0) return fail_errno(errno, r.drive, access != DOS_O_READ);
   if (flags & O_CREAT) dos_note_entry_change(r.host, DOS_ENTRY_MADE);
   HandleEntry e;
@@ -502,7 +517,7 @@ bool dos_replace_file(const std::string& from, const std::string& to) {
   // One entry under two spellings of its name: a change of case.
   if (same_entry(a, b)) return dos_rename(from, to);
   if (!dos_check_writable(a)) return false;
-  if (::rename(a.host.c_str(), b.host.c_str()) != 0) return fail_host(errno, a.drive, true);
+  if (!host_rename(a.host, b)) return fail_host(errno, a.drive, true);
   // Two files, not two names of one: the old name went with the rename.
   dos_note_rename(a.host, b.host, DOS_ENTRY_GONE);
   return true;
@@ -854,7 +869,7 @@ bool dos_put_in_place(const std::string& companion_path, const std::string& fina
       forget_companion(slot, true);
       return fail_host(err, target.drive, true);
     }
-    if (::rename(companion_host.c_str(), target.host.c_str()) != 0) {
+    if (!host_rename(companion_host, target)) {
       int err = errno;
       if (keep_backup) ::rename(backup_host.c_str(), target.host.c_str());
       forget_companion(slot, true);

@@ -424,10 +424,17 @@ void take_stamp(NameIndex& ix, const struct stat& st) {
   ix.ctime = st.st_ctim;
 }
 
+// Counts the descriptors of indexes closed or opened, so that one handed
+// out with a look-up is used only while it still means what it meant.
+unsigned long index_epoch = 0;
+
 void drop_index(NameIndex& ix) {
   ix.host_dir.clear();
   ix.names.clear();
-  if (ix.fd >= 0) ::close(ix.fd);
+  if (ix.fd >= 0) {
+    ::close(ix.fd);
+    ++index_epoch;
+  }
   ix.fd = -1;
 }
 
@@ -487,6 +494,7 @@ NameIndex* scan_into_index(const std::string& host_dir, NameIndex* ix) {
   }
   ix->host_dir = host_dir;
   ix->fd = fd;
+  ++index_epoch;
   take_stamp(*ix, st);
   ix->scanned_at = std::chrono::steady_clock::now();
   ix->patched = false;
@@ -501,6 +509,13 @@ Probe probe(const std::string& path, struct stat& st) {
   if (::lstat(path.c_str(), &st) != 0) return Probe::NONE;
   if (!S_ISLNK(st.st_mode)) return Probe::ENTRY;
   return ::stat(path.c_str(), &st) == 0 ? Probe::LINK : Probe::DANGLING;
+}
+
+// The same for a name in the directory of descriptor `dir_fd`.
+Probe probe_at(int dir_fd, const std::string& name, struct stat& st) {
+  if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Probe::NONE;
+  if (!S_ISLNK(st.st_mode)) return Probe::ENTRY;
+  return ::fstatat(dir_fd, name.c_str(), &st, 0) == 0 ? Probe::LINK : Probe::DANGLING;
 }
 
 // What a look-up saw of the entry it chose (`stored`).
@@ -751,7 +766,33 @@ bool resolve_last(const std::string& dir, const std::string& name, bool for_crea
   return true;
 }
 
+// The last component in a directory whose path was just seen (stat
+// `dir_st`): when the directory's name index holds a descriptor on the
+// directory the path names, the name is looked at through it, which walks
+// no path, and the descriptor goes with the answer for the call that
+// follows (opening or renaming walks no path either).
+bool resolve_in_dir(const std::string& dir, const struct stat& dir_st, const std::string& name, bool for_create,
+                    DosResolved& out) {
+  NameIndex* ix = find_index(dir);
+  if (ix == nullptr || ix->fd < 0 || ix->dev != dir_st.st_dev || ix->ino != dir_st.st_ino)
+    return resolve_last(dir, name, for_create, out, &dir_st, false);
+  out.dir_fd = ix->fd;
+  out.dir_epoch = index_epoch;
+  struct stat st;
+  Probe p = probe_at(ix->fd, name, st);
+  if (p == Probe::ENTRY || p == Probe::LINK) {
+    out.host = dir + "/" + name;
+    take_entry(out, st);
+    out.link_known = true;
+    out.is_link = p == Probe::LINK;
+    return true;
+  }
+  return resolve_last(dir, name, for_create, out, &dir_st, p == Probe::NONE);
+}
+
 }  // namespace
+
+int dos_resolved_dir_fd(const DosResolved& r) { return r.dir_epoch == index_epoch ? r.dir_fd : -1; }
 
 bool dos_resolve_components(int drive, const std::vector<std::string>& comps, size_t count,
                             std::string& host_dir) {
@@ -784,19 +825,28 @@ bool dos_resolve(const std::string& dos_path, bool for_create, DosResolved& out)
     // its directory, which the name index needs anyway.
     std::string dir = drives[parsed.drive].root;
     for (size_t i = 0; i < parents; ++i) dir += "/" + comps[i];
-    std::string exact = dir + "/" + comps.back();
-    Probe p = probe(exact, st);
-    if (p == Probe::ENTRY || p == Probe::LINK) {
-      out.read_only_drive = drives[parsed.drive].read_only;
-      out.host = std::move(exact);
-      take_entry(out, st);
-      out.link_known = true;
-      out.is_link = p == Probe::LINK;
-      return true;
-    }
-    if (p == Probe::NONE && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      out.read_only_drive = drives[parsed.drive].read_only;
-      return resolve_last(dir, comps.back(), for_create, out, &st, true);
+    if (find_index(dir) != nullptr) {
+      // Its index holds a descriptor: the directory's stat, then the name
+      // through the descriptor.
+      if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        out.read_only_drive = drives[parsed.drive].read_only;
+        return resolve_in_dir(dir, st, comps.back(), for_create, out);
+      }
+    } else {
+      std::string exact = dir + "/" + comps.back();
+      Probe p = probe(exact, st);
+      if (p == Probe::ENTRY || p == Probe::LINK) {
+        out.read_only_drive = drives[parsed.drive].read_only;
+        out.host = std::move(exact);
+        take_entry(out, st);
+        out.link_known = true;
+        out.is_link = p == Probe::LINK;
+        return true;
+      }
+      if (p == Probe::NONE && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        out.read_only_drive = drives[parsed.drive].read_only;
+        return resolve_last(dir, comps.back(), for_create, out, &st, true);
+      }
     }
   }
   std::string dir;
@@ -807,7 +857,7 @@ bool dos_resolve(const std::string& dos_path, bool for_create, DosResolved& out)
     take_entry(out, st);
     return true;
   }
-  return resolve_last(dir, comps.back(), for_create, out, &st, false);
+  return resolve_in_dir(dir, st, comps.back(), for_create, out);
 }
 
 bool dos_check_writable(const DosResolved& r) {

@@ -351,7 +351,7 @@ TEST_F(DosPaths, KeptDirectoriesFollowChanges) {
   write_host("c/Work/A.DAT", "x");
   dos_forget_name_indexes();  // every directory read afresh, not patched
   struct Step {
-    const char* what;  // "outside file", "outside rm", "outside mv", "dos mkdir", "dos create" (fails)
+    const char* what;  // "outside file", "outside rm", "outside mv", "dos mkdir", "dos create" (fails), "dos replace"
     const char* a;
     const char* b;
     std::vector<std::pair<const char*, const char*>> lookups;  // DOS name under C:\, host name under c/ or ""
@@ -385,6 +385,18 @@ TEST_F(DosPaths, KeptDirectoriesFollowChanges) {
       {"dos create", "OTHER\\DEEP\\Made.Dat", "", {{"OTHER\\DEEP\\MADE.DAT", "other/DEEP/Made.Dat"}}},
       // A file of another spelling made from outside in the kept directory.
       {"outside file", "other/DEEP/late.dat", "", {{"OTHER\\DEEP\\LATE.DAT", "other/DEEP/late.dat"}}},
+      // The kept directory put aside and another made in its place between
+      // our own calls: they go to the one the path names.
+      {"outside mv", "other/DEEP", "other/PUT", {}},
+      {"outside file", "other/DEEP/x.dat", "", {{"OTHER\\DEEP\\Made.Dat", ""}, {"other\\DEEP\\Made.Dat", ""},
+                                               {"OTHER\\DEEP\\X.DAT", "other/DEEP/x.dat"},
+                                               {"OTHER\\PUT\\MADE.DAT", "other/PUT/Made.Dat"}}},
+      {"dos create", "OTHER\\DEEP\\Second.Dat", "", {{"OTHER\\DEEP\\SECOND.DAT", "other/DEEP/Second.Dat"},
+                                                      {"OTHER\\PUT\\SECOND.DAT", ""}}},
+      {"outside mv", "other/DEEP", "other/PUT2", {}},
+      {"outside file", "other/DEEP/Part.Tmp", "", {}},
+      {"dos replace", "OTHER\\DEEP\\PART.TMP", "OTHER\\DEEP\\Whole.Dat", {{"OTHER\\DEEP\\WHOLE.DAT", "other/DEEP/Whole.Dat"},
+                                                                          {"OTHER\\PUT2\\WHOLE.DAT", ""}}},
   };
   for (const Step& step : steps) {
     const std::string what = step.what;
@@ -397,6 +409,8 @@ TEST_F(DosPaths, KeptDirectoriesFollowChanges) {
       std::filesystem::rename(host(std::string("c/") + step.a), host(std::string("c/") + step.b));
     } else if (what == "dos mkdir") {
       ASSERT_TRUE(dos_mkdir(std::string("C:\\") + step.a)) << step.a;
+    } else if (what == "dos replace") {
+      ASSERT_TRUE(dos_replace_file(std::string("C:\\") + step.a, std::string("C:\\") + step.b)) << step.a;
     } else if (what == "dos create fails") {
       EXPECT_LT(dos_create(std::string("C:\\") + step.a), 0) << step.a;
       EXPECT_EQ(dos_last_error_code(), DOSERR_PATH_NOT_FOUND) << step.a;
