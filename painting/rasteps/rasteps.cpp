@@ -85,7 +85,8 @@ struct RastepsRun {
   ColourTable colours;
   PaintingFile input;
   int output = -1;  // DOS handle of the EPS, written through `output_buffer`
-  std::unique_ptr<char[]> output_buffer;  // EPS_BUFFER_BYTES, made once a run
+  std::unique_ptr<char[]> output_buffer;  // made once a run, made larger past the first blocks
+  size_t output_capacity = 0;
   size_t output_used = 0;                 // always less than a block between calls
   long output_sent = 0;                   // bytes of this EPS written
   std::string output_dos_name;
@@ -169,14 +170,16 @@ int usage_exit(RastepsRun& run, int failure_class, const char* message) {
 
 // The EPS goes out straight to its handle in whole blocks, each at a
 // multiple of its size in the file: the system takes aligned large writes
-// several times faster than odd-sized ones. The first megabyte goes in
-// smaller blocks, so that a small painting touches few pages of the
-// buffer. Rows are made in place, so the buffer holds a block and the
-// longest row made there.
+// several times faster than odd-sized ones. The first four megabytes go in
+// smaller blocks from a smaller buffer, since every page of the buffer
+// costs a fault the first time it is touched: a painting of a screen's
+// size then touches a fifth of the pages. Rows are made in place, so a
+// buffer holds a block and the longest row made there.
 constexpr size_t EPS_FIRST_BLOCK_BYTES = size_t{1} << 16;
 constexpr size_t EPS_BLOCK_BYTES = size_t{1} << 18;
-constexpr long EPS_FIRST_BLOCKS_END = long{1} << 20;  // a multiple of both
+constexpr long EPS_FIRST_BLOCKS_END = long{1} << 22;  // a multiple of both
 constexpr size_t EPS_ROW_ROOM = size_t{1} << 16;
+constexpr size_t EPS_FIRST_BUFFER_BYTES = EPS_FIRST_BLOCK_BYTES + EPS_ROW_ROOM;
 constexpr size_t EPS_BUFFER_BYTES = EPS_BLOCK_BYTES + EPS_ROW_ROOM;
 
 size_t eps_block_bytes(const RastepsRun& run) {
@@ -195,6 +198,14 @@ void eps_send_block(RastepsRun& run) {
   const size_t block = eps_block_bytes(run);
   eps_send(run, block);
   run.output_used -= block;
+  if (run.output_sent == EPS_FIRST_BLOCKS_END && run.output_capacity < EPS_BUFFER_BYTES) {
+    // From here on the blocks are larger: the larger buffer takes over.
+    auto larger = std::make_unique_for_overwrite<char[]>(EPS_BUFFER_BYTES);
+    std::memcpy(larger.get(), run.output_buffer.get() + block, run.output_used);
+    run.output_buffer = std::move(larger);
+    run.output_capacity = EPS_BUFFER_BYTES;
+    return;
+  }
   std::memmove(run.output_buffer.get(), run.output_buffer.get() + block, run.output_used);
 }
 
@@ -518,7 +529,10 @@ int convert_painting(RastepsRun& run, const char* argument) {
   // A printer that cannot take output is found before the conversion.
   if (run.companion.empty() && dos_write(run.output, "", 0) != 0)
     return usage_exit(run, DPI_FAIL_OPEN, "Error writing to the printer");
-  if (run.output_buffer == nullptr) run.output_buffer = std::make_unique_for_overwrite<char[]>(EPS_BUFFER_BYTES);
+  if (run.output_buffer == nullptr) {
+    run.output_buffer = std::make_unique_for_overwrite<char[]>(EPS_FIRST_BUFFER_BYTES);
+    run.output_capacity = EPS_FIRST_BUFFER_BYTES;
+  }
   run.output_used = 0;
   run.output_sent = 0;
   run.write_failed = false;

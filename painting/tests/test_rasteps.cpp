@@ -461,6 +461,8 @@ TEST(RastepsRendering, LongRowsAndLargeFilesKeepEveryPixel) {
   const Case cases[] = {
       {40000, 3, 2, Mode::Colour}, {40000, 2, 0, Mode::Grey}, {33000, 3, 1, Mode::Mono},
       {700, 900, 2, Mode::Grey},   {1001, 300, 1, Mode::Colour},
+      // Past four megabytes, where a larger buffer takes over mid-row.
+      {1001, 600, 2, Mode::Colour},
   };
   int seed = 0;
   for (const Case& c : cases) {
