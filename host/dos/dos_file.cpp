@@ -753,7 +753,9 @@ int free_companion_slot() {
 // `slot`, with a handle on `drive`. Its host path goes to `host_path`.
 // Returns the handle, or -1 with the error set (`too_long` when the path
 // would not fit) and the slot left free.
-int open_companion(int slot, const std::string& dir, int drive, uint16_t too_long, std::string& host_path) {
+// With `dir_fd` (a descriptor on `dir`) the name is made through it.
+int open_companion(int slot, const std::string& dir, int drive, uint16_t too_long, std::string& host_path,
+                   int dir_fd = -1) {
   for (int attempt = 0; attempt < COMPANION_TRIES; ++attempt) {
     unsigned mix = static_cast<unsigned>(::getpid()) * 2654435761u + (companion_serial++) * 40503u;
     char name[16];
@@ -766,7 +768,8 @@ int open_companion(int slot, const std::string& dir, int drive, uint16_t too_lon
     int fd;
     {
       SignalsHeld held;
-      fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      constexpr int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+      fd = dir_fd >= 0 ? ::openat(dir_fd, name, flags, 0666) : ::open(host.c_str(), flags, 0666);
       if (fd >= 0) {
         std::memcpy(companions[slot].host, host.c_str(), host.size() + 1);
         companions[slot].owner = ::getpid();
@@ -819,7 +822,7 @@ int dos_create_companion(const std::string& final_path, std::string& companion_p
   dos_catch_signals();
   const std::string dir = target.host.substr(0, target.host.find_last_of('/') + 1);
   std::string host;
-  const int h = open_companion(slot, dir, target.drive, DOSERR_PATH_NOT_FOUND, host);
+  const int h = open_companion(slot, dir, target.drive, DOSERR_PATH_NOT_FOUND, host, dos_resolved_dir_fd(target));
   if (h < 0) return -1;
   companion_names[slot] = dos_dir_prefix(final_path) + host.substr(dir.size());
   companion_path = companion_names[slot];
