@@ -770,14 +770,16 @@ bool resolve_last(const std::string& dir, const std::string& name, bool for_crea
 // `dir_st`): when the directory's name index holds a descriptor on the
 // directory the path names, the name is looked at through it, which walks
 // no path, and the descriptor goes with the answer for the call that
-// follows (opening or renaming walks no path either).
+// follows (opening or renaming walks no path either). `exact_none`: the
+// name as spelt is known to have no entry.
 bool resolve_in_dir(const std::string& dir, const struct stat& dir_st, const std::string& name, bool for_create,
-                    DosResolved& out) {
+                    DosResolved& out, bool exact_none) {
   NameIndex* ix = find_index(dir);
   if (ix == nullptr || ix->fd < 0 || ix->dev != dir_st.st_dev || ix->ino != dir_st.st_ino)
-    return resolve_last(dir, name, for_create, out, &dir_st, false);
+    return resolve_last(dir, name, for_create, out, &dir_st, exact_none);
   out.dir_fd = ix->fd;
   out.dir_epoch = index_epoch;
+  if (exact_none) return resolve_last(dir, name, for_create, out, &dir_st, true);
   struct stat st;
   Probe p = probe_at(ix->fd, name, st);
   if (p == Probe::ENTRY || p == Probe::LINK) {
@@ -825,28 +827,19 @@ bool dos_resolve(const std::string& dos_path, bool for_create, DosResolved& out)
     // its directory, which the name index needs anyway.
     std::string dir = drives[parsed.drive].root;
     for (size_t i = 0; i < parents; ++i) dir += "/" + comps[i];
-    if (find_index(dir) != nullptr) {
-      // Its index holds a descriptor: the directory's stat, then the name
-      // through the descriptor.
-      if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        out.read_only_drive = drives[parsed.drive].read_only;
-        return resolve_in_dir(dir, st, comps.back(), for_create, out);
-      }
-    } else {
-      std::string exact = dir + "/" + comps.back();
-      Probe p = probe(exact, st);
-      if (p == Probe::ENTRY || p == Probe::LINK) {
-        out.read_only_drive = drives[parsed.drive].read_only;
-        out.host = std::move(exact);
-        take_entry(out, st);
-        out.link_known = true;
-        out.is_link = p == Probe::LINK;
-        return true;
-      }
-      if (p == Probe::NONE && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        out.read_only_drive = drives[parsed.drive].read_only;
-        return resolve_last(dir, comps.back(), for_create, out, &st, true);
-      }
+    std::string exact = dir + "/" + comps.back();
+    Probe p = probe(exact, st);
+    if (p == Probe::ENTRY || p == Probe::LINK) {
+      out.read_only_drive = drives[parsed.drive].read_only;
+      out.host = std::move(exact);
+      take_entry(out, st);
+      out.link_known = true;
+      out.is_link = p == Probe::LINK;
+      return true;
+    }
+    if (p == Probe::NONE && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      out.read_only_drive = drives[parsed.drive].read_only;
+      return resolve_in_dir(dir, st, comps.back(), for_create, out, true);
     }
   }
   std::string dir;
@@ -857,7 +850,7 @@ bool dos_resolve(const std::string& dos_path, bool for_create, DosResolved& out)
     take_entry(out, st);
     return true;
   }
-  return resolve_in_dir(dir, st, comps.back(), for_create, out);
+  return resolve_in_dir(dir, st, comps.back(), for_create, out, false);
 }
 
 bool dos_check_writable(const DosResolved& r) {
