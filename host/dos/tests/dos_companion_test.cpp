@@ -299,6 +299,11 @@ TEST_F(DosCompanions, NoWriteThroughALinkChangesAFileOutsideTheDrive) {
   fs::create_symlink(outside, host("c/OUT.LNK"));
   fs::create_symlink(host("scratch/created.txt"), host("c/DANGLE.LNK"));
   fs::create_symlink(host("c/REAL.TXT"), host("c/IN.LNK"));
+  // The same link in a directory reached by another spelling, whose index
+  // (made by a name not found there) keeps a descriptor on it.
+  fs::create_directories(host("c/Sub"));
+  fs::create_symlink(outside, host("c/Sub/OUT.LNK"));
+  EXPECT_FALSE(dos_exists("C:\\SUB\\NONE.DAT"));
   struct Case {
     const char* what;
     bool (*op)(const char* name);
@@ -311,6 +316,11 @@ TEST_F(DosCompanions, NoWriteThroughALinkChangesAFileOutsideTheDrive) {
     {"open rw", [](const char* n) { int h = dos_open(n, DOS_O_READWRITE); return h >= 0 && dos_close(h); }, "C:\\OUT.LNK", false},
     {"attrib", [](const char* n) { return dos_set_attributes(n, DOS_ATTR_READONLY); }, "C:\\OUT.LNK", false},
     {"stream", [](const char* n) { DosStream* s = dos_fopen(n, "a"); return s && dos_fclose(s) == 0; }, "C:\\OUT.LNK", false},
+    // Found by another spelling of the link's name or of its directory's.
+    {"create", [](const char* n) { int h = dos_create(n); return h >= 0 && dos_close(h); }, "C:\\out.lnk", false},
+    {"open w", [](const char* n) { int h = dos_open(n, DOS_O_WRITE); return h >= 0 && dos_close(h); }, "C:\\Out.Lnk", false},
+    {"create", [](const char* n) { int h = dos_create(n); return h >= 0 && dos_close(h); }, "C:\\SUB\\OUT.LNK", false},
+    {"open rw", [](const char* n) { int h = dos_open(n, DOS_O_READWRITE); return h >= 0 && dos_close(h); }, "C:\\sub\\out.lnk", false},
     // Reading through a link, and links that stay inside the drive, are fine.
     {"open r", [](const char* n) { int h = dos_open(n, DOS_O_READ); return h >= 0 && dos_close(h); }, "C:\\OUT.LNK", true},
     {"open w", [](const char* n) { int h = dos_open(n, DOS_O_WRITE); return h >= 0 && dos_close(h); }, "C:\\IN.LNK", true},
