@@ -149,19 +149,6 @@ bool same_entry(const DosResolved& a, const DosResolved& b) {
   return a.exists && b.exists && a.dev == b.dev && a.ino == b.ino;
 }
 
-const char* leaf_of(const std::string& host) { return host.c_str() + host.find_last_of('/') + 1; }
-
-std::string dir_of(const std::string& host) { return host.substr(0, host.find_last_of('/')); }
-
-// The rename of `from_host` over `to`, through the descriptor the look-up
-// of `to` kept on its directory when both lie in it.
-bool host_rename(const std::string& from_host, const DosResolved& to) {
-  const int dir_fd = dos_resolved_dir_fd(to);
-  if (dir_fd >= 0 && dir_of(from_host) == dir_of(to.host))
-    return ::renameat(dir_fd, leaf_of(from_host), dir_fd, leaf_of(to.host)) == 0;
-  return ::rename(from_host.c_str(), to.host.c_str()) == 0;
-}
-
 }  // namespace
 
 bool dos_link_leaves_drive(const std::string& host, int drive) {
@@ -204,9 +191,7 @@ int device_handle(DosDevice device, int access) {
 }
 
 int open_host(const DosResolved& r, int flags, mode_t mode, int access) {
-  const int dir_fd = dos_resolved_dir_fd(r);
-  int fd = dir_fd >= 0 ? ::openat(dir_fd, leaf_of(r.host), flags | O_CLOEXEC, mode)
-                       : ::open(r.host.c_str(), flags | O_CLOEXEC, mode);
+  int fd = ::open(r.host.c_str(), flags | O_CLOEXEC, mode);
   if (fd < 0) return fail_errno(errno, r.drive, access != DOS_O_READ);
   if (flags & O_CREAT) dos_note_entry_change(r.host, DOS_ENTRY_MADE);
   HandleEntry e;
@@ -517,7 +502,7 @@ bool dos_replace_file(const std::string& from, const std::string& to) {
   // One entry under two spellings of its name: a change of case.
   if (same_entry(a, b)) return dos_rename(from, to);
   if (!dos_check_writable(a)) return false;
-  if (!host_rename(a.host, b)) return fail_host(errno, a.drive, true);
+  if (::rename(a.host.c_str(), b.host.c_str()) != 0) return fail_host(errno, a.drive, true);
   // Two files, not two names of one: the old name went with the rename.
   dos_note_rename(a.host, b.host, DOS_ENTRY_GONE);
   return true;
@@ -753,9 +738,7 @@ int free_companion_slot() {
 // `slot`, with a handle on `drive`. Its host path goes to `host_path`.
 // Returns the handle, or -1 with the error set (`too_long` when the path
 // would not fit) and the slot left free.
-// With `dir_fd` (a descriptor on `dir`) the name is made through it.
-int open_companion(int slot, const std::string& dir, int drive, uint16_t too_long, std::string& host_path,
-                   int dir_fd = -1) {
+int open_companion(int slot, const std::string& dir, int drive, uint16_t too_long, std::string& host_path) {
   for (int attempt = 0; attempt < COMPANION_TRIES; ++attempt) {
     unsigned mix = static_cast<unsigned>(::getpid()) * 2654435761u + (companion_serial++) * 40503u;
     char name[16];
@@ -768,8 +751,7 @@ int open_companion(int slot, const std::string& dir, int drive, uint16_t too_lon
     int fd;
     {
       SignalsHeld held;
-      constexpr int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-      fd = dir_fd >= 0 ? ::openat(dir_fd, name, flags, 0666) : ::open(host.c_str(), flags, 0666);
+      fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (fd >= 0) {
         std::memcpy(companions[slot].host, host.c_str(), host.size() + 1);
         companions[slot].owner = ::getpid();
@@ -822,7 +804,7 @@ int dos_create_companion(const std::string& final_path, std::string& companion_p
   dos_catch_signals();
   const std::string dir = target.host.substr(0, target.host.find_last_of('/') + 1);
   std::string host;
-  const int h = open_companion(slot, dir, target.drive, DOSERR_PATH_NOT_FOUND, host, dos_resolved_dir_fd(target));
+  const int h = open_companion(slot, dir, target.drive, DOSERR_PATH_NOT_FOUND, host);
   if (h < 0) return -1;
   companion_names[slot] = dos_dir_prefix(final_path) + host.substr(dir.size());
   companion_path = companion_names[slot];
@@ -872,7 +854,7 @@ bool dos_put_in_place(const std::string& companion_path, const std::string& fina
       forget_companion(slot, true);
       return fail_host(err, target.drive, true);
     }
-    if (!host_rename(companion_host, target)) {
+    if (::rename(companion_host.c_str(), target.host.c_str()) != 0) {
       int err = errno;
       if (keep_backup) ::rename(backup_host.c_str(), target.host.c_str());
       forget_companion(slot, true);

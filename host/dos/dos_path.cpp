@@ -2,7 +2,6 @@
 #include "host/dos/dos_path.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -388,13 +387,9 @@ namespace {
 // index through dos_note_entry_change. A patch takes the directory's new
 // stamp, which would also take in an outside change made in the same
 // moment; a patched index is therefore scanned again once it is a second
-// old. The stamp after a patch is read through a descriptor kept on the
-// directory, which walks no path: should the path name another directory
-// by then, the next look-up's stat of the path shows it. dos_forget_name_indexes
-// drops them all.
+// old. dos_forget_name_indexes drops them all.
 struct NameIndex {
   std::string host_dir;
-  int fd = -1;  // the directory read
   dev_t dev = 0;
   ino_t ino = 0;
   timespec mtime{}, ctime{};
@@ -422,20 +417,6 @@ void take_stamp(NameIndex& ix, const struct stat& st) {
   ix.ino = st.st_ino;
   ix.mtime = st.st_mtim;
   ix.ctime = st.st_ctim;
-}
-
-// Counts the descriptors of indexes closed or opened, so that one handed
-// out with a look-up is used only while it still means what it meant.
-unsigned long index_epoch = 0;
-
-void drop_index(NameIndex& ix) {
-  ix.host_dir.clear();
-  ix.names.clear();
-  if (ix.fd >= 0) {
-    ::close(ix.fd);
-    ++index_epoch;
-  }
-  ix.fd = -1;
 }
 
 NameIndex* find_index(const std::string& host_dir) {
@@ -466,35 +447,22 @@ NameIndex* scan_into_index(const std::string& host_dir, NameIndex* ix) {
     for (NameIndex& other : name_indexes)
       if (other.used_at < ix->used_at) ix = &other;
   }
-  drop_index(*ix);
-  const int fd = ::open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  ix->host_dir.clear();
+  ix->names.clear();
+  DIR* dir = ::opendir(host_dir.c_str());
+  if (dir == nullptr) return nullptr;
   struct stat st;
   // The stamp before the entries: a change while they are read shows next time.
-  if (::fstat(fd, &st) != 0) {
-    ::close(fd);
+  if (::fstat(::dirfd(dir), &st) != 0) {
+    ::closedir(dir);
     return nullptr;
   }
-  // Read straight from the descriptor, which stays with the index.
-  std::vector<char> buffer(32768);
-  for (;;) {
-    ssize_t n = ::getdents64(fd, buffer.data(), buffer.size());
-    if (n < 0) {
-      ::close(fd);
-      ix->names.clear();
-      return nullptr;
-    }
-    if (n == 0) break;
-    for (ssize_t at = 0; at < n;) {
-      const auto* e = reinterpret_cast<const struct dirent64*>(buffer.data() + at);
-      std::string entry = e->d_name;
-      if (valid_component(entry, false)) add_name(*ix, entry);
-      at += e->d_reclen;
-    }
+  while (dirent* e = ::readdir(dir)) {
+    std::string entry = e->d_name;
+    if (valid_component(entry, false)) add_name(*ix, entry);
   }
+  ::closedir(dir);
   ix->host_dir = host_dir;
-  ix->fd = fd;
-  ++index_epoch;
   take_stamp(*ix, st);
   ix->scanned_at = std::chrono::steady_clock::now();
   ix->patched = false;
@@ -509,13 +477,6 @@ Probe probe(const std::string& path, struct stat& st) {
   if (::lstat(path.c_str(), &st) != 0) return Probe::NONE;
   if (!S_ISLNK(st.st_mode)) return Probe::ENTRY;
   return ::stat(path.c_str(), &st) == 0 ? Probe::LINK : Probe::DANGLING;
-}
-
-// The same for a name in the directory of descriptor `dir_fd`.
-Probe probe_at(int dir_fd, const std::string& name, struct stat& st) {
-  if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Probe::NONE;
-  if (!S_ISLNK(st.st_mode)) return Probe::ENTRY;
-  return ::fstatat(dir_fd, name.c_str(), &st, 0) == 0 ? Probe::LINK : Probe::DANGLING;
 }
 
 // What a look-up saw of the entry it chose (`stored`).
@@ -640,13 +601,14 @@ void patch_name(NameIndex& ix, const std::string& host_path, DosEntryState state
 }
 
 // The index of `dir` after our own changes in it: patched, with the
-// directory's new stamp.
+// directory's new stamp (dropped when the directory is another one now).
 void note_changes(const std::string& dir, std::initializer_list<std::pair<const std::string*, DosEntryState>> changes) {
   NameIndex* ix = find_index(dir);
   if (ix == nullptr) return;
   struct stat dir_st;
-  if (::fstat(ix->fd, &dir_st) != 0) {
-    drop_index(*ix);
+  if (::stat(ix->host_dir.c_str(), &dir_st) != 0 || dir_st.st_dev != ix->dev || dir_st.st_ino != ix->ino) {
+    ix->host_dir.clear();
+    ix->names.clear();
     return;
   }
   for (const auto& [path, state] : changes) patch_name(*ix, *path, state);
@@ -673,7 +635,10 @@ void dos_note_rename(const std::string& from, const std::string& to, DosEntrySta
 }
 
 void dos_forget_name_indexes() {
-  for (NameIndex& ix : name_indexes) drop_index(ix);
+  for (NameIndex& ix : name_indexes) {
+    ix.host_dir.clear();
+    ix.names.clear();
+  }
   for (DirMemo& m : dir_memos) m = DirMemo{};
 }
 
@@ -766,35 +731,7 @@ bool resolve_last(const std::string& dir, const std::string& name, bool for_crea
   return true;
 }
 
-// The last component in a directory whose path was just seen (stat
-// `dir_st`): when the directory's name index holds a descriptor on the
-// directory the path names, the name is looked at through it, which walks
-// no path, and the descriptor goes with the answer for the call that
-// follows (opening or renaming walks no path either). `exact_none`: the
-// name as spelt is known to have no entry.
-bool resolve_in_dir(const std::string& dir, const struct stat& dir_st, const std::string& name, bool for_create,
-                    DosResolved& out, bool exact_none) {
-  NameIndex* ix = find_index(dir);
-  if (ix == nullptr || ix->fd < 0 || ix->dev != dir_st.st_dev || ix->ino != dir_st.st_ino)
-    return resolve_last(dir, name, for_create, out, &dir_st, exact_none);
-  out.dir_fd = ix->fd;
-  out.dir_epoch = index_epoch;
-  if (exact_none) return resolve_last(dir, name, for_create, out, &dir_st, true);
-  struct stat st;
-  Probe p = probe_at(ix->fd, name, st);
-  if (p == Probe::ENTRY || p == Probe::LINK) {
-    out.host = dir + "/" + name;
-    take_entry(out, st);
-    out.link_known = true;
-    out.is_link = p == Probe::LINK;
-    return true;
-  }
-  return resolve_last(dir, name, for_create, out, &dir_st, p == Probe::NONE);
-}
-
 }  // namespace
-
-int dos_resolved_dir_fd(const DosResolved& r) { return r.dir_epoch == index_epoch ? r.dir_fd : -1; }
 
 bool dos_resolve_components(int drive, const std::vector<std::string>& comps, size_t count,
                             std::string& host_dir) {
@@ -839,7 +776,7 @@ bool dos_resolve(const std::string& dos_path, bool for_create, DosResolved& out)
     }
     if (p == Probe::NONE && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
       out.read_only_drive = drives[parsed.drive].read_only;
-      return resolve_in_dir(dir, st, comps.back(), for_create, out, true);
+      return resolve_last(dir, comps.back(), for_create, out, &st, true);
     }
   }
   std::string dir;
@@ -850,7 +787,7 @@ bool dos_resolve(const std::string& dos_path, bool for_create, DosResolved& out)
     take_entry(out, st);
     return true;
   }
-  return resolve_in_dir(dir, st, comps.back(), for_create, out, false);
+  return resolve_last(dir, comps.back(), for_create, out, &st, false);
 }
 
 bool dos_check_writable(const DosResolved& r) {

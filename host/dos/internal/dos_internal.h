@@ -58,16 +58,8 @@ struct DosResolved {
   mode_t mode = 0;
   bool link_known = false;
   bool is_link = false;
-  // A descriptor on the directory of `host`, when the look-up had one;
-  // use it through dos_resolved_dir_fd.
-  int dir_fd = -1;
-  unsigned long dir_epoch = 0;
 };
 bool dos_resolve(const std::string& dos_path, bool for_create, DosResolved& out);
-// A descriptor on the directory of r.host, seen by the look-up to be the
-// directory its path names, while nothing has closed it since; else -1.
-// Calls on r.host's last component may go through it (openat, renameat).
-int dos_resolved_dir_fd(const DosResolved& r);
 // Resolves an existing host directory for a list of DOS components.
 bool dos_resolve_components(int drive, const std::vector<std::string>& comps, size_t count,
                             std::string& host_dir);
