@@ -3,8 +3,10 @@
 #include <unistd.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "host/console/console.h"
@@ -52,8 +54,10 @@ class DravixPngTest : public DravixTest {
   std::string dir;
   void SetUp() override {
     // Tests run side by side under CTest: each has its own directory.
-    dir = ::testing::TempDir() + "dravix_png_" + std::to_string(getpid()) + "_" +
-          ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    // A parameterised test's name holds a '/': one directory, not two.
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    dir = ::testing::TempDir() + "dravix_png_" + std::to_string(getpid()) + "_" + name;
     std::filesystem::remove_all(dir);
   }
   void TearDown() override {
