@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -60,6 +61,67 @@ inline std::string shell_quote(const std::string& text) {
 inline bool have_tmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 
 inline void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The lines of a captured screen, without their newlines.
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// The CPU time, in clock ticks, that process `pid` has used so far: user
+// and system (fields 14 and 15 of /proc/PID/stat); -1 if it is gone.
+inline long cpu_ticks_of(const std::string& pid) {
+  std::ifstream in("/proc/" + pid + "/stat");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t name_end = text.rfind(')');
+  if (name_end == std::string::npos) return -1;
+  std::istringstream fields(text.substr(name_end + 2));
+  std::string field;
+  long ticks = 0;
+  for (int k = 3; k <= 15 && fields >> field; ++k)
+    if (k == 14 || k == 15) ticks += std::atol(field.c_str());
+  return ticks;
+}
+
+// One character of a line of capture-pane -e: its UTF-8 glyph and the SGR
+// pen in force there (39 and 49 are the terminal's own colours).
+struct ShownCell {
+  std::string glyph;
+  int fg = 39, bg = 49;
+  bool blink = false;
+  bool operator==(const ShownCell&) const = default;
+};
+inline std::vector<ShownCell> shown_cells(const std::string& line) {
+  std::vector<ShownCell> cells;
+  ShownCell pen;
+  for (size_t i = 0; i < line.size();) {
+    if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
+      size_t j = i + 2;
+      std::vector<int> codes(1, 0);
+      for (; j < line.size() && line[j] != 'm'; ++j) {
+        if (line[j] == ';') codes.push_back(0);
+        else codes.back() = codes.back() * 10 + (line[j] - '0');
+      }
+      for (int code : codes) {
+        if (code == 0) pen = ShownCell{};
+        else if ((code >= 30 && code <= 37) || (code >= 90 && code <= 97) || code == 39) pen.fg = code;
+        else if ((code >= 40 && code <= 47) || (code >= 100 && code <= 107) || code == 49) pen.bg = code;
+        else if (code == 5) pen.blink = true;
+        else if (code == 25) pen.blink = false;
+      }
+      i = j + 1;
+      continue;
+    }
+    const unsigned char c = static_cast<unsigned char>(line[i]);
+    const size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    pen.glyph = line.substr(i, n);
+    cells.push_back(pen);
+    i += n;
+  }
+  return cells;
+}
 
 // An 80 by 25 session "t" on the server of socket name `socket` (tmux -L),
 // read with the configuration file `config`. Cells are counted as the menus

@@ -14,6 +14,7 @@
 
 namespace {
 
+using tmux_driver::cpu_ticks_of;
 using tmux_driver::output_of;
 using tmux_driver::pause_ms;
 using tmux_driver::shell_quote;
@@ -34,19 +35,6 @@ std::string crlf(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& l : lines) out += l + "\r\n";
   return out;
-}
-
-long cpu_ticks_of(const std::string& pid) {
-  std::ifstream in("/proc/" + pid + "/stat");
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const size_t name_end = text.rfind(')');
-  if (name_end == std::string::npos) return -1;
-  std::istringstream fields(text.substr(name_end + 2));
-  std::string field;
-  long ticks = 0;
-  for (int k = 3; k <= 15 && fields >> field; ++k)
-    if (k == 14 || k == 15) ticks += std::atol(field.c_str());
-  return ticks;
 }
 
 std::string read_file(const std::string& path) {

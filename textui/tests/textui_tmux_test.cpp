@@ -16,6 +16,10 @@ namespace {
 
 using tmux_driver::output_of;
 using tmux_driver::shell_quote;
+using tmux_driver::cpu_ticks_of;
+using tmux_driver::lines_of;
+using tmux_driver::shown_cells;
+using tmux_driver::ShownCell;
 using tmux_driver::TmuxSession;
 
 // The box-drawing bytes of each frame style, kind by kind, as code page 437
@@ -75,59 +79,6 @@ std::string frame_row_bytes(int row) {
   return out;
 }
 
-struct Pen {
-  int fg, bg;
-};
-
-// The pen of each character of a line of capture-pane -e.
-std::vector<Pen> pens_of(const std::string& line) {
-  std::vector<Pen> out;
-  Pen pen{39, 49};
-  for (size_t i = 0; i < line.size();) {
-    if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
-      size_t j = i + 2;
-      std::vector<int> codes(1, 0);
-      for (; j < line.size() && line[j] != 'm'; ++j) {
-        if (line[j] == ';') codes.push_back(0);
-        else codes.back() = codes.back() * 10 + (line[j] - '0');
-      }
-      for (int code : codes) {
-        if (code == 0) pen = {39, 49};
-        else if ((code >= 30 && code <= 37) || (code >= 90 && code <= 97) || code == 39) pen.fg = code;
-        else if ((code >= 40 && code <= 47) || (code >= 100 && code <= 107) || code == 49) pen.bg = code;
-      }
-      i = j + 1;
-      continue;
-    }
-    const unsigned char c = static_cast<unsigned char>(line[i]);
-    i += c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    out.push_back(pen);
-  }
-  return out;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
-long cpu_ticks_of(const std::string& pid) {
-  std::ifstream in("/proc/" + pid + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const size_t name_end = text.rfind(')');
-  if (name_end == std::string::npos) return -1;
-  std::istringstream fields(text.substr(name_end + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int k = 3; k <= 15 && fields >> field; ++k) {
-    if (k == 14) utime = std::atol(field.c_str());
-    if (k == 15) stime = std::atol(field.c_str());
-  }
-  return utime + stime;
-}
-
 class DemoTmux : public ::testing::Test {
  protected:
   TmuxSession tmux;
@@ -178,7 +129,7 @@ TEST_F(DemoTmux, PaletteRowsShowTheirColours) {
   const std::vector<std::string> lines = lines_of(coloured_screen());
   ASSERT_GE(lines.size(), 22u);
   for (int p = 0; p < 15; ++p) {
-    const std::vector<Pen> pens = pens_of(lines[7 + p]);
+    const std::vector<ShownCell> pens = shown_cells(lines[7 + p]);
     for (int i = 0; i < 8; ++i) {
       const int column = 4 + i * 3 + (i >= 4 ? 1 : 0);
       ASSERT_GT(pens.size(), static_cast<size_t>(column + 1));
@@ -186,7 +137,7 @@ TEST_F(DemoTmux, PaletteRowsShowTheirColours) {
       const int fg = ((a & 8) ? 90 : 30) + ansi_of_cga[a & 7];
       const int bg = 40 + ansi_of_cga[(a >> 4) & 7];
       for (int k = 0; k < 2; ++k) {
-        const Pen& pen = pens[column + k];
+        const ShownCell& pen = pens[column + k];
         EXPECT_TRUE(pen.fg == fg || (fg == 37 && pen.fg == 39)) << "palette " << p << " entry " << i;
         EXPECT_TRUE(pen.bg == bg || (bg == 40 && pen.bg == 49)) << "palette " << p << " entry " << i;
       }

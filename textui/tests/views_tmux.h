@@ -15,85 +15,17 @@
 namespace views_tmux {
 
 
+using tmux_driver::cpu_ticks_of;
+using tmux_driver::lines_of;
 using tmux_driver::output_of;
 using tmux_driver::TmuxSession;
 
-inline std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
-// The foreground and background SGR codes in force at each character of a
-// line of capture-pane -e.
-inline std::vector<std::pair<int, int>> pens_of(const std::string& line) {
-  std::vector<std::pair<int, int>> out;
-  int fg = 39, bg = 49;
-  for (size_t i = 0; i < line.size();) {
-    if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
-      size_t j = i + 2;
-      std::vector<int> codes(1, 0);
-      for (; j < line.size() && line[j] != 'm'; ++j) {
-        if (line[j] == ';') codes.push_back(0);
-        else codes.back() = codes.back() * 10 + (line[j] - '0');
-      }
-      for (int code : codes) {
-        if (code == 0) fg = 39, bg = 49;
-        else if ((code >= 30 && code <= 37) || (code >= 90 && code <= 97) || code == 39) fg = code;
-        else if ((code >= 40 && code <= 47) || (code >= 100 && code <= 107) || code == 49) bg = code;
-      }
-      i = j + 1;
-      continue;
-    }
-    const unsigned char c = static_cast<unsigned char>(line[i]);
-    i += c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    out.emplace_back(fg, bg);
-  }
-  return out;
-}
-
 // Each cell of a capture-pane -e screen: its glyph and its pen.
-struct Cell {
-  std::string glyph;
-  int fg, bg;
-  bool operator==(const Cell&) const = default;
-};
+using Cell = tmux_driver::ShownCell;
 inline std::vector<std::vector<Cell>> cells_of(const std::string& screen) {
   std::vector<std::vector<Cell>> out;
-  for (const std::string& line : lines_of(screen)) {
-    std::vector<Cell> row;
-    const auto pens = pens_of(line);
-    size_t k = 0;
-    for (size_t i = 0; i < line.size();) {
-      if (line[i] == '\x1b') {
-        i = line.find('m', i) + 1;
-        continue;
-      }
-      const unsigned char c = static_cast<unsigned char>(line[i]);
-      const size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-      row.push_back(Cell{line.substr(i, n), pens[k].first, pens[k].second});
-      ++k;
-      i += n;
-    }
-    out.push_back(row);
-  }
+  for (const std::string& line : lines_of(screen)) out.push_back(tmux_driver::shown_cells(line));
   return out;
-}
-
-inline long cpu_ticks_of(const std::string& pid) {
-  std::ifstream in("/proc/" + pid + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const size_t name_end = text.rfind(')');
-  if (name_end == std::string::npos) return -1;
-  std::istringstream fields(text.substr(name_end + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int k = 3; k <= 15 && fields >> field; ++k) {
-    if (k == 14) utime = std::atol(field.c_str());
-    if (k == 15) stime = std::atol(field.c_str());
-  }
-  return utime + stime;
 }
 
 // A session running the demo in a mode, in a directory of its own, with a
@@ -187,8 +119,9 @@ class DemoSession : public ::testing::Test {
     const auto lines = lines_of(coloured_screen());
     const int row = 24 - from_bottom;
     if (column < 0 || row >= static_cast<int>(lines.size())) return {-1, -1};
-    const auto pens = pens_of(lines[row]);
-    return column < static_cast<int>(pens.size()) ? pens[column] : std::make_pair(-1, -1);
+    const auto cells = tmux_driver::shown_cells(lines[row]);
+    if (column >= static_cast<int>(cells.size())) return {-1, -1};
+    return {cells[column].fg, cells[column].bg};
   }
   std::string results() const {
     std::ifstream in(directory + "/RESULT.TXT", std::ios::binary);

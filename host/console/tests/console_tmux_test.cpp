@@ -21,6 +21,8 @@ namespace {
 using tmux_driver::have_tmux;
 using tmux_driver::output_of;
 using tmux_driver::shell_quote;
+using tmux_driver::shown_cells;
+using tmux_driver::ShownCell;
 
 // One tmux server on a private socket, one session "t".
 class TmuxPane {
@@ -111,39 +113,6 @@ std::string glyph_row(int first) {
   return out;
 }
 
-// Foreground, background and blink of each character of a captured line.
-struct ShownCell {
-  int fg, bg;
-  bool blink;
-};
-std::vector<ShownCell> colours_of(const std::string& line) {
-  std::vector<ShownCell> cells;
-  ShownCell pen{39, 49, false};
-  for (size_t i = 0; i < line.size();) {
-    if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
-      size_t j = i + 2;
-      std::vector<int> codes(1, 0);
-      for (; j < line.size() && line[j] != 'm'; ++j) {
-        if (line[j] == ';') codes.push_back(0);
-        else codes.back() = codes.back() * 10 + (line[j] - '0');
-      }
-      for (int code : codes) {
-        if (code == 0) pen = {39, 49, false};
-        else if ((code >= 30 && code <= 37) || (code >= 90 && code <= 97) || code == 39) pen.fg = code;
-        else if ((code >= 40 && code <= 47) || (code >= 100 && code <= 107) || code == 49) pen.bg = code;
-        else if (code == 5) pen.blink = true;
-        else if (code == 25) pen.blink = false;
-      }
-      i = j + 1;
-      continue;
-    }
-    const unsigned char c = static_cast<unsigned char>(line[i]);
-    i += c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    cells.push_back(pen);
-  }
-  return cells;
-}
-
 // The line of modes the pane's shell prints after the program: line
 // editing, echo, signals and CR translation must all be on again.
 bool terminal_modes_normal(const std::string& screen) {
@@ -159,8 +128,8 @@ ShownCell colour_at(TmuxPane& pane, int column, int row) {
   const std::string coloured = pane.capture(true);
   size_t start = 0;
   for (int r = 0; r < row; ++r) start = coloured.find('\n', start) + 1;
-  const std::vector<ShownCell> cells = colours_of(coloured.substr(start, coloured.find('\n', start) - start));
-  return column < static_cast<int>(cells.size()) ? cells[column] : ShownCell{39, 49, false};
+  const std::vector<ShownCell> cells = shown_cells(coloured.substr(start, coloured.find('\n', start) - start));
+  return column < static_cast<int>(cells.size()) ? cells[column] : ShownCell{};
 }
 
 class ConsoleTmux : public ::testing::Test {
@@ -192,7 +161,7 @@ TEST_F(ConsoleTmux, DemoShowsEveryGlyphEveryColourAndTheCursor) {
   ASSERT_GE(coloured_lines.size(), 10u);
   int checked = 0;
   for (int row = 0; row < 8; ++row) {
-    const std::vector<ShownCell> cells = colours_of(coloured_lines[2 + row]);
+    const std::vector<ShownCell> cells = shown_cells(coloured_lines[2 + row]);
     ASSERT_GE(cells.size(), 76u);
     for (int column = 0; column < 32; ++column) {
       const int attribute = row * 32 + column;
