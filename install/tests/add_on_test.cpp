@@ -30,9 +30,9 @@ struct AddOn : ExtrasWorld {
   }
   // Drive A: (the one floppy drive), the first package, then `entry`.
   void run(const std::string& entry, std::initializer_list<uint16_t> after = {}) {
-    keys({BIOS_ENTER, BIOS_ENTER});
+    keys({K_ENTER, K_ENTER});
     for (char ch : entry) console_script_key(static_cast<uint8_t>(ch));
-    keys({BIOS_ENTER, BIOS_ENTER});
+    keys({K_ENTER, K_ENTER});
     keys(after);
     AddOnInstaller installer;
     installer.handleEvent();
@@ -79,7 +79,7 @@ TEST_F(AddOn, HostileArchiveIsRefused) {
   write_host("a/EVIL.LZH", raw_archive({good, climbing}));
   std::filesystem::create_directories(host("c/TARGET"));
   const auto before = tree_of(root);
-  run("C:\\TARGET", {BIOS_TAB, BIOS_ENTER});   // the disk prompt's cancel
+  run("C:\\TARGET", {K_TAB, K_ENTER});   // the disk prompt's cancel
   EXPECT_EQ(prompts, 1);
   EXPECT_EQ(tree_of(root), before);
 }
@@ -87,17 +87,17 @@ TEST_F(AddOn, HostileArchiveIsRefused) {
 // Every cancel ends the installation with nothing written.
 TEST_F(AddOn, CancelsEndIt) {
   const auto before = tree_of(host("c"));
-  keys({BIOS_ESC, BIOS_ENTER});   // the drive
+  keys({K_ESC, K_ENTER});   // the drive
   {
     AddOnInstaller installer;
     installer.handleEvent();
   }
-  keys({BIOS_ENTER, BIOS_ESC, BIOS_ENTER});   // the package list
+  keys({K_ENTER, K_ESC, K_ENTER});   // the package list
   {
     AddOnInstaller installer;
     installer.handleEvent();
   }
-  keys({BIOS_ENTER, BIOS_ENTER, BIOS_ESC, BIOS_ENTER});   // the directory
+  keys({K_ENTER, K_ENTER, K_ESC, K_ENTER});   // the directory
   {
     AddOnInstaller installer;
     installer.handleEvent();

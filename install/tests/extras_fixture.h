@@ -8,52 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "host/console/console.h"
-#include "install/install_config_file.h"
-#include "install/tests/install_fixture.h"
-#include "install/install_state.h"
-#include "textui/textui.h"
 #include "install/install_texts.h"
-#include "textui/textui_catalogue.h"
+#include "install/tests/dialogs_fixture.h"
 
-constexpr uint16_t BIOS_ENTER = 0x1C0D, BIOS_ESC = 0x011B, BIOS_TAB = 0x0F09;
 
-struct ExtrasWorld : InstallDrives {
+struct ExtrasWorld : DialogWorld {
   std::string log_path;   // host file the stand-ins append their lines to
 
   void SetUp() override {
-    InstallDrives::SetUp();
+    DialogWorld::SetUp();
     log_path = host("c/STANDIN.LOG");
-    std::ifstream in(std::string(INSTALL_SOURCE_DIR) + "/dist/ENGLISH/INSTALL.DAT", std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    write_host("c/TEXTS.DAT", s.str());
-    write_host("c/ZB/UTILS/INSTALL.EXE", "MZ stub");
-    start_as("C:\\ZB\\UTILS\\INSTALL.EXE");
-    init_the_config();
-    init_the_install_state();
-    textui_init(CONSOLE_HEADLESS);
-    init_message_catalogues();
-    ASSERT_GT(main_texts.load("C:\\TEXTS.DAT"), 200);
-    console_script_clear();
   }
   void TearDown() override {
     console_set_wait_hook(nullptr);
-    exit_message_catalogues();
-    textui_exit();
-    exit_the_install_state();
-    unsetenv("ZB_EQUIPMENT");
     dos_setenv("PATH", "");
     dos_set_version(DosVersion{5, 0});
     for (int d = 0; d < 26; ++d) dos_set_free_space(d, -1);
-    InstallDrives::TearDown();
-  }
-  static void keys(std::initializer_list<uint16_t> list) {
-    for (uint16_t k : list) console_script_key(k);
-  }
-  static void all_keys_used() {
-    EXPECT_FALSE(console_script_pending());
-    EXPECT_EQ(console_script_exhausted_count(), 0);
+    DialogWorld::TearDown();
   }
   // A host script at `rel` (under the temporary root) that appends its
   // name and arguments to the log, writes `output` (a printf format) on its

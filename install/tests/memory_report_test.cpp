@@ -127,7 +127,7 @@ TEST_F(Memory, OnlyExactNamesAreTakenFromThePath) {
 TEST_F(Memory, ReportShownThenDeletedOrTheNotice) {
   standin("c/MORE/MEM.EXE", "Conventional memory 640K", 0);
   record_screens();
-  keys({BIOS_ENTER});
+  keys({K_ENTER});
   {
     MemoryReport command;
     command.handleEvent();
@@ -139,7 +139,7 @@ TEST_F(Memory, ReportShownThenDeletedOrTheNotice) {
 
   std::filesystem::remove(host("c/MORE/MEM.EXE"));
   record_screens();
-  keys({BIOS_ENTER});
+  keys({K_ENTER});
   {
     MemoryReport command;
     command.handleEvent();

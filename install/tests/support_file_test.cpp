@@ -32,9 +32,9 @@ struct Support : ExtrasWorld {
   void run(const std::string& entry) {
     record_screens();
     for (char ch : entry) console_script_key(static_cast<uint8_t>(ch));
-    keys({BIOS_ENTER, BIOS_ENTER});   // the field, OK
+    keys({K_ENTER, K_ENTER});   // the field, OK
     console_script_pause(20);         // the notice is shown while it waits
-    keys({BIOS_ENTER});
+    keys({K_ENTER});
     {
       SupportFileWriter command;
       command.handleEvent();
@@ -115,7 +115,7 @@ TEST_F(Support, LockReportOrder) {
   write_host("c/ZB/2D/LOCKA.TXT", "first lock of 2D");
   EXPECT_EQ(LockFileViewer::findReport(), "C:\\ZB\\2D\\LOCKA.TXT");
   record_screens();
-  keys({BIOS_ENTER});
+  keys({K_ENTER});
   {
     LockFileViewer command;
     command.handleEvent();
@@ -129,7 +129,7 @@ TEST_F(Support, LockReportOrder) {
   std::filesystem::remove_all(host("c/ZB/3D"));
   EXPECT_EQ(LockFileViewer::findReport(), "");
   record_screens();
-  keys({BIOS_ENTER});
+  keys({K_ENTER});
   {
     LockFileViewer command;
     command.handleEvent();
@@ -149,14 +149,14 @@ TEST_F(Support, ScreenIsRestored) {
   const Screen before = above_status();
   standin("c/TOOLS/MEM.EXE", "a report", 0);
   write_host("c/ZB/2D/LOCK1.TXT", "a lock");
-  keys({BIOS_ENTER});
+  keys({K_ENTER});
   {
     MemoryReport report;
     EXPECT_EQ(above_status(), before);
     report.handleEvent();
   }
   EXPECT_EQ(above_status(), before) << "memory report";
-  keys({BIOS_ENTER});
+  keys({K_ENTER});
   {
     LockFileViewer viewer;
     EXPECT_EQ(above_status(), before);

@@ -27,7 +27,7 @@ struct SystemInfo : ExtrasWorld {
   }
   Screen run() {
     record_screens();
-    keys({BIOS_ESC, BIOS_ENTER});   // Esc leaves the dialog open
+    keys({K_ESC, K_ENTER});   // Esc leaves the dialog open
     SystemInfoDialog dialog;
     dialog.handleEvent();
     all_keys_used();
@@ -151,7 +151,7 @@ TEST_F(SystemInfo, ScreenIsRestored) {
     return s;
   };
   const Screen before = above_status();
-  keys({BIOS_ENTER});
+  keys({K_ENTER});
   {
     SystemInfoDialog dialog;
     EXPECT_EQ(above_status(), before);

@@ -24,7 +24,7 @@ struct Typefaces : ExtrasWorld {
 
 TEST_F(Typefaces, CommandLinesOfAddAndDelete) {
   std::string line;
-  keys({BIOS_ENTER});   // drive A:, the one floppy drive
+  keys({K_ENTER});   // drive A:, the one floppy drive
   EXPECT_EQ(ran(TypefaceLauncher::ADD_TYPEFACES, line), host("c/ZB/UTILS/FACEDESK.EXE") + " /L A:\n");
   EXPECT_EQ(line, "C:\\ZB\\UTILS\\FACEDESK.EXE /L A:");
   all_keys_used();
@@ -36,7 +36,7 @@ TEST_F(Typefaces, CommandLinesOfAddAndDelete) {
 }
 
 TEST_F(Typefaces, TheMenuCommandsRunIt) {
-  keys({BIOS_ENTER});
+  keys({K_ENTER});
   add_typefaces_action();
   delete_typefaces_action();
   all_keys_used();
@@ -44,7 +44,7 @@ TEST_F(Typefaces, TheMenuCommandsRunIt) {
 }
 
 TEST_F(Typefaces, CancelledDriveRunsNothing) {
-  keys({BIOS_ESC, BIOS_ENTER});
+  keys({K_ESC, K_ENTER});
   std::string line = "x";
   EXPECT_EQ(ran(TypefaceLauncher::ADD_TYPEFACES, line), "");
   EXPECT_EQ(line, "");
