@@ -5,8 +5,6 @@
 // of a line. Goals: memory under three times the file, each key within a
 // factor of 2 between the two files, no key above a full repaint, typing
 // under 32 bytes.
-#include <fcntl.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,20 +16,14 @@
 #include <string>
 
 #include "host/dos/dos_path.h"
+#include "bench/textui/bench_pty.h"
 #include "host/dos/dos_process.h"
 #include "textui/textui.h"
 #include "textui/textui_viewer.h"
 
 namespace {
 
-int master_fd = -1;
 std::string dir_of_bench;   // the host directory behind D:, ending in '/'
-
-void drain() {
-  char buffer[65536];
-  while (read(master_fd, buffer, sizeof buffer) > 0) {
-  }
-}
 
 long rss_kb() {
   std::ifstream in("/proc/self/status");
@@ -172,15 +164,7 @@ int main(int argc, char** argv) {
   write_text(dir + "/SMALL.TXT", 10u << 10);
   dos_map_drive(3, dir);
 
-  master_fd = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master_fd < 0 || grantpt(master_fd) != 0 || unlockpt(master_fd) != 0) return 1;
-  winsize size{};
-  size.ws_col = 80;
-  size.ws_row = 25;
-  ioctl(master_fd, TIOCSWINSZ, &size);
-  fcntl(master_fd, F_SETFL, O_NONBLOCK);
-  const int slave = open(ptsname(master_fd), O_RDWR | O_NOCTTY);
-  if (console_open_fds(slave, slave) != CONSOLE_OK) return 1;
+  if (!open_console_on_pty()) return 1;
   textui_init();
   std::printf("file of %zu bytes\n", static_cast<size_t>(std::filesystem::file_size(dir + "/BIG.TXT")));
   const Figures big = run_keys("D:\\BIG.TXT", "10 MB");

@@ -3,8 +3,6 @@
 // Ctrl-PgDn and a letter search; the bytes of Down inside a page against a
 // repaint of the two rows that changed; and the bytes of a check box
 // flipped in a toggle group.
-#include <fcntl.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,19 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/textui/bench_pty.h"
 #include "host/dos/dos_process.h"
 #include "textui/textui.h"
 #include "textui/textui_toggles.h"
 
 namespace {
 
-int master_fd = -1;
-
-void drain() {
-  char buffer[8192];
-  while (read(master_fd, buffer, sizeof buffer) > 0) {
-  }
-}
 
 std::vector<std::string> texts;
 
@@ -74,18 +66,7 @@ Figures measure(ListWindow& w, uint16_t key, uint16_t back, int rounds) {
 
 int main(int argc, char** argv) {
   dos_startup(argc, argv);
-  master_fd = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master_fd < 0 || grantpt(master_fd) != 0 || unlockpt(master_fd) != 0) return 1;
-  winsize size{};
-  size.ws_col = 80;
-  size.ws_row = 25;
-  ioctl(master_fd, TIOCSWINSZ, &size);
-  fcntl(master_fd, F_SETFL, O_NONBLOCK);
-  const int slave = open(ptsname(master_fd), O_RDWR | O_NOCTTY);
-  if (console_open_fds(slave, slave) != CONSOLE_OK) {
-    std::printf("console did not open on the pty\n");
-    return 1;
-  }
+  if (!open_console_on_pty()) return 1;
   textui_init();
   the_screen.fillRect(0, 0, 79, 24, 0xB1, 0x17);
 

@@ -1,25 +1,17 @@
 // Bytes the library sends to an 80 x 25 pseudo terminal when an event
 // changes one cell: a key echoed into a cell, and a mouse click that marks
 // the clicked cell. Goal: under 32 bytes each.
-#include <fcntl.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/textui/bench_pty.h"
 #include "host/dos/dos_process.h"
 #include "textui/textui.h"
 
 namespace {
 
-int master_fd = -1;
-
-void drain() {
-  char buffer[8192];
-  while (read(master_fd, buffer, sizeof buffer) > 0) {
-  }
-}
 
 void draw_screen() {
   the_screen.fillRect(0, 0, 79, 24, ' ', 0x17);
@@ -47,18 +39,7 @@ void mark_cell() { the_screen.putCells(current_event.column, current_event.row, 
 
 int main(int argc, char** argv) {
   dos_startup(argc, argv);
-  master_fd = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master_fd < 0 || grantpt(master_fd) != 0 || unlockpt(master_fd) != 0) return 1;
-  winsize size{};
-  size.ws_col = 80;
-  size.ws_row = 25;
-  ioctl(master_fd, TIOCSWINSZ, &size);
-  fcntl(master_fd, F_SETFL, O_NONBLOCK);
-  const int slave = open(ptsname(master_fd), O_RDWR | O_NOCTTY);
-  if (console_open_fds(slave, slave) != CONSOLE_OK) {
-    std::printf("console did not open on the pty\n");
-    return 1;
-  }
+  if (!open_console_on_pty()) return 1;
   textui_init();
   draw_screen();
   console_present();

@@ -2,14 +2,13 @@
 // a toggle flipped with Space (one cell; goal: under 32 bytes), and Tab
 // from one button to the next (goal: only the cells of the two buttons and
 // of the status line change).
-#include <fcntl.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "bench/textui/bench_pty.h"
 #include "host/dos/dos_process.h"
 #include "textui/textui.h"
 #include "textui/textui_views.h"
@@ -17,13 +16,6 @@
 
 namespace {
 
-int master_fd = -1;
-
-void drain() {
-  char buffer[8192];
-  while (read(master_fd, buffer, sizeof buffer) > 0) {
-  }
-}
 
 std::vector<uint8_t> page() {
   const uint8_t* p = the_screen.videoMemory();
@@ -58,18 +50,7 @@ class Dialog : public Window {
 
 int main(int argc, char** argv) {
   dos_startup(argc, argv);
-  master_fd = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master_fd < 0 || grantpt(master_fd) != 0 || unlockpt(master_fd) != 0) return 1;
-  winsize size{};
-  size.ws_col = 80;
-  size.ws_row = 25;
-  ioctl(master_fd, TIOCSWINSZ, &size);
-  fcntl(master_fd, F_SETFL, O_NONBLOCK);
-  const int slave = open(ptsname(master_fd), O_RDWR | O_NOCTTY);
-  if (console_open_fds(slave, slave) != CONSOLE_OK) {
-    std::printf("console did not open on the pty\n");
-    return 1;
-  }
+  if (!open_console_on_pty()) return 1;
   textui_init();
   the_screen.fillRect(0, 0, 79, 24, 0xB1, 0x17);
   Dialog dialog;
