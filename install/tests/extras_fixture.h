@@ -11,7 +11,6 @@
 #include "install/install_texts.h"
 #include "install/tests/dialogs_fixture.h"
 
-
 struct ExtrasWorld : DialogWorld {
   std::string log_path;   // host file the stand-ins append their lines to
 
